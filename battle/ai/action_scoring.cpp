@@ -1,4 +1,8 @@
-#include "battle/ai/action_choice.h"
+// The scoring of one choice of the AI's action: the list of the unit's
+// skills in its order, the usage draws and checks of each entry, the search
+// of its candidates by facing and their targets, and the selection among
+// them.
+#include "battle/ai/action_chooser.h"
 
 #include <algorithm>
 #include <array>
@@ -20,8 +24,6 @@
 #include "battle/btSystem.h"
 #include "battle/logic/action_helpers.h"
 #include "battle/logic/ai_check_usage.h"
-#include "battle/logic/unit_cast.h"
-#include "data/effect_rows.h"
 #include "battle/logic/range_effect_area.h"
 #include "battle/logic/range_reach.h"
 #include "battle/logic/range_skill.h"
@@ -29,7 +31,7 @@
 #include "battle/logic/seeded_id.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/turn_acting_order.h"
-#include "battle/logic/unit_memory.h"
+#include "battle/logic/unit_cast.h"
 #include "battle/logic/usability.h"
 #include "battle/logic/use_context.h"
 #include "battle/logic/use_engine.h"
@@ -38,6 +40,8 @@
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
+#include "battle/unit/unit_memory.h"
+#include "data/effect_rows.h"
 #include "data/info_records.h"
 #include "data/xorshift.h"
 
@@ -45,17 +49,13 @@ namespace ostrel::battle::logic {
 
 namespace {
 
-using engine_t = Xorshift::xorshift_t<64>;
 using row_t = info::skillinf_t;
-
-constexpr std::size_t none_index = static_cast<std::size_t>(-1);
 
 // Effect type codes the choice looks at.
 constexpr std::int32_t attack_code = 2;
 constexpr std::int32_t repair_code = 3;
 constexpr std::int32_t condition_code = 4;
 constexpr std::int32_t group_code = 40;
-constexpr std::int32_t follow_code = 50;
 
 // Range ids of the areas aimed at units: the choice keeps the candidates
 // with targets there, elsewhere the ones with the most targets.
@@ -63,38 +63,9 @@ constexpr std::int32_t whole_floor = 0x220000F0;
 constexpr std::int32_t around_units = 0x220000F1;
 constexpr std::int32_t aimed_units = 0x220000F2;
 
-// The unit data's AI byte: bit 6 lifts the reach limits and the target
-// tests, bit 7 spreads group rows into their member skills.
-constexpr std::size_t unit_ai_byte = 0x48;
-
 // The usage draw's two outcomes; use sorts before skip on equal weights.
 constexpr std::uint8_t choice_skip = 0;
 constexpr std::uint8_t choice_use = 1;
-
-std::uint8_t byte_of(const row_t* row, std::size_t offset) { return row_field<std::uint8_t>(row, offset); }
-
-bool ai_usable(const row_t* r) { return (byte_of(r, 84) & 0x20u) != 0; }
-bool preferred(const row_t* r) { return (byte_of(r, 84) & 0x10u) != 0; }
-bool always_allowed(const row_t* r) { return (byte_of(r, 84) & 0x80u) != 0; }
-bool facing_candidate(const row_t* r) { return (byte_of(r, 80) & 0x40u) != 0; }
-bool one_target(const row_t* r) { return (byte_of(r, 80) & 0x01u) != 0; }
-bool chained(const row_t* r) { return (byte_of(r, 80) & 0x02u) != 0; }
-bool keep_distance(const row_t* r) { return (byte_of(r, 80) & 0x10u) != 0; }
-bool no_warp(const row_t* r) { return (byte_of(r, 81) & 0x02u) != 0; }
-bool friendly_filter(const row_t* r) { return (byte_of(r, 81) & 0x40u) != 0; }
-bool self_area_filter(const row_t* r) { return (byte_of(r, 81) & 0x80u) != 0; }
-bool passive_99_filter(const row_t* r) { return (byte_of(r, 82) & 0x10u) != 0; }
-bool target_check(const row_t* r) { return (byte_of(r, 87) & 0x04u) != 0; }
-bool doubled_in_hold(const row_t* r) { return (byte_of(r, 87) & 0x10u) != 0; }
-bool keeps_all_cells(const row_t* r) { return (byte_of(r, 87) & 0x40u) != 0; }
-bool not_remembered(const row_t* r) { return (row_field<std::uint32_t>(r, 76) & 0x01u) != 0; }
-// Always allowed or a facing candidate: taken without a usage draw once no
-// other entry is left.
-bool second_tier(const row_t* r) { return always_allowed(r) || facing_candidate(r); }
-
-const row_t* row_of(std::int32_t id) { return fld_t<row_t>::instance().find(id); }
-const row_t* row_of(const info::slot_ref_t& entry) { return entry.slot ? row_of(entry.slot->skill_id) : nullptr; }
-std::int32_t id_of(const info::slot_ref_t& entry) { return entry.slot ? entry.slot->skill_id : 0; }
 
 // A usage rate in percent; no number counts as never.
 double rate_of(const info::slot_ref_t& entry) {
@@ -118,18 +89,6 @@ bool opposite_sides(const unit::unit_t& a, const unit::unit_t& b) {
   return (is_party(a) && is_hostile(b)) || (is_hostile(a) && is_party(b));
 }
 
-using entries_t = std::map<const info::passiveinf_t*, std::int32_t>;
-
-bool names_skill(const entries_t& entries, std::int32_t skill) {
-  for (const auto& [entry, count] : entries)
-    if (entry->args[1] == skill) return true;
-  return false;
-}
-
-bool names_skill(const unit::unit_t& unit, std::int32_t passive, std::int32_t skill) {
-  return names_skill(unit.passive_entries(passive), skill);
-}
-
 // Moves the entries that pass to the front by swapping from both ends, so
 // the order inside each part follows from the list alone.
 template <class Pass>
@@ -145,192 +104,9 @@ void partition_front(std::vector<info::slot_ref_t>& list, Pass pass) {
   }
 }
 
-// The state of one call.
-class chooser_t {
- public:
-  chooser_t(orders_t& orders, std::shared_ptr<act::action_t>* action, unit::unit_t& unit, unit::unit_t* target,
-            std::int32_t kind, warpable_t& warp, bool blind, std::int32_t min_count, system_t& world, ai_t& ai)
-      : orders_(orders), action_(action), unit_(unit), target_(target), kind_(kind), warp_(warp), blind_(blind),
-        min_count_(min_count), world_(world), ai_(ai), act_(ai.action_rng), spare_(ai.spare_rng),
-        no_reach_limit_((row_field<std::uint8_t>(unit.data, unit_ai_byte) & 0x40u) != 0),
-        group_rows_((row_field<std::uint8_t>(unit.data, unit_ai_byte) & 0x80u) != 0),
-        boss_((hostile_byte(unit) & 0x02u) != 0) {
-    scratch_t& spare = spare_scratch();
-    near_ = std::move(spare.near);
-    reach_answers_ = std::move(spare.answers);
-    list_rows_ = std::move(spare.rows);
-    near_.clear();
-    reach_answers_.clear();
-    list_rows_.clear();
-  }
-  ~chooser_t() {
-    scratch_t& spare = spare_scratch();
-    spare.near = std::move(near_);
-    spare.answers = std::move(reach_answers_);
-    spare.rows = std::move(list_rows_);
-  }
-  chooser_t(const chooser_t&) = delete;
-  chooser_t& operator=(const chooser_t&) = delete;
+}  // namespace
 
-  std::int32_t run();
-
- private:
-  // The state of one skill tried.
-  struct skill_t {
-    const info::slot_ref_t* entry = nullptr;
-    const row_t* row = nullptr;
-    std::int32_t id = 0;
-    std::vector<const row_t*> records;
-    bool p26 = false, p116 = false, p130 = false, p121 = false;
-    std::shared_ptr<unit::unit_t> held;
-    direction_candidates_t candidates;
-    ai_check_caches_t caches;
-    usage_test_t usage;
-    unit_list_t resisted;
-    reach_check_t reach;
-    std::map<std::int32_t, std::weak_ptr<unit::unit_t>> focus;
-    // Set when the skill's area is a plain pattern around the unit (see
-    // may_find_targets): its range entry, the offsets' mode and the reach,
-    // and (see gather_plain_near) the units within that reach, alive and of
-    // the relation the area's unit walk applies.
-    const rangeinf_t* plain_entry = nullptr;
-    std::int32_t plain_offsets_mode = 0;
-    std::int64_t plain_reach = 0;
-    std::vector<const unit::unit_t*> plain_near;
-  };
-
-  bool build_list();
-  bool reach_gate();
-  void spread_group_rows();
-  void order_list();
-  // The facings to search, drawn on first need (see choose_directions).
-  const std::vector<std::int32_t>& directions();
-  void choose_directions();
-  std::size_t first_tier() const;
-  std::size_t second_tier_entry() const;
-  bool usage_passes(const info::slot_ref_t& entry, const row_t* row);
-  double usage_probability(const info::slot_ref_t& entry, const row_t* row);
-  bool passes_checks(const row_t* row) const;
-  void set_up(skill_t& s, const info::slot_ref_t& entry, const row_t* row);
-  bool find_targets(skill_t& s);
-  bool may_find_targets(skill_t& s);
-  void gather_plain_near(skill_t& s);
-  bool direction_may_find(const skill_t& s, std::int32_t direction);
-  void search_direction(skill_t& s, std::int32_t direction, target_acceptance_t& acceptance);
-  void find_resisted(skill_t& s);
-  // The selectors of the candidates, each by the target that qualifies a
-  // candidate: the active player, the unit held (or holding), a unit with
-  // hostile bit 1, a valet, a usable hostile unit, any other unit; `all`
-  // takes every candidate.
-  enum class selector_t { player, held_target, hostile_bit_1, friendly_bit_1, usage_check, second_usage_check, all };
-  direction_candidates_t run_selector(skill_t& s, selector_t selector);
-  bool select(skill_t& s);
-  std::shared_ptr<unit::unit_t> choose_focus(skill_t& s, direction_candidate_t& chosen);
-  std::int32_t use(skill_t& s, direction_candidate_t& chosen, const std::shared_ptr<unit::unit_t>& focus);
-  const row_t* follow_up(const row_t& current);
-  void erase(std::size_t index) {
-    list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(index));
-    list_rows_.erase(list_rows_.begin() + static_cast<std::ptrdiff_t>(index));
-  }
-  // Looks up the skill row of every list entry, once per id: the walk asks
-  // the same few rows on every pass.
-  void look_up_rows();
-
-  orders_t& orders_;
-  std::shared_ptr<act::action_t>* action_;
-  unit::unit_t& unit_;
-  unit::unit_t* target_;
-  std::int32_t kind_;
-  warpable_t& warp_;
-  bool blind_;
-  std::int32_t min_count_;
-  system_t& world_;
-  ai_t& ai_;
-  engine_t act_;
-  engine_t spare_;
-  const bool no_reach_limit_;
-  const bool group_rows_;
-  const bool boss_;
-
-  std::vector<info::slot_ref_t> list_;
-  // The skill row of each entry of the list, kept beside it from the walk's
-  // start: the rows are looked up once the list is ordered, and afresh after
-  // a use (which may have run anything).
-  std::vector<const row_t*> list_rows_;
-  // Slots the list points at besides the unit's own: replacements and
-  // group members (a list keeps their places, and unlike a deque costs
-  // nothing while empty, as it is in almost every choice).
-  std::list<replacement_t> replacements_;
-  std::list<info::skill_slot_t> members_;
-  std::int32_t forced_skill_ = 0;
-  std::vector<std::int32_t> directions_;
-  bool directions_chosen_ = false;
-  // The units besides the acting one that the skills' reach test found near
-  // it, and for each relation mode (0 to 3) whether the unit is alive and
-  // the mode accepts it (-1 not asked yet).
-  struct near_t {
-    const unit::unit_t* unit = nullptr;
-    std::array<std::int8_t, 4> admitted;
-  };
-  std::vector<near_t> near_;
-  // The answers of the reach test so far, by mode and reach: the skills of
-  // one list mostly share both.
-  struct reach_answer_t {
-    std::int32_t mode = 0;
-    std::int64_t reach = 0;
-    bool found = false;
-  };
-  std::vector<reach_answer_t> reach_answers_;
-  // The room of those two lists and of the list's rows, handed from one
-  // call to the next on the thread (each call starts them empty), so that a
-  // turn of many units does not make it again for each; a call made during
-  // another's use finds it taken and makes its own.
-  struct scratch_t {
-    std::vector<near_t> near;
-    std::vector<reach_answer_t> answers;
-    std::vector<const row_t*> rows;
-  };
-  static scratch_t& spare_scratch() {
-    thread_local scratch_t spare;
-    return spare;
-  }
-  // The offsets of one facing, for direction_may_find.
-  offset_list_t direction_offsets_;
-  // Whether the unit searches every skill's targets whatever the reach (a
-  // hold or one of the passives that widen the search), and whether it has
-  // passive 99; -1 not asked yet.
-  std::int8_t own_search_ = -1;
-  std::int8_t has_99_ = -1;
-  // The same for what the walk asks of every skill it tries: whether the
-  // unit has passives 26 and 121, and its entries of passives 103 and 93
-  // (the usage) and 116 and 130 (the targets).
-  std::int8_t has_26_ = -1;
-  std::int8_t has_121_ = -1;
-  // Each kind's entries with a bit of entries_known_ saying they were
-  // looked up since the last use.
-  enum entry_slot_t : std::uint8_t { entries_103, entries_93, entries_116, entries_130 };
-  static constexpr std::array<std::int32_t, 4> entry_kinds_{103, 93, 116, 130};
-  std::array<entries_t, 4> entries_;
-  std::uint8_t entries_known_ = 0;
-  const entries_t& entries_of(entry_slot_t slot) {
-    const auto bit = static_cast<std::uint8_t>(1u << slot);
-    if ((entries_known_ & bit) == 0) {
-      entries_[slot] = unit_.passive_entries(entry_kinds_[slot]);
-      entries_known_ = static_cast<std::uint8_t>(entries_known_ | bit);
-    }
-    return entries_[slot];
-  }
-  bool has_passive_once(std::int8_t& known, std::int32_t kind) {
-    if (known < 0) known = unit_.has_passive(kind) ? 1 : 0;
-    return known != 0;
-  }
-  void forget_own_answers() {
-    own_search_ = has_99_ = has_26_ = has_121_ = -1;
-    entries_known_ = 0;
-  }
-};
-
-void chooser_t::look_up_rows() {
+void action_chooser_t::look_up_rows() {
   list_rows_.clear();
   list_rows_.reserve(list_.size());
   for (std::size_t i = 0; i < list_.size(); ++i) {
@@ -346,58 +122,9 @@ void chooser_t::look_up_rows() {
   }
 }
 
-std::int32_t chooser_t::run() {
-  if (!warp_.forced && !warp_.can_warp(unit_)) return 0;
-  if (!build_list()) return 0;
-  if (group_rows_) spread_group_rows();
-  order_list();
-  look_up_rows();
-
-  while (!list_.empty()) {
-    std::size_t index = first_tier();
-    if (index != none_index) {
-      const row_t* row = list_rows_[index];
-      if (!usage_passes(list_[index], row)) {
-        erase(index);
-        continue;
-      }
-      if (!blind_ && keep_distance(row)) {
-        const auto sight = unit_.pass_limit();
-        if (find_first_target_in_reach(unit_, 8, true, sight.first, hold_flag(unit_))) index = none_index;
-      }
-    }
-    if (index == none_index) {
-      index = second_tier_entry();
-      if (index == none_index) return 0;
-    }
-    const info::slot_ref_t entry = list_[index];
-    const row_t* row = list_rows_[index];
-    if (!row || !passes_checks(row)) {
-      erase(index);
-      continue;
-    }
-    skill_t s;
-    set_up(s, entry, row);
-    if (!find_targets(s) || !select(s)) {
-      erase(index);
-      continue;
-    }
-    direction_candidate_t& chosen = s.candidates.front();
-    const auto focus = choose_focus(s, chosen);
-    const std::int32_t answer = use(s, chosen, focus);
-    if (answer != 0) return answer;
-    // The use may have run anything: the rows and the unit's own answers
-    // are looked up afresh.
-    forget_own_answers();
-    erase(index);
-    look_up_rows();
-  }
-  return 0;
-}
-
 // ---- the list ----
 
-bool chooser_t::build_list() {
+bool action_chooser_t::build_list() {
   list_ = unit_.skill_list().entries;
   warp_.filter_skills(unit_, list_);
 
@@ -443,7 +170,7 @@ bool chooser_t::build_list() {
   return reach_gate();
 }
 
-bool chooser_t::reach_gate() {
+bool action_chooser_t::reach_gate() {
   const std::int32_t reach = unit_.skill_list().range_info;
   if (no_reach_limit_ || reach >= INT32_MAX || forced_skill_ != 0) return true;
   auto meets = [reach](const stratum::rect_t& a, const stratum::rect_t& b) {
@@ -469,7 +196,7 @@ bool chooser_t::reach_gate() {
   return false;
 }
 
-void chooser_t::spread_group_rows() {
+void action_chooser_t::spread_group_rows() {
   const std::size_t count = list_.size();
   for (std::size_t i = 0; i < count; ++i) {
     const info::slot_ref_t source = list_[i];
@@ -491,7 +218,7 @@ void chooser_t::spread_group_rows() {
   warp_.filter_skills(unit_, list_);
 }
 
-void chooser_t::order_list() {
+void action_chooser_t::order_list() {
   switch (act_.hi & 3u) {
     case 0: break;
     case 2: std::reverse(list_.begin(), list_.end()); break;
@@ -517,7 +244,7 @@ void chooser_t::order_list() {
 // when a search or a use first needs it gives the same order and leaves every
 // kept draw as it was, and most calls, whose skills all fail before a
 // search, draw nothing for it.
-const std::vector<std::int32_t>& chooser_t::directions() {
+const std::vector<std::int32_t>& action_chooser_t::directions() {
   if (!directions_chosen_) {
     choose_directions();
     directions_chosen_ = true;
@@ -525,7 +252,7 @@ const std::vector<std::int32_t>& chooser_t::directions() {
   return directions_;
 }
 
-void chooser_t::choose_directions() {
+void action_chooser_t::choose_directions() {
   if (warp_.warp_mode) {
     directions_ = {warp_.direction()};
   } else if (blind_) {
@@ -542,7 +269,7 @@ void chooser_t::choose_directions() {
 
 // ---- the walk ----
 
-std::size_t chooser_t::first_tier() const {
+std::size_t action_chooser_t::first_tier() const {
   auto find = [this](auto pass) {
     for (std::size_t i = 0; i < list_.size(); ++i) {
       const row_t* r = list_rows_[i];
@@ -555,7 +282,7 @@ std::size_t chooser_t::first_tier() const {
   return i != none_index ? i : find(ai_usable);
 }
 
-std::size_t chooser_t::second_tier_entry() const {
+std::size_t action_chooser_t::second_tier_entry() const {
   for (std::size_t i = 0; i < list_.size(); ++i) {
     const row_t* r = list_rows_[i];
     if (r && ai_usable(r) && second_tier(r)) return i;
@@ -563,7 +290,7 @@ std::size_t chooser_t::second_tier_entry() const {
   return none_index;
 }
 
-double chooser_t::usage_probability(const info::slot_ref_t& entry, const row_t* row) {
+double action_chooser_t::usage_probability(const info::slot_ref_t& entry, const row_t* row) {
   const std::int32_t id = id_of(entry);
   double p = rate_of(entry) / 100.0;
   for (const auto& [e, count] : entries_of(entries_103))
@@ -601,7 +328,7 @@ double chooser_t::usage_probability(const info::slot_ref_t& entry, const row_t* 
   return number_or_zero(p);
 }
 
-bool chooser_t::usage_passes(const info::slot_ref_t& entry, const row_t* row) {
+bool action_chooser_t::usage_passes(const info::slot_ref_t& entry, const row_t* row) {
   if (forced_skill_ != 0 && id_of(entry) == forced_skill_) return true;
   const double p = usage_probability(entry, row);
   if (boss_ && p > 0.0 && p < 1.0) {
@@ -612,7 +339,7 @@ bool chooser_t::usage_passes(const info::slot_ref_t& entry, const row_t* row) {
   return Xorshift::chance(spare_, p);
 }
 
-bool chooser_t::passes_checks(const row_t* row) const {
+bool action_chooser_t::passes_checks(const row_t* row) const {
   if (no_reach_limit_) return true;
   if (!warp_.forced && (!ai_usable(row) || no_warp(row))) return false;
   if (!can_use_skill(unit_, *row)) return false;
@@ -621,7 +348,7 @@ bool chooser_t::passes_checks(const row_t* row) const {
 
 // ---- targets ----
 
-void chooser_t::set_up(skill_t& s, const info::slot_ref_t& entry, const row_t* row) {
+void action_chooser_t::set_up(skill_t& s, const info::slot_ref_t& entry, const row_t* row) {
   s.entry = &entry;
   s.row = row;
   s.id = id_of(entry);
@@ -639,7 +366,7 @@ void chooser_t::set_up(skill_t& s, const info::slot_ref_t& entry, const row_t* r
 // stands within the pattern's reach; when none does, and the pattern never
 // covers the user itself, the search would find nothing and draws nothing,
 // so it is skipped. Any other skill is searched.
-bool chooser_t::may_find_targets(skill_t& s) {
+bool action_chooser_t::may_find_targets(skill_t& s) {
   constexpr std::uint32_t subset_flags =
       range_flag::needs_target | range_flag::connected | range_flag::farthest_cell | range_flag::last_cell;
   const row_t* row = s.row;
@@ -718,7 +445,7 @@ bool chooser_t::may_find_targets(skill_t& s) {
 // whose cells' bounds meet none of the units that could qualify is passed
 // over without building its area. Those units are read afresh for each
 // skill: a use that changed nothing still ran.
-void chooser_t::gather_plain_near(skill_t& s) {
+void action_chooser_t::gather_plain_near(skill_t& s) {
   const std::int32_t own_mode = static_cast<std::int32_t>((s.row->flags84 >> 4) & 3u);
   // The unit's area grown by the reach holds every facing's cells; the unit
   // itself stands on none of them.
@@ -736,7 +463,7 @@ void chooser_t::gather_plain_near(skill_t& s) {
   }
 }
 
-bool chooser_t::direction_may_find(const skill_t& s, std::int32_t direction) {
+bool action_chooser_t::direction_may_find(const skill_t& s, std::int32_t direction) {
   const rangeinf_t* entry = s.plain_entry;
   if (!entry) return true;
   offset_list_t& offsets = direction_offsets_;
@@ -762,7 +489,7 @@ bool chooser_t::direction_may_find(const skill_t& s, std::int32_t direction) {
   });
 }
 
-bool chooser_t::find_targets(skill_t& s) {
+bool action_chooser_t::find_targets(skill_t& s) {
   if (!may_find_targets(s)) return false;
   // The effect rows are read only from here on: most skills tried stop
   // above, and the rows are the same whenever they are read.
@@ -802,7 +529,7 @@ bool chooser_t::find_targets(skill_t& s) {
   return !s.candidates.empty();
 }
 
-void chooser_t::search_direction(skill_t& s, std::int32_t direction, target_acceptance_t& acceptance) {
+void action_chooser_t::search_direction(skill_t& s, std::int32_t direction, target_acceptance_t& acceptance) {
   const row_t* row = s.row;
   const bool keep_all = keeps_all_cells(row);
   const std::int32_t secondary = row_field<std::int32_t>(row, 16);
@@ -899,7 +626,7 @@ void chooser_t::search_direction(skill_t& s, std::int32_t direction, target_acce
   if (!all.empty() || keep_all) s.candidates.push_back({direction, 0, std::move(all)});
 }
 
-void chooser_t::find_resisted(skill_t& s) {
+void action_chooser_t::find_resisted(skill_t& s) {
   auto* npc = unit_cast<unit::npc_unit_t>(&unit_);
   if (!npc || blind_ || s.p26 || always_allowed(s.row)) return;
   const bool applies = !s.records.empty() && std::all_of(s.records.begin(), s.records.end(), [](const row_t* r) {
@@ -918,7 +645,7 @@ void chooser_t::find_resisted(skill_t& s) {
 
 // ---- selection ----
 
-direction_candidates_t chooser_t::run_selector(skill_t& s, selector_t selector) {
+direction_candidates_t action_chooser_t::run_selector(skill_t& s, selector_t selector) {
   if (selector == selector_t::all) return s.candidates;
   pick_context_t pick{s.p26, &unit_, &s.reach, &s.usage};
   const auto player = world_.active_player();
@@ -975,7 +702,7 @@ direction_candidates_t chooser_t::run_selector(skill_t& s, selector_t selector) 
   return out;
 }
 
-bool chooser_t::select(skill_t& s) {
+bool action_chooser_t::select(skill_t& s) {
   const row_t* row = s.row;
   std::vector<selector_t> order;
   // What is left when no selector finds anything: false keeps the
@@ -1027,7 +754,7 @@ bool chooser_t::select(skill_t& s) {
   return !s.candidates.empty();
 }
 
-std::shared_ptr<unit::unit_t> chooser_t::choose_focus(skill_t& s, direction_candidate_t& chosen) {
+std::shared_ptr<unit::unit_t> action_chooser_t::choose_focus(skill_t& s, direction_candidate_t& chosen) {
   std::shared_ptr<unit::unit_t> recorded;
   if (const auto it = s.focus.find(chosen.direction); it != s.focus.end()) recorded = it->second.lock();
   if (s.p26 || one_target(s.row) || chosen.targets.size() <= 1) return recorded;
@@ -1037,93 +764,6 @@ std::shared_ptr<unit::unit_t> chooser_t::choose_focus(skill_t& s, direction_cand
   remove_listed_targets(chosen.targets, s.resisted);
   pick_context_t pick{s.p26, &unit_, &s.reach, &s.usage};
   return pick_target(pick, chosen.targets);
-}
-
-// ---- the use ----
-
-std::int32_t chooser_t::use(skill_t& s, direction_candidate_t& chosen, const std::shared_ptr<unit::unit_t>& focus) {
-  // A use turns the unit and may change anything: the facings a later
-  // skill searches are drawn from what stood before it.
-  directions();
-  std::uint8_t turned = 0;
-  if (chosen.direction != unit_.dir && chosen.direction != -1) {
-    unit_.dir = chosen.direction;
-    turned = 1;
-  }
-  const auto self = std::static_pointer_cast<unit::unit_t>(unit_.weak_from_this().lock());
-  if (!self) return 0;
-  auto run = [&](const row_t& row, const std::shared_ptr<unit::object_t>& aim, bool first) {
-    use_context_t context(&row, 0, aim, 0);
-    use_args_t args;
-    args.orders = &orders_;
-    args.unit = self;
-    args.turned = first ? turned : 0;
-    args.use = &context;
-    args.whole_area = keeps_all_cells(&row) ? 1 : 0;
-    args.participant_mode = kind_ == 2 ? 1 : 0;
-    args.show_flags = show_use_message | show_from_turn;
-    args.filter_116 = names_skill(unit_, 116, row.id) ? 1 : -1;
-    args.filter_130 = names_skill(unit_, 130, row.id) ? 1 : -1;
-    if (first) {
-      args.forced_target = s.held;
-      if (warp_.warp_mode) args.with_self = warp_.holder();
-    }
-    args.out_order = action_;
-    return execute_use(args);
-  };
-
-  // The follow-up is looked up before the use, as each one of the chain is.
-  const row_t* next = chained(s.row) ? follow_up(*s.row) : nullptr;
-  const std::int32_t answer = run(*s.row, focus, true);
-  if (answer == 0) return 0;
-  const bool forget = second_tier(s.row) || not_remembered(s.row) || (!boss_ && ai_usable(s.row));
-  ai_.last_skill = forget ? 0 : s.id;
-
-  // A chain that comes back to a skill it used ends there: skills naming
-  // each other would otherwise run without end.
-  std::set<std::int32_t> used{s.row->id};
-  while (next && unit_.hp() >= 1.0 && used.insert(next->id).second) {
-    const row_t* current = next;
-    next = follow_up(*current);
-    run(*current, nullptr, false);
-  }
-  ai_.action_rng.step();
-  ai_.spare_rng.step();
-  return answer;
-}
-
-const row_t* chooser_t::follow_up(const row_t& current) {
-  const auto rows = effect_rows_of(current);
-  const auto link = std::find_if(rows.begin(), rows.end(), [](const row_t* r) { return r && r->effect_type == follow_code; });
-  if (link == rows.end()) return nullptr;
-  const std::int32_t a = row_field<std::int32_t>(*link, 32);
-  if (a == current.id) return nullptr;
-  const row_t* row_a = row_of(a);
-  const std::int32_t b = row_field<std::int32_t>(*link, 36);
-  const row_t* row_b = b != 0 ? row_of(b) : nullptr;
-  if (!row_b) return row_a;
-  if (!row_a) return row_b;
-  return Xorshift::chance(ai_.action_rng, 0.5) ? row_b : row_a;
-}
-
-}  // namespace
-
-std::int32_t choose_and_use_action(orders_t& orders, std::shared_ptr<act::action_t>* action, unit::unit_t& unit,
-                                   unit::unit_t* target, std::int32_t kind, warpable_t& warp_context, bool blind,
-                                   std::int32_t min_count) {
-  ai_t* ai = ai_memory(unit);
-  if (!ai || !unit.system) return 0;
-  chooser_t chooser(orders, action, unit, target, kind, warp_context, blind, min_count, *unit.system, *ai);
-  const std::int32_t answer = chooser.run();
-  // A choice that used nothing moves the two engines on as a use does. The
-  // draws come from copies of them, so a unit whose draws all failed once
-  // would otherwise fail the same draws in every later turn and, with no
-  // skill taken without a draw, never strike again where it stands.
-  if (answer == 0) {
-    ai->action_rng.step();
-    ai->spare_rng.step();
-  }
-  return answer;
 }
 
 }  // namespace ostrel::battle::logic
