@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -178,6 +180,26 @@ TEST_F(TurnSequencer, ThePhaseTableWalksValetsReArmsTheExtraActionThenEnemies) {
   EXPECT_TRUE(end->reset_streak);
   EXPECT_EQ(world->pc_turn, pc_turn + 1);
   EXPECT_EQ(world->en_turn, en_turn + 1);
+}
+
+TEST_F(TurnSequencer, TheTurnReachesTheAiOnlyThroughTheWorldsRules) {
+  auto w = valet('b', 1);
+  auto e = foe('c');
+  run_turn(*player, no_action(), false, false);
+  // Every unit the program moves thinks through the door the double journals.
+  std::set<std::uint32_t> thinkers;
+  for (const std::string& line : rules->journal)
+    if (line.rfind("think_npc(", 0) == 0) thinkers.insert(static_cast<std::uint32_t>(std::stoul(line.substr(10))));
+  EXPECT_EQ(thinkers, (std::set<std::uint32_t>{w->serial, e->serial}));
+
+  // With the neutral door nobody the program moves uses or steps.
+  world->rules.ai = std::make_shared<ai_rules_t>();
+  const point_t w_at = w->cell(), e_at = e->cell();
+  const std::vector<std::string> quiet = trace(run_turn(*player, no_action(), false, false));
+  EXPECT_EQ(std::count_if(quiet.begin(), quiet.end(), [](const std::string& line) { return line != "enemy_turn_end"; }),
+            0);
+  EXPECT_EQ(w->cell(), w_at);
+  EXPECT_EQ(e->cell(), e_at);
 }
 
 TEST_F(TurnSequencer, TheTurnsEdgesDecideWhoActsAndWhatCounts) {
