@@ -37,7 +37,7 @@
 #include "battle/world/data_reset.h"
 #include "battle/world/lifecycle.h"
 #include "data/data_hooks.h"
-#include "data/reset_hooks.h"
+#include "data/reset_service.h"
 #include "data/sound_random.h"
 #include "script/api/BattleOwnFunctions.h"
 #include "battle/save/battle_save.h"
@@ -45,7 +45,7 @@
 #include "base/uid.h"
 #include "battle/btSystem.h"
 #include "battle/world/game_io.h"
-#include "camp/camp_hooks.h"
+#include "camp/surroundings_service.h"
 #include "camp/launch.h"
 #include "camp/system.h"
 #include "battle/options.h"
@@ -186,7 +186,7 @@ void InstallScriptHooks() {
 
 // The camp works on the running battle's game state inside a dungeon and
 // opens the system screens' save and load screens.
-class battle_camp_hooks_t final : public ostrel::camp::camp_hooks_t {
+class battle_surroundings_service_t final : public ostrel::camp::surroundings_service_t {
  public:
   std::shared_ptr<ostrel::camp::io_t> make_io() override { return ostrel::battle::make_io(); }
   std::uint32_t sort_mode() override { return ostrel::battle::options::sort_mode; }
@@ -218,8 +218,8 @@ class battle_camp_hooks_t final : public ostrel::camp::camp_hooks_t {
   }
 };
 
-void InstallCampHooks() {
-  ostrel::camp::camp_hooks_slot().install(std::make_shared<battle_camp_hooks_t>());
+void InstallCamp() {
+  ostrel::camp::surroundings_service_slot().install(std::make_shared<battle_surroundings_service_t>());
   ostrel::camp::install_camp();
 }
 
@@ -228,7 +228,7 @@ void InstallCampHooks() {
 // Each part's services for the others.
 void InstallHooks() {
   InstallCoreHooks();
-  InstallCampHooks();
+  InstallCamp();
   InstallUiHooks();
   InstallEffectServices();
   InstallScriptHooks();
