@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/cursor.h"
 #include "app/dialog_mode.h"
@@ -54,13 +55,13 @@
 #include "base/log_print.h"
 #include "base/registry_store.h"
 #include "base/sys_helpers.h"
-#include "core/core_hooks.h"
 #include "core/has_3d_services.h"
 #include "core/debugdraw.h"
 #include "core/frame_input.h"
 #include "core/graphic.h"
 #include "core/sound/sound.h"
 #include "core/sound/sound_services.h"
+#include "core/surroundings_service.h"
 #include "field/field3d_service.h"
 #include "data/btConfig.h"
 #include "data/info_records.h"
@@ -145,26 +146,30 @@ void InstallUiHooks() {
   h.CursorTargetX = [] { return g_CursorTargetX; };
 }
 
-// The scene core's questions to the shell, the scenario and the script host.
-void InstallCoreHooks() {
-  ostrel::core::core_hooks_t& core = ostrel::core::core_hooks();
-  core.pause_inactive = [] { return g_MainSettings.PauseInactive != 0; };
-  core.set_cursor_mode = &SetCursorMode;
-  core.cursor_mode = [] { return g_CursorState; };
-  core.skip_mode = [] { return Script::GetScenarioState().skipActive != 0; };
-  core.set_skip_mode = [](bool on) { Script::SetSystemFlag(14, on); };
-  core.script_stack = [] {
+// The scene cores' questions to the shell, the scenario and the script host.
+class program_surroundings_service_t final : public ostrel::core::surroundings_service_t {
+ public:
+  bool pause_inactive() override { return g_MainSettings.PauseInactive != 0; }
+  void set_cursor_mode(int mode) override { SetCursorMode(mode); }
+  int cursor_mode() override { return g_CursorState; }
+  bool skip_mode() override { return Script::GetScenarioState().skipActive != 0; }
+  void set_skip_mode(bool on) override { Script::SetSystemFlag(14, on); }
+  std::vector<std::string> script_stack() override {
     std::vector<std::string> names;
     if (g_ScriptManager)
       for (const ScriptFrame& frame : g_ScriptManager->frames) names.push_back(frame.name);
     return names;
-  };
-  core.call_script = [](const std::string& path, const std::string& label) {
+  }
+  int call_script(const std::string& path, const std::string& label) override {
     return CallScript(path.c_str(), label.c_str()) ? 1 : 0;
-  };
-  core.collect_script_garbage = [] {
+  }
+  void collect_script_garbage() override {
     if (g_ScriptManager && g_ScriptManager->state) lua_gc(g_ScriptManager->state, LUA_GCCOLLECT, 0);
-  };
+  }
+};
+
+void InstallCoreServices() {
+  ostrel::core::surroundings_service_slot().install(std::make_shared<program_surroundings_service_t>());
   // The window keeps its typed characters in its own fixed buffer; the debug
   // panel's typed text keeps its neutral answer (none) until that buffer is
   // the program-wide text the panel and the battle's debug commands read.
@@ -227,7 +232,7 @@ void InstallCamp() {
 
 // Each part's services for the others.
 void InstallHooks() {
-  InstallCoreHooks();
+  InstallCoreServices();
   InstallCamp();
   InstallUiHooks();
   InstallEffectServices();
@@ -252,7 +257,6 @@ int ReportEmptyTables() {
       report_empty(NetworkHooks()),
       ostrel::settings::report_empty(ostrel::settings::SettingsHooks()),
       ostrel::core::report_empty(ostrel::core::has_3d_services()),
-      ostrel::core::report_empty(ostrel::core::core_hooks()),
       ostrel::debugdraw::report_empty(ostrel::debugdraw::services()),
   };
   int total = 0;
