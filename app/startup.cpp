@@ -103,6 +103,7 @@
 #include "script/api/ScriptAPI.h"
 #include "settings/message_font.h"
 #include "settings/pad_settings.h"
+#include "settings/pages/pages.h"
 #include "settings/preferences.h"
 #include "settings/settings_preferences.h"
 #include "settings/start_page.h"
@@ -237,6 +238,7 @@ void InstallHooks() {
   InstallUiHooks();
   InstallEffectServices();
   InstallScriptHooks();
+  InstallPreferenceHooks();
   ostrel::field::install_field3d();
   ostrel::battle::install_data_hooks();
   ostrel::battle::install_reset_hooks();
@@ -256,6 +258,7 @@ int ReportEmptyTables() {
       script_api::report_empty(script_api::SystemHooks()),
       report_empty(NetworkHooks()),
       ostrel::settings::report_empty(ostrel::settings::SettingsHooks()),
+      ostrel::settings::report_empty(ostrel::settings::PreferencesHooks()),
       ostrel::core::report_empty(ostrel::core::has_3d_services()),
       ostrel::debugdraw::report_empty(ostrel::debugdraw::services()),
   };
@@ -494,7 +497,6 @@ void ReadSettings(const SystemInfo* system) {
     Script::UseMovieSkip(&g_MainSettings.MovieSkip);
     ostrel::settings::UseDisplayValues(&g_MainSettings);
     ostrel::settings::UsePageValues(&g_MainSettings);
-    InstallPreferenceHooks();
     ostrel::settings::InstallPreferences();
     ostrel::settings::UpdateVolumeLevels();
     ostrel::settings::InstallVolumeLevelHooks();

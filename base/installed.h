@@ -69,4 +69,13 @@ struct table_entry_t {
 // answers how many were empty. Start-up calls it for every table it fills.
 int report_empty_entries(const char* table, std::initializer_list<table_entry_t> entries);
 
+// Whether a table's entry still holds `body`, the plain function its `make`
+// put there: a table whose entries start on neutral bodies reports an entry
+// start-up left on its neutral body as empty.
+template <class R, class... A>
+bool holds_body(const std::function<R(A...)>& entry, R (*body)(A...)) {
+  const auto* held = entry.template target<R (*)(A...)>();
+  return held && *held == body;
+}
+
 }  // namespace ostrel
