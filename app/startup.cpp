@@ -42,6 +42,7 @@
 #include "data/sound_random.h"
 #include "script/api/BattleOwnFunctions.h"
 #include "battle/save/battle_save.h"
+#include "base/installed.h"
 #include "base/log_file.h"
 #include "base/uid.h"
 #include "battle/btSystem.h"
@@ -265,6 +266,12 @@ int ReportEmptyTables() {
   int total = 0;
   for (const int n : empty) total += n;
   return total;
+}
+
+int ReportNeutralServices() {
+  const std::vector<std::string> neutral = ostrel::neutral_services();
+  for (const std::string& name : neutral) print_log("start-up: service %s is neutral", name.c_str());
+  return static_cast<int>(neutral.size());
 }
 
 namespace {
@@ -614,6 +621,7 @@ void StartGame(const startup_options_t& options) {
   g_GameStarted = true;
   InitEffectSystem();
   ReportEmptyTables();
+  ReportNeutralServices();
 
   Script::RestoreInterruptSave();
   Script::InitScenarioVariables(true, false);
