@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/cursor.h"
 #include "app/dialog_mode.h"
@@ -37,15 +38,16 @@
 #include "battle/world/data_reset.h"
 #include "battle/world/lifecycle.h"
 #include "data/data_hooks.h"
-#include "data/reset_hooks.h"
+#include "data/reset_service.h"
 #include "data/sound_random.h"
 #include "script/api/BattleOwnFunctions.h"
 #include "battle/save/battle_save.h"
+#include "base/installed.h"
 #include "base/log_file.h"
 #include "base/uid.h"
 #include "battle/btSystem.h"
 #include "battle/world/game_io.h"
-#include "camp/camp_hooks.h"
+#include "camp/surroundings_service.h"
 #include "camp/launch.h"
 #include "camp/system.h"
 #include "battle/options.h"
@@ -54,13 +56,13 @@
 #include "base/log_print.h"
 #include "base/registry_store.h"
 #include "base/sys_helpers.h"
-#include "core/core_hooks.h"
 #include "core/has_3d_services.h"
 #include "core/debugdraw.h"
 #include "core/frame_input.h"
 #include "core/graphic.h"
 #include "core/sound/sound.h"
 #include "core/sound/sound_services.h"
+#include "core/surroundings_service.h"
 #include "field/field3d_service.h"
 #include "data/btConfig.h"
 #include "data/info_records.h"
@@ -102,6 +104,7 @@
 #include "script/api/ScriptAPI.h"
 #include "settings/message_font.h"
 #include "settings/pad_settings.h"
+#include "settings/pages/pages.h"
 #include "settings/preferences.h"
 #include "settings/settings_preferences.h"
 #include "settings/start_page.h"
@@ -145,26 +148,30 @@ void InstallUiHooks() {
   h.CursorTargetX = [] { return g_CursorTargetX; };
 }
 
-// The scene core's questions to the shell, the scenario and the script host.
-void InstallCoreHooks() {
-  ostrel::core::core_hooks_t& core = ostrel::core::core_hooks();
-  core.pause_inactive = [] { return g_MainSettings.PauseInactive != 0; };
-  core.set_cursor_mode = &SetCursorMode;
-  core.cursor_mode = [] { return g_CursorState; };
-  core.skip_mode = [] { return Script::GetScenarioState().skipActive != 0; };
-  core.set_skip_mode = [](bool on) { Script::SetSystemFlag(14, on); };
-  core.script_stack = [] {
+// The scene cores' questions to the shell, the scenario and the script host.
+class program_surroundings_service_t final : public ostrel::core::surroundings_service_t {
+ public:
+  bool pause_inactive() override { return g_MainSettings.PauseInactive != 0; }
+  void set_cursor_mode(int mode) override { SetCursorMode(mode); }
+  int cursor_mode() override { return g_CursorState; }
+  bool skip_mode() override { return Script::GetScenarioState().skipActive != 0; }
+  void set_skip_mode(bool on) override { Script::SetSystemFlag(14, on); }
+  std::vector<std::string> script_stack() override {
     std::vector<std::string> names;
     if (g_ScriptManager)
       for (const ScriptFrame& frame : g_ScriptManager->frames) names.push_back(frame.name);
     return names;
-  };
-  core.call_script = [](const std::string& path, const std::string& label) {
+  }
+  int call_script(const std::string& path, const std::string& label) override {
     return CallScript(path.c_str(), label.c_str()) ? 1 : 0;
-  };
-  core.collect_script_garbage = [] {
+  }
+  void collect_script_garbage() override {
     if (g_ScriptManager && g_ScriptManager->state) lua_gc(g_ScriptManager->state, LUA_GCCOLLECT, 0);
-  };
+  }
+};
+
+void InstallCoreServices() {
+  ostrel::core::surroundings_service_slot().install(std::make_shared<program_surroundings_service_t>());
   // The window keeps its typed characters in its own fixed buffer; the debug
   // panel's typed text keeps its neutral answer (none) until that buffer is
   // the program-wide text the panel and the battle's debug commands read.
@@ -186,7 +193,7 @@ void InstallScriptHooks() {
 
 // The camp works on the running battle's game state inside a dungeon and
 // opens the system screens' save and load screens.
-class battle_camp_hooks_t final : public ostrel::camp::camp_hooks_t {
+class battle_surroundings_service_t final : public ostrel::camp::surroundings_service_t {
  public:
   std::shared_ptr<ostrel::camp::io_t> make_io() override { return ostrel::battle::make_io(); }
   std::uint32_t sort_mode() override { return ostrel::battle::options::sort_mode; }
@@ -218,8 +225,8 @@ class battle_camp_hooks_t final : public ostrel::camp::camp_hooks_t {
   }
 };
 
-void InstallCampHooks() {
-  ostrel::camp::camp_hooks_slot().install(std::make_shared<battle_camp_hooks_t>());
+void InstallCamp() {
+  ostrel::camp::surroundings_service_slot().install(std::make_shared<battle_surroundings_service_t>());
   ostrel::camp::install_camp();
 }
 
@@ -227,11 +234,12 @@ void InstallCampHooks() {
 
 // Each part's services for the others.
 void InstallHooks() {
-  InstallCoreHooks();
-  InstallCampHooks();
+  InstallCoreServices();
+  InstallCamp();
   InstallUiHooks();
   InstallEffectServices();
   InstallScriptHooks();
+  InstallPreferenceHooks();
   ostrel::field::install_field3d();
   ostrel::battle::install_data_hooks();
   ostrel::battle::install_reset_hooks();
@@ -251,13 +259,19 @@ int ReportEmptyTables() {
       script_api::report_empty(script_api::SystemHooks()),
       report_empty(NetworkHooks()),
       ostrel::settings::report_empty(ostrel::settings::SettingsHooks()),
+      ostrel::settings::report_empty(ostrel::settings::PreferencesHooks()),
       ostrel::core::report_empty(ostrel::core::has_3d_services()),
-      ostrel::core::report_empty(ostrel::core::core_hooks()),
       ostrel::debugdraw::report_empty(ostrel::debugdraw::services()),
   };
   int total = 0;
   for (const int n : empty) total += n;
   return total;
+}
+
+int ReportNeutralServices() {
+  const std::vector<std::string> neutral = ostrel::neutral_services();
+  for (const std::string& name : neutral) print_log("start-up: service %s is neutral", name.c_str());
+  return static_cast<int>(neutral.size());
 }
 
 namespace {
@@ -490,7 +504,6 @@ void ReadSettings(const SystemInfo* system) {
     Script::UseMovieSkip(&g_MainSettings.MovieSkip);
     ostrel::settings::UseDisplayValues(&g_MainSettings);
     ostrel::settings::UsePageValues(&g_MainSettings);
-    InstallPreferenceHooks();
     ostrel::settings::InstallPreferences();
     ostrel::settings::UpdateVolumeLevels();
     ostrel::settings::InstallVolumeLevelHooks();
@@ -608,6 +621,7 @@ void StartGame(const startup_options_t& options) {
   g_GameStarted = true;
   InitEffectSystem();
   ReportEmptyTables();
+  ReportNeutralServices();
 
   Script::RestoreInterruptSave();
   Script::InitScenarioVariables(true, false);

@@ -32,6 +32,9 @@ std::wstring StartupLogFilePath();
 void InstallHooks();
 // Logs one line per entry the hook tables still leave empty; how many.
 int ReportEmptyTables();
+// Logs one line per service class still answering with its neutral object
+// ("start-up: service <name> is neutral"), in name order; how many.
+int ReportNeutralServices();
 
 // Runs the program; the process's exit code.
 int RunProgram(const startup_options_t& options);

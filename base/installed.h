@@ -9,7 +9,10 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <string>
+#include <typeinfo>
 #include <utility>
+#include <vector>
 
 namespace ostrel {
 
@@ -18,12 +21,31 @@ void on_restore(std::function<void()> step);
 // Puts every registered service and table back to its first state.
 void restore_installed();
 
+// The service classes of the program whose holder still answers with the
+// neutral object (nothing installed, or not even made yet), by their full
+// names ("ostrel::data::per_turn_record_t"), sorted. Every service class
+// held by an installed_t is known from the program's start, whether or not
+// anything has asked for it yet.
+std::vector<std::string> neutral_services();
+
+namespace detail {
+// Adds a service class to the program-wide list: `type_name` its mangled
+// name, `neutral` whether its holder answers with the neutral object.
+bool enlist_service(const char* type_name, bool (*neutral)());
+}  // namespace detail
+
 // The one installed object of a service class S (S itself is the neutral
 // implementation: its virtual bodies do nothing and answer the neutral value).
 template <class S>
 class installed_t {
  public:
-  installed_t() = default;
+  installed_t() {
+    holder_ = this;
+    (void)enlisted_;
+  }
+  ~installed_t() {
+    if (holder_ == this) holder_ = nullptr;
+  }
   installed_t(const installed_t&) = delete;
   installed_t& operator=(const installed_t&) = delete;
 
@@ -46,9 +68,16 @@ class installed_t {
     on_restore([this] { current_.reset(); });
   }
 
+  static bool answers_neutral() { return !holder_ || !holder_->current_; }
+
   S neutral_;
   std::shared_ptr<S> current_;
   bool registered_ = false;
+  // The class's holder, once made (a class has one holder).
+  static inline installed_t* holder_ = nullptr;
+  // Enlisted at the program's start, wherever the holder is declared: the
+  // constructor's use makes every holder's class known before its first use.
+  static inline const bool enlisted_ = detail::enlist_service(typeid(S).name(), &answers_neutral);
 };
 
 // A program-wide table of entries (a struct of std::function): made once by
@@ -68,5 +97,14 @@ struct table_entry_t {
 // Logs one line per empty entry of the table ("<table>: no <entry>") and
 // answers how many were empty. Start-up calls it for every table it fills.
 int report_empty_entries(const char* table, std::initializer_list<table_entry_t> entries);
+
+// Whether a table's entry still holds `body`, the plain function its `make`
+// put there: a table whose entries start on neutral bodies reports an entry
+// start-up left on its neutral body as empty.
+template <class R, class... A>
+bool holds_body(const std::function<R(A...)>& entry, R (*body)(A...)) {
+  const auto* held = entry.template target<R (*)(A...)>();
+  return held && *held == body;
+}
 
 }  // namespace ostrel

@@ -31,11 +31,11 @@
 #include "bench/recording_device.h"
 #include "bench/replay_report.h"
 #include "bench/short_run.h"
-#include "camp/camp_hooks.h"
 #include "camp/commands/command_menu.h"
 #include "camp/facilitator.h"
 #include "camp/items/itemlike_menu.h"
 #include "camp/items/trade_menu.h"
+#include "camp/surroundings_service.h"
 #include "camp/system.h"
 #include "core/core.h"
 #include "core/pre_shared.h"
@@ -291,7 +291,7 @@ int main(int argc, char** argv) {
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   test_support::temp_roots_t roots;
   ostrel::data::fill_standalone_hooks();
-  ostrel::camp::fill_standalone_hooks();
+  ostrel::camp::use_standalone_surroundings();
   ui::fill_standalone_hooks();  // no shell: the menus' settings take their defaults
   if (std::strcmp(device, "null") == 0) return RunNull();
   if (std::strcmp(device, "gl") == 0) return RunGl();

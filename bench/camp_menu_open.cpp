@@ -16,7 +16,7 @@
 
 #include "bench/null_view.h"
 #include "bench/short_run.h"
-#include "camp/camp_hooks.h"
+#include "camp/surroundings_service.h"
 #include "camp/facilitator.h"
 #include "camp/items/itemlike.h"
 #include "camp/items/itemlike_menu.h"
@@ -32,7 +32,7 @@
 #include "platform/d3d/d3d_font.h"
 #include "data/btText.h"
 #include "olib/odlWriter.h"
-#include "tests/support/camp_hooks_double.h"
+#include "tests/support/camp_surroundings_double.h"
 #include "tests/support/fld_tables.h"
 #include "tests/support/temp_roots.h"
 #include "ui/widget/menu.h"
@@ -154,9 +154,9 @@ int main(int argc, char** argv) {
   const int openings = short_run ? 1 : 50;
   test_support::temp_roots_t roots;
   ostrel::data::fill_standalone_hooks();
-  ostrel::camp::fill_standalone_hooks();
+  ostrel::camp::use_standalone_surroundings();
   static const std::uint32_t kTidyBySortMode = 3;
-  ostrel::test::camp_hooks_double_t::get().sort = &kTidyBySortMode;
+  ostrel::test::camp_surroundings_double_t::get().sort = &kTidyBySortMode;
   if (!bench::StartNullView(D3DXVECTOR3(0, 0, -10))) {
     std::printf("open_ms=nan\nratio=nan\n");
     return 1;

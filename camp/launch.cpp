@@ -1,9 +1,9 @@
 #include "camp/launch.h"
 
 #include "base/log_print.h"
-#include "camp/camp_hooks.h"
 #include "camp/commands/command_menu.h"
 #include "camp/facilitator.h"
+#include "camp/surroundings_service.h"
 #include "camp/system.h"
 #include "core/process_wrapper.h"
 #include "core/sound/sound.h"
@@ -37,7 +37,7 @@ int launch(std::shared_ptr<io_t> io, std::shared_ptr<facilitator_t> place) {
 }
 
 bool open_place(std::shared_ptr<facilitator_t> place) {
-  std::shared_ptr<io_t> io = CampHooks().make_io();
+  std::shared_ptr<io_t> io = surroundings_service().make_io();
   if (!io) io = std::make_shared<data::io_t>();
   return launch(std::move(io), std::move(place)) != 0;
 }
@@ -96,7 +96,7 @@ bool launcher_t::launch(std::int32_t kind, const std::vector<std::int32_t>& good
 }
 
 std::shared_ptr<core::core_t> launcher_t::make_facilitator(std::int32_t kind, std::int32_t index) {
-  std::shared_ptr<io_t> io = CampHooks().make_io();
+  std::shared_ptr<io_t> io = surroundings_service().make_io();
   if (!io) {
     print_log("make_facilitator: no battle runs for the camp place of kind %d", kind);
     return nullptr;

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "base/clock.h"
-#include "core/core_hooks.h"
 #include "core/cursor_owner.h"
 #include "core/debugdraw.h"
 #include "core/graphic.h"
@@ -15,6 +14,7 @@
 #include "core/process.h"
 #include "core/script_queue.h"
 #include "core/sound/sound.h"
+#include "core/surroundings_service.h"
 #include "core/top_level.h"
 #include "host/win/win_types.h"
 
@@ -81,7 +81,7 @@ std::shared_ptr<const D3DXMATRIX> shared_screen_transform() {
 const draw::matrix_t& screen_transform() { return *shared_screen_transform(); }
 
 bool skip_held() {
-  return ctrl_or_pad_held() || (core_hooks().skip_mode() && IsTopProcess("Script"));
+  return ctrl_or_pad_held() || (surroundings_service().skip_mode() && IsTopProcess("Script"));
 }
 
 // ---- state maker --------------------------------------------------------------
@@ -269,7 +269,7 @@ void core_t::make_state(CProcess* body, bool suspended, double dt, inputter::sta
   state.dt = dt;
   state.window_active = main_window_active() && !maker.just_deactivated;
   state.on_top = on_top;
-  state.process_enabled = !((body && !body->active) || (!state.window_active && core_hooks().pause_inactive()) ||
+  state.process_enabled = !((body && !body->active) || (!state.window_active && surroundings_service().pause_inactive()) ||
                             top_level_open());
   state.suspended = suspended;
   state.input_enabled = on_top && state.process_enabled && !suspended;

@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "core/core.h"
-#include "core/core_hooks.h"
 #include "core/devices.h"
 #include "core/input_info.h"
+#include "core/surroundings_service.h"
 
 namespace ostrel::core {
 
@@ -102,7 +102,7 @@ void cursor_owner_stack_t::refresh_requests(bool keep_saved) {
 
 void cursor_owner_stack_t::give_mode(int mode) {
   mode_ = mode;
-  core_hooks().set_cursor_mode(mode);
+  surroundings_service().set_cursor_mode(mode);
 }
 
 void cursor_owner_stack_t::update(const inputter::state_t& state) {
@@ -128,7 +128,7 @@ void cursor_owner_stack_t::update(const inputter::state_t& state) {
       }
       if (has_saved_position()) save_position(now);
       const int type = *live;
-      if (type == 0 && mode_ != 0) core_hooks().set_cursor_mode(4);
+      if (type == 0 && mode_ != 0) surroundings_service().set_cursor_mode(4);
       give_mode(type);
       has_request_ = type != 0;
       return;
@@ -143,7 +143,7 @@ void cursor_owner_stack_t::update(const inputter::state_t& state) {
     const float dx = now.x - requests_->saved_x;
     const float dy = now.y - requests_->saved_y;
     if (!now.inside || dx * dx + dy * dy < 16.0f) {
-      if (mode_ != 0) core_hooks().set_cursor_mode(4);
+      if (mode_ != 0) surroundings_service().set_cursor_mode(4);
       give_mode(0);
       has_request_ = false;
     } else {

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "core/core.h"
-#include "core/core_hooks.h"
 #include "core/process.h"
+#include "core/surroundings_service.h"
 #include "platform/files/data_path.h"
 
 namespace ostrel::core {
@@ -26,7 +26,7 @@ bool is_test_script(const std::string& name) {
 }  // namespace
 
 script_queue_t::script_queue_t() {
-  const std::vector<std::string> stack = core_hooks().script_stack();
+  const std::vector<std::string> stack = surroundings_service().script_stack();
   if (stack.empty()) return;
   const std::string* chosen = &stack.back();
   for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
@@ -41,7 +41,7 @@ script_queue_t::script_queue_t() {
 script_queue_t::~script_queue_t() {
   call_after_last();
   token_.reset();
-  core_hooks().collect_script_garbage();
+  surroundings_service().collect_script_garbage();
 }
 
 void script_queue_t::keep_core_alive(keep_alive_t& keep_alive) {
@@ -80,16 +80,16 @@ void script_queue_t::draw_hook(CProcess* body, keep_alive_t& keep_alive) {
 }
 
 bool script_queue_t::run() {
-  auto& hooks = core_hooks();
+  surroundings_service_t& above = surroundings_service();
   while (!pending_.empty()) {
     request_t request = std::move(pending_.front());
     pending_.pop_front();
     after_last_ = std::move(request.after);  // an uncalled earlier one is dropped
     if (request.before) request.before();
-    if (hooks.skip_mode()) hooks.set_skip_mode(false);
+    if (above.skip_mode()) above.set_skip_mode(false);
     const std::string path = request.script ? script_path(*request.script) : default_script_;
     const std::string label = request.label ? *request.label : std::string();
-    if (hooks.call_script(path, label) != 0) {
+    if (above.call_script(path, label) != 0) {
       took_over_ = true;
       return true;
     }

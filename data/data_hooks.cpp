@@ -1,7 +1,7 @@
 #include "data/data_hooks.h"
 
 #include "base/installed.h"
-#include "data/reset_hooks.h"
+#include "data/reset_service.h"
 
 namespace ostrel::data {
 
@@ -23,7 +23,7 @@ void fill_standalone_hooks() {
   data_hooks_t& data = DataHooks();
   data.save_state = [](odlWriter&) { return false; };
   data.battle_system = [] { return false; };
-  reset_hooks_slot().install(nullptr);
+  reset_service_slot().install(nullptr);
 }
 
 }  // namespace ostrel::data

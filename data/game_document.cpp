@@ -14,7 +14,7 @@
 #include "data/master_rows.h"
 #include "data/param_document.h"
 #include "data/passives.h"
-#include "data/reset_hooks.h"
+#include "data/reset_service.h"
 #include "data/unit_params.h"
 #include "data/section_io.h"
 #include "data/shared_operations.h"
@@ -142,12 +142,12 @@ void reset_sections() {
 
 void clear_game_data() {
   game_sections_t& s = game_sections();
-  reset_hooks_t& hooks = ResetHooks();
+  reset_service_t& battle_steps = reset_service();
   // The camp's and the battle's bodies end with their last reference.
   process::immediate::wrapper().release();
   process::stepping::wrapper().release();
   s.battle.clear();
-  hooks.clear_operation_guide();
+  battle_steps.clear_operation_guide();
   s.result.reset_new();
   invalidate_passives();
   s.dungeon.reset();
@@ -156,16 +156,16 @@ void clear_game_data() {
   set_ivalue(32, 0);
   reset_sections();
   info::unload_master_tables();
-  hooks.free_hit_table();
+  battle_steps.free_hit_table();
   info::set_param_document(nullptr);
   ask_storage_settings();
   info::reset_dungeon_context();
   sound::clear_cache();
   text_t::instance().reset();
-  hooks.free_battle_documents();
+  battle_steps.free_battle_documents();
   reset_level_value_table();
-  hooks.clear_rule_cache();
-  hooks.clear_dungeon_events();
+  battle_steps.clear_rule_cache();
+  battle_steps.clear_dungeon_events();
 }
 
 bool check_sections(const std::uint8_t* data, std::size_t size) {

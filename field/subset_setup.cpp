@@ -183,17 +183,13 @@ std::string AnimeFrameName(const std::string& fileName, int frame) {
   return base + text + extension;
 }
 
-HRESULT SetupFieldSubset(CModel* model, D3DXFRAME* frame, D3DXMESHCONTAINER* c, SSubsetInfo* subset,
-                         FieldLoadContext* context) {
-  (void)model;
-  (void)frame;
-  if (!c || !subset || subset->draw || subset->extend || c->NumMaterials == 0 || subset->index >= c->NumMaterials)
-    return 0;
-  auto* container = static_cast<D3DMesh*>(c);
-  const std::uint32_t i = subset->index;
-  const D3DTexture* texture = i < container->textures.size() ? container->textures[i].get() : nullptr;
-  const std::string texturePath = texture ? texture->path : std::string();
+namespace {
 
+// The extension record of the subset's material (by its name, else by its
+// texture's file name), or the defaults; the subset takes its values.
+void TakeExtensionRecord(D3DMesh* container, SSubsetInfo* subset, const std::string& texturePath,
+                         FieldLoadContext* context) {
+  const std::uint32_t i = subset->index;
   const SXFileExtendRecord* found = nullptr;
   if (context && context->extend) {
     const char* material =
@@ -212,20 +208,18 @@ HRESULT SetupFieldSubset(CModel* model, D3DXFRAME* frame, D3DXMESHCONTAINER* c, 
   subset->blend = record.blend;
   subset->layer = record.layer;
   subset->flags = record.flags;
+}
 
-  const bool pixelShaders = CanUsePixelShader20();
-  if (!pixelShaders) subset->flags &= ~kPixelShaderFeatures;
-  if (!CanUseVertexShader20()) subset->flags &= ~kVertexShaderFeatures;
-  if (!DepthBufferHasStencil()) subset->flags &= ~kStencilFeatures;
-
-  FieldLoadContext scratch;
-  FieldLoadContext& ctx = context ? *context : scratch;
+// The subset's draw by its kind (translucent, pocket, clip, water or
+// plain); the load notes the kinds it met.
+void ChooseSubsetDraw(D3DMesh* container, SSubsetInfo* subset, FieldLoadContext& ctx) {
+  SFieldMaterialExtend& extend = *subset->extend;
   const std::uint32_t flags = subset->flags;
   if (flags & kExtendTrans) {
     ctx.subsetFlags |= kExtendTrans;
     subset->update = UpdateTranslucentSubset;
     subset->draw = DrawTranslucentSubset;
-    extend.spareScale1 = c->pMaterials ? c->pMaterials[i].MatD3D.Diffuse.a : 1.0f;
+    extend.spareScale1 = container->pMaterials ? container->pMaterials[subset->index].MatD3D.Diffuse.a : 1.0f;
   } else if (flags & kExtendPoket) {
     ctx.subsetFlags |= kExtendPoket;
     subset->blend = kBlendCopy;
@@ -242,7 +236,15 @@ HRESULT SetupFieldSubset(CModel* model, D3DXFRAME* frame, D3DXMESHCONTAINER* c, 
     subset->draw = DrawFieldSubset;
   }
   ctx.subsetFlags |= flags & (kExtendReflect | kExtendBump | kExtendNormalMap);
+}
 
+// The textures the extension names beside the subset's own: the second
+// layer, the cube map and the animation frames.
+void LoadExtensionTextures(D3DMesh* container, SSubsetInfo* subset, const std::string& texturePath,
+                           FieldLoadContext& ctx) {
+  SFieldMaterialExtend& extend = *subset->extend;
+  const std::uint32_t i = subset->index;
+  const std::uint32_t flags = subset->flags;
   if ((flags & kExtendMulti) && !texturePath.empty()) {
     ctx.subsetFlags |= kExtendMulti;
     const std::string path = MakeSiblingPath(texturePath.c_str(), extend.multiTexture.c_str());
@@ -280,70 +282,110 @@ HRESULT SetupFieldSubset(CModel* model, D3DXFRAME* frame, D3DXMESHCONTAINER* c, 
         extend.animeFrames[k] = std::move(frameTexture);
     }
   }
+}
+
+// A bumped subset's vertex colours as loaded, before any light changes them.
+void SaveBumpColors(ID3DXMesh* mesh, SFieldMaterialExtend& extend) {
+  const int offset = ElementOffset(mesh, D3DDECLUSAGE_COLOR, 0);
+  if (offset < 0) return;
+  const BYTE* bytes = mesh->vertex_bytes().data();
+  extend.savedColors.resize(mesh->GetNumVertices());
+  for (DWORD v = 0; v < mesh->GetNumVertices(); ++v)
+    std::memcpy(&extend.savedColors[v], bytes + static_cast<std::size_t>(v) * mesh->GetNumBytesPerVertex() + offset,
+                4);
+}
+
+// The second layer's texture coordinates: the first set, scaled.
+void FillSecondTexcoords(ID3DXMesh* mesh, const SSubsetInfo& subset) {
+  const SFieldMaterialExtend& extend = *subset.extend;
+  const int t0 = ElementOffset(mesh, D3DDECLUSAGE_TEXCOORD, 0);
+  const int t1 = ElementOffset(mesh, D3DDECLUSAGE_TEXCOORD, 1);
+  BYTE* bytes = nullptr;
+  if (t0 < 0 || t1 < 0 || FAILED(mesh->LockVertexBuffer(0, reinterpret_cast<void**>(&bytes)))) return;
+  const DWORD stride = mesh->GetNumBytesPerVertex();
+  for (const std::uint32_t v : subset.vertices) {
+    if (v >= mesh->GetNumVertices()) continue;
+    BYTE* vertex = bytes + static_cast<std::size_t>(v) * stride;
+    float uv[2];
+    std::memcpy(uv, vertex + t0, sizeof uv);
+    uv[0] *= extend.multiValue1;
+    uv[1] *= extend.multiValue2;
+    std::memcpy(vertex + t1, uv, sizeof uv);
+  }
+  mesh->UnlockVertexBuffer();
+}
+
+// A water or reflecting subset adds its centre, its heights and its most
+// upward normal to the load's water.
+void AddWater(D3DMesh* container, ID3DXMesh* mesh, const SSubsetInfo& subset, FieldLoadContext& ctx) {
+  ctx.waterTop.x += subset.center.x;
+  ctx.waterTop.z += subset.center.z;
+  ctx.waterBase.x += subset.center.x;
+  ctx.waterBase.z += subset.center.z;
+  // The heights are the highest top and the lowest bottom of the water
+  // subsets; the first one sets them, so water away from y = 0 keeps its
+  // own height rather than reaching down or up to 0.
+  D3DXVECTOR3 lo, hi;
+  if (SUCCEEDED(VertexListBoundingBox(container, subset.vertices, &lo, &hi)) && lo.x <= hi.x) {
+    ctx.waterTop.y = ctx.waterCount == 0 ? hi.y : std::max(ctx.waterTop.y, hi.y);
+    ctx.waterBase.y = ctx.waterCount == 0 ? lo.y : std::min(ctx.waterBase.y, lo.y);
+  }
+  ++ctx.waterCount;
+  const int normal = ElementOffset(mesh, D3DDECLUSAGE_NORMAL, 0);
+  if (normal < 0) return;
+  const BYTE* bytes = mesh->vertex_bytes().data();
+  for (const std::uint32_t v : subset.vertices) {
+    if (v >= mesh->GetNumVertices()) continue;
+    const D3DXVECTOR3 n = ReadVector(bytes + static_cast<std::size_t>(v) * mesh->GetNumBytesPerVertex(), normal);
+    if (n.y > ctx.waterNormal.y) ctx.waterNormal = n;
+  }
+}
+
+// A translucent subset is sorted by its box; one without a box is drawn as
+// an opaque one.
+void BoxTranslucentSubset(D3DMesh* container, ID3DXMesh* mesh, SSubsetInfo* subset) {
+  SFieldMaterialExtend& extend = *subset->extend;
+  const HRESULT boxed = mesh ? VertexListBoundingBox(container, subset->vertices, &extend.transBoxMin, &extend.transBoxMax)
+                             : E_FAIL;
+  if (FAILED(boxed) || extend.transBoxMin.x > extend.transBoxMax.x) {
+    subset->flags &= ~kExtendTrans;
+    subset->draw = DrawFieldSubset;
+  }
+}
+
+}  // namespace
+
+HRESULT SetupFieldSubset(CModel* model, D3DXFRAME* frame, D3DXMESHCONTAINER* c, SSubsetInfo* subset,
+                         FieldLoadContext* context) {
+  (void)model;
+  (void)frame;
+  if (!c || !subset || subset->draw || subset->extend || c->NumMaterials == 0 || subset->index >= c->NumMaterials)
+    return 0;
+  auto* container = static_cast<D3DMesh*>(c);
+  const std::uint32_t i = subset->index;
+  const D3DTexture* texture = i < container->textures.size() ? container->textures[i].get() : nullptr;
+  const std::string texturePath = texture ? texture->path : std::string();
+  TakeExtensionRecord(container, subset, texturePath, context);
+
+  const bool pixelShaders = CanUsePixelShader20();
+  if (!pixelShaders) subset->flags &= ~kPixelShaderFeatures;
+  if (!CanUseVertexShader20()) subset->flags &= ~kVertexShaderFeatures;
+  if (!DepthBufferHasStencil()) subset->flags &= ~kStencilFeatures;
+
+  FieldLoadContext scratch;
+  FieldLoadContext& ctx = context ? *context : scratch;
+  const std::uint32_t flags = subset->flags;
+  ChooseSubsetDraw(container, subset, ctx);
+  LoadExtensionTextures(container, subset, texturePath, ctx);
+  SFieldMaterialExtend& extend = *subset->extend;
   extend.setupBlend = subset->blend;
 
   ConvertVertexFormat(container, *subset, pixelShaders);
   ID3DXMesh* mesh = container->MeshData.pMesh;
-
-  if ((flags & kExtendBump) && extend.savedColors.empty() && mesh) {
-    const int offset = ElementOffset(mesh, D3DDECLUSAGE_COLOR, 0);
-    if (offset >= 0) {
-      const BYTE* bytes = mesh->vertex_bytes().data();
-      extend.savedColors.resize(mesh->GetNumVertices());
-      for (DWORD v = 0; v < mesh->GetNumVertices(); ++v)
-        std::memcpy(&extend.savedColors[v], bytes + static_cast<std::size_t>(v) * mesh->GetNumBytesPerVertex() + offset,
-                    4);
-    }
-  }
-  if ((flags & kExtendMulti) && mesh) {
-    const int t0 = ElementOffset(mesh, D3DDECLUSAGE_TEXCOORD, 0);
-    const int t1 = ElementOffset(mesh, D3DDECLUSAGE_TEXCOORD, 1);
-    BYTE* bytes = nullptr;
-    if (t0 >= 0 && t1 >= 0 && SUCCEEDED(mesh->LockVertexBuffer(0, reinterpret_cast<void**>(&bytes)))) {
-      const DWORD stride = mesh->GetNumBytesPerVertex();
-      for (const std::uint32_t v : subset->vertices) {
-        if (v >= mesh->GetNumVertices()) continue;
-        BYTE* vertex = bytes + static_cast<std::size_t>(v) * stride;
-        float uv[2];
-        std::memcpy(uv, vertex + t0, sizeof uv);
-        uv[0] *= extend.multiValue1;
-        uv[1] *= extend.multiValue2;
-        std::memcpy(vertex + t1, uv, sizeof uv);
-      }
-      mesh->UnlockVertexBuffer();
-    }
-  }
-  if ((flags & (kExtendWaterWaves | kExtendReflect)) && !subset->vertices.empty() && mesh) {
-    ctx.waterTop.x += subset->center.x;
-    ctx.waterTop.z += subset->center.z;
-    ctx.waterBase.x += subset->center.x;
-    ctx.waterBase.z += subset->center.z;
-    // The heights are the highest top and the lowest bottom of the water
-    // subsets; the first one sets them, so water away from y = 0 keeps its
-    // own height rather than reaching down or up to 0.
-    D3DXVECTOR3 lo, hi;
-    if (SUCCEEDED(VertexListBoundingBox(container, subset->vertices, &lo, &hi)) && lo.x <= hi.x) {
-      ctx.waterTop.y = ctx.waterCount == 0 ? hi.y : std::max(ctx.waterTop.y, hi.y);
-      ctx.waterBase.y = ctx.waterCount == 0 ? lo.y : std::min(ctx.waterBase.y, lo.y);
-    }
-    ++ctx.waterCount;
-    const int normal = ElementOffset(mesh, D3DDECLUSAGE_NORMAL, 0);
-    if (normal >= 0) {
-      const BYTE* bytes = mesh->vertex_bytes().data();
-      for (const std::uint32_t v : subset->vertices) {
-        if (v >= mesh->GetNumVertices()) continue;
-        const D3DXVECTOR3 n = ReadVector(bytes + static_cast<std::size_t>(v) * mesh->GetNumBytesPerVertex(), normal);
-        if (n.y > ctx.waterNormal.y) ctx.waterNormal = n;
-      }
-    }
-  }
-  if (subset->flags & kExtendTrans) {
-    const HRESULT boxed = mesh ? VertexListBoundingBox(container, subset->vertices, &extend.transBoxMin, &extend.transBoxMax)
-                               : E_FAIL;
-    if (FAILED(boxed) || extend.transBoxMin.x > extend.transBoxMax.x) {
-      subset->flags &= ~kExtendTrans;
-      subset->draw = DrawFieldSubset;
-    }
-  }
+  if ((flags & kExtendBump) && extend.savedColors.empty() && mesh) SaveBumpColors(mesh, extend);
+  if ((flags & kExtendMulti) && mesh) FillSecondTexcoords(mesh, *subset);
+  if ((flags & (kExtendWaterWaves | kExtendReflect)) && !subset->vertices.empty() && mesh)
+    AddWater(container, mesh, *subset, ctx);
+  if (subset->flags & kExtendTrans) BoxTranslucentSubset(container, mesh, subset);
   return 0;
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/core_hooks.h"
+#include "core/surroundings_service.h"
 #include "host/win/win.h"
 #include "host/win/win_types.h"
 #include "scenario/Links.h"
@@ -78,7 +78,7 @@ void FollowPointer(ScenarioState& s, LPARAM lparam) {
       UnhoverLinkGroup();
       HoverLinkGroup(found);
     }
-    ostrel::core::core_hooks().set_cursor_mode(1);
+    ostrel::core::surroundings_service().set_cursor_mode(1);
   }
   s.hoveredLink = found;
   RefreshLinkMarkers();
@@ -98,7 +98,7 @@ void WalkLinks(HWND hwnd, ScenarioState& s, WPARAM key) {
   const POINT client = to;
   ClientToScreen(hwnd, &to);
   SetCursorPos(to.x, to.y);
-  ostrel::core::core_hooks().set_cursor_mode(1);
+  ostrel::core::surroundings_service().set_cursor_mode(1);
   PostMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
 }
 
@@ -113,7 +113,7 @@ int CScriptProcess::WindowMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM
         s.ignoreNextMove = 0;
         return 0;
       }
-      ostrel::core::core_hooks().set_cursor_mode(1);
+      ostrel::core::surroundings_service().set_cursor_mode(1);
       FollowPointer(s, lparam);
       return 0;
     case WM_LBUTTONDOWN:

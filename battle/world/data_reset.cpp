@@ -5,7 +5,7 @@
 #include "battle/rewards/dungeon_events.h"
 #include "battle/logic/rules.h"
 #include "battle/rewards/hit_table.h"
-#include "data/reset_hooks.h"
+#include "data/reset_service.h"
 #include "interface/operation_guide.h"
 
 namespace ostrel::battle {
@@ -15,7 +15,7 @@ namespace {
 // The range and motion documents are read by the battle's ranges and
 // motions, which do not exist yet: nothing holds a document to free, so that
 // step keeps its neutral body.
-class battle_reset_hooks_t final : public data::reset_hooks_t {
+class battle_reset_service_t final : public data::reset_service_t {
  public:
   void clear_operation_guide() override { Interface::release_operation_guides(); }
   void free_hit_table() override { battle::free_hit_table(); }
@@ -25,6 +25,6 @@ class battle_reset_hooks_t final : public data::reset_hooks_t {
 
 }  // namespace
 
-void install_reset_hooks() { data::reset_hooks_slot().install(std::make_shared<battle_reset_hooks_t>()); }
+void install_reset_hooks() { data::reset_service_slot().install(std::make_shared<battle_reset_service_t>()); }
 
 }  // namespace ostrel::battle

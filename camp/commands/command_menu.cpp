@@ -6,7 +6,7 @@
 #include "base/checked_format.h"
 #include "base/log_print.h"
 #include "base/main_window.h"
-#include "camp/camp_hooks.h"
+#include "camp/surroundings_service.h"
 #include "camp/facilitator.h"
 #include "camp/commands/config_menu.h"
 #include "camp/items/belongings_menu.h"
@@ -247,7 +247,7 @@ void command_menu_t::to_system_screen(std::int32_t script_result, const std::fun
   }
 }
 
-void command_menu_t::load(inputter::state_t& state) { to_system_screen(2, [] { return CampHooks().OpenLoadMenu(); }, state); }
+void command_menu_t::load(inputter::state_t& state) { to_system_screen(2, [] { return surroundings_service().OpenLoadMenu(); }, state); }
 
 void command_menu_t::save(inputter::state_t& state) {
   const bool in_run = io->in_dungeon();
@@ -260,8 +260,8 @@ void command_menu_t::save(inputter::state_t& state) {
     else
       Script::GetData(nullptr, nullptr, false, true, false, 0);
   }
-  CampHooks().clear_autosave_pending();
-  to_system_screen(1, [] { return CampHooks().OpenSaveMenu(); }, state);
+  surroundings_service().clear_autosave_pending();
+  to_system_screen(1, [] { return surroundings_service().OpenSaveMenu(); }, state);
 }
 
 void command_menu_t::return_to_title(inputter::state_t& state) {
@@ -274,7 +274,7 @@ void command_menu_t::return_to_title(inputter::state_t& state) {
       const std::string title = suspend_save_title();
       Script::GetData(title.c_str(), "", true, false, true, 1);
     }
-    CampHooks().clear_autosave_pending();
+    surroundings_service().clear_autosave_pending();
     Interface::notice_msgbox_t::create(*camp, command_text(46).view(), [weak] {
       std::shared_ptr<node_t> node = weak.lock();
       if (!node) return;

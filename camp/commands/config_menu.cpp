@@ -5,9 +5,9 @@
 
 #include "base/log_print.h"
 #include "base/registry_store.h"
-#include "camp/camp_hooks.h"
 #include "camp/commands/key_config_menu.h"
 #include "camp/facilitator.h"
+#include "camp/surroundings_service.h"
 #include "camp/system.h"
 #include "camp/viewers/balloon_viewer.h"
 #include "core/any.h"
@@ -75,7 +75,7 @@ void add_option_row(widget::menu::menu_t& m, const std::string& label, const any
   m.add_aligned(2, label, value, colour, flags | backquoted);
 }
 
-std::uint32_t* option_value(const char* name) { return CampHooks().battle_option(name); }
+std::uint32_t* option_value(const char* name) { return surroundings_service().battle_option(name); }
 
 }  // namespace
 
@@ -83,7 +83,7 @@ void store_battle_option(const char* name, std::uint32_t value, std::uint32_t fa
   if (std::uint32_t* stored = option_value(name)) *stored = value;
   if (value != fallback || RegValueExists("main", name)) RegWriteDword("main", name, value);
   print_log("camp: the battle option \"%s\" is now %u", name, static_cast<unsigned>(value));
-  CampHooks().settings_changed();
+  surroundings_service().settings_changed();
 }
 
 std::string tidy_mode_name(std::int32_t mode) {

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "base/log_print.h"
-#include "camp/camp_hooks.h"
 #include "camp/items/tidy.h"
 #include "camp/message_boxes.h"
+#include "camp/surroundings_service.h"
 #include "camp/system.h"
 #include "camp/viewers/balloon_viewer.h"
 #include "core/any.h"
@@ -103,7 +103,7 @@ void itemlike_menu_t::build() {
   const input_info::frame_input_t& in = input_info::frame_input();
   // Shift held while the menu is built: the tidy row, and no automatic tidy.
   if (!in.key_down(kLeftShift) && !in.key_down(kRightShift)) {
-    switch (CampHooks().sort_mode()) {
+    switch (surroundings_service().sort_mode()) {
       case 0: offer_tidy = false; break;
       case 1: offer_tidy = !io->in_dungeon(); break;
       case 3: {
@@ -368,7 +368,7 @@ void itemlike_submenu_ex::on_decide(const menu2::CMenu2Item*, const any::CAny* v
   const bool integer = value && (value->kind() == any::CAny::kind_int64 || value->kind() == any::CAny::kind_uint64);
   const auto v = integer ? static_cast<std::int32_t>(value->get_int64()) : 0;
   const std::int32_t result = decide_value(v, state, extra);
-  if (result >= 0) CampHooks().autosave();
+  if (result >= 0) surroundings_service().autosave();
   // A greyed row carries its command negated: the reason is the command's.
   if (!handle_result(result, state))
     message_boxes().notice(*system, data::text_t::instance().find_variant(0, v < 0 ? -v : v, 3), nullptr);

@@ -4,13 +4,13 @@
 #include <string>
 #include <utility>
 
-#include "camp/camp_hooks.h"
 #include "camp/facilitator.h"
 #include "camp/items/belongings_menu.h"
 #include "camp/items/itemlike.h"
 #include "camp/items/storage_menu.h"
 #include "camp/items/target_menu.h"
 #include "camp/message_boxes.h"
+#include "camp/surroundings_service.h"
 #include "camp/system.h"
 #include "camp/viewers/balloon_viewer.h"
 #include "camp/viewers/status_viewer.h"
@@ -191,7 +191,7 @@ void lower_menu_t::on_decide(const menu2::CMenu2Item*, const any::CAny* value, i
     default: break;
   }
   if (acted) {
-    if (result >= 0) CampHooks().autosave();
+    if (result >= 0) surroundings_service().autosave();
     if (sound) sound::play_se(result != -1 ? "se001" : "se003");
   } else {
     sound::play_se("se003");

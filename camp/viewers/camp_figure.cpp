@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/log_print.h"
-#include "camp/camp_hooks.h"
+#include "camp/surroundings_service.h"
 #include "camp/system.h"
 #include "core/pre_shared.h"
 #include "platform/input/di_application.h"
@@ -32,7 +32,7 @@ void figure_holder_t::advance(inputter::state_t& state) {
   if (!state.process_enabled) return;
   delay -= state.dt;
   if (delay > 0.0) return;
-  puppet = CampHooks().load_figure(*system, race, kFigureX, kFigureY, kFigureScale, kFigureDrawPriority);
+  puppet = surroundings_service().load_figure(*system, race, kFigureX, kFigureY, kFigureScale, kFigureDrawPriority);
   if (!puppet) {
     // Told once per race and run: the same sheet is asked for again and again.
     static std::set<std::int32_t> told;

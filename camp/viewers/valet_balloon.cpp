@@ -218,123 +218,139 @@ balloon_viewer_t::token_t balloon_viewer_t::describe_valet(std::int32_t valet_id
   return describe_valet_at(valet_id, -2, change);
 }
 
-balloon_viewer_t::token_t balloon_viewer_t::describe_valet_at(std::int32_t valet_id, std::int32_t level_arg,
-                                                             const valet_change_t& change) {
-  const data::valet_record_t* record = data::valet_record(valet_id);
-  if (valet_id == 0 || !record) return nullptr;
-  const entry_handle_t entry = begin_entry();
-  data::config_t& config = data::config_t::instance();
+namespace {
+
+using entry_handle_t = balloon_viewer_t::entry_handle_t;
+using valet_change_t = balloon_viewer_t::valet_change_t;
+
+// One valet sheet being written into a balloon entry, section by section in
+// the order the entry's parts are drawn.
+class valet_sheet_t {
+ public:
+  valet_sheet_t(balloon_viewer_t& viewer, const entry_handle_t& entry, std::int32_t valet_id,
+                const data::valet_record_t& record, std::int32_t level_arg, const valet_change_t& change)
+      : viewer_(viewer), entry_(entry), valet_id_(valet_id), record_(record), level_arg_(level_arg), change_(change) {}
 
   // Name, with its shortcut marker.
-  add_text_left(entry, 1, sheet_text(1, valet_id), false, false, 0.0);
-  if (change.shortcut_word != 0) add_text_left(entry, 1, shortcut_marker(change.shortcut_word, 0), true, false, 30.0);
-
-  // Youkon.
-  const youkon_change_t& yk = change.youkon;
-  std::int64_t deltas = 0;
-  if (yk.deltas)
-    for (int i = 0; i < 3; ++i) deltas += yk.deltas[i];
-  const std::int64_t stored = yk.ignore_stored ? 0 : data::valet_youkon(valet_id, 4);
-  const std::int64_t youkon = stored + deltas;
-  const char* youkon_colour = "";
-  if (!yk.ignore_stored) {
-    const std::int64_t sign = yk.direction != 0 ? yk.direction : deltas;
-    youkon_colour = sign > 0 ? kSheetBlue : sign < 0 ? kSheetRed : "";
+  void name() {
+    viewer_.add_text_left(entry_, 1, sheet_text(1, valet_id_), false, false, 0.0);
+    if (change_.shortcut_word != 0)
+      viewer_.add_text_left(entry_, 1, balloon_viewer_t::shortcut_marker(change_.shortcut_word, 0), true, false, 30.0);
   }
-  add_text_left(entry, 1, sheet_text(0, 210), false, false, 75.0);
-  add_text_left(entry, 1, green(sheet_text(0, 209)), false, false, 77.0);
-  std::string line;
-  format_checked(line, "%s%d[] / %2d",
-                 {youkon_colour, static_cast<std::int32_t>(std::clamp<std::int64_t>(youkon, INT32_MIN, INT32_MAX)),
-                  config.get_int(177, 50)});
-  add_text_right(entry, 1, sheet_string(line), 89.0);
-  if (change.mode == 2) add_under_line(entry, 1, kSheetUnderline, 75.0, 89.0);
+
+  // Youkon: the stored count with the pending deltas, out of the limit.
+  void youkon() {
+    const balloon_viewer_t::youkon_change_t& yk = change_.youkon;
+    if (yk.deltas)
+      for (int i = 0; i < 3; ++i) deltas_ += yk.deltas[i];
+    const std::int64_t stored = yk.ignore_stored ? 0 : data::valet_youkon(valet_id_, 4);
+    const std::int64_t youkon = stored + deltas_;
+    const char* youkon_colour = "";
+    if (!yk.ignore_stored) {
+      const std::int64_t sign = yk.direction != 0 ? yk.direction : deltas_;
+      youkon_colour = sign > 0 ? kSheetBlue : sign < 0 ? kSheetRed : "";
+    }
+    viewer_.add_text_left(entry_, 1, sheet_text(0, 210), false, false, 75.0);
+    viewer_.add_text_left(entry_, 1, green(sheet_text(0, 209)), false, false, 77.0);
+    std::string line;
+    format_checked(line, "%s%d[] / %2d",
+                   {youkon_colour, static_cast<std::int32_t>(std::clamp<std::int64_t>(youkon, INT32_MIN, INT32_MAX)),
+                    data::config_t::instance().get_int(177, 50)});
+    viewer_.add_text_right(entry_, 1, sheet_string(line), 89.0);
+    if (change_.mode == 2) viewer_.add_under_line(entry_, 1, kSheetUnderline, 75.0, 89.0);
+  }
 
   // Youriki: the points and the next rank's threshold.
-  const std::int32_t rank = data::valet_youriki_rank(valet_id);
-  const std::int32_t next = std::min(config.get_int(187, 0), std::max(0, rank + 1));
-  std::int64_t points = data::valet_youriki(valet_id);
-  const char* points_colour = "";
-  if (change.youriki.set) {
-    points -= change.youriki.delta;
-    points_colour = change.youriki.delta < 0 ? kSheetBlue : change.youriki.delta > 0 ? kSheetRed : "";
-  }
-  add_text_left(entry, 1, green(sheet_text(0, 224)), false, false, 57.0);
-  line.clear();
-  format_checked(line, "%s%d[] /",
-                 {points_colour, static_cast<std::int32_t>(std::clamp<std::int64_t>(points, INT32_MIN, INT32_MAX))});
-  add_text_right(entry, 1, sheet_string(line), 66.9);
-  add_text_right(entry, 1, number_text(data::youriki_rank_threshold(next)), 71.0);
-  if (change.mode == 3) add_under_line(entry, 1, kSheetUnderline, 57.0, 71.0);
-
-  // Levels.
-  const std::int32_t stored_level = record->levels.level;
-  add_text_left(entry, 5, green(sheet_text(0, 260)), false, false, 2.0);
-  add_text_right(entry, 5, number_text(level_arg > 0 ? level_arg : stored_level), 15.0);
-  const std::int32_t computed = std::max(data::level_reached(record->levels.experience), stored_level);
-  std::int32_t last_row = 5;
-  if (level_arg != -1) {
-    add_text_left(entry, 9, green(sheet_text(0, 261)), false, false, 4.0);
-    add_text_right(entry, 9, number_text(computed), 15.0);
-    last_row = 9;
-  }
-  const std::int64_t new_level = static_cast<std::int64_t>(computed) + change.levels;
-  if (change.levels != 0) {
-    if (new_level != computed) {
-      const std::string colour = change_colour(computed, new_level);
-      add_text_left(entry, last_row + 4, sheet_string(colour + std::string(sheet_text(0, 20).view())), false, false,
-                    3.0);
-      add_text_right(entry, last_row + 4, sheet_string(colour + std::to_string(new_level)), 15.0);
+  void youriki() {
+    const std::int32_t next = std::min(data::config_t::instance().get_int(187, 0), std::max(0, rank_ + 1));
+    std::int64_t points = data::valet_youriki(valet_id_);
+    const char* points_colour = "";
+    if (change_.youriki.set) {
+      points -= change_.youriki.delta;
+      points_colour = change_.youriki.delta < 0 ? kSheetBlue : change_.youriki.delta > 0 ? kSheetRed : "";
     }
-  } else {
-    add_text_left(entry, last_row + 4, green(sheet_text(0, 263)), false, false, 2.0);
-    const info::difficultyinf_t* difficulty =
-        fld_t<info::difficultyinf_t>::instance().find_level(Script::GetVar("Difficulty"));
-    const bool no_experience = difficulty && (difficulty->flags & 0x40);
-    add_text_right(entry, last_row + 8, number_text(no_experience ? 0 : data::remaining_exp(valet_id)), 15.0);
+    viewer_.add_text_left(entry_, 1, green(sheet_text(0, 224)), false, false, 57.0);
+    std::string line;
+    format_checked(line, "%s%d[] /",
+                   {points_colour, static_cast<std::int32_t>(std::clamp<std::int64_t>(points, INT32_MIN, INT32_MAX))});
+    viewer_.add_text_right(entry_, 1, sheet_string(line), 66.9);
+    viewer_.add_text_right(entry_, 1, number_text(data::youriki_rank_threshold(next)), 71.0);
+    if (change_.mode == 3) viewer_.add_under_line(entry_, 1, kSheetUnderline, 57.0, 71.0);
   }
-  if (change.mode == 1) add_under_line(entry, last_row, kSheetUnderline, 2.0, 15.0);
 
-  // Status, and after the change.
-  const info::unitinf_t* unit = data::find_unit_row(valet_id);
-  const bool visible = system->io->is_ready();
-  if (unit) {
-    const std::int32_t level_now = std::max(stored_level, 1);
-    const data::param_block_t values = sheet_status(*unit, valet_id, level_now, record->youkon, rank);
-    for (int i = 0; i < 4; ++i) {
-      add_text_left(entry, 1 + 4 * i, green(sheet_text(0, 264 + i)), false, false, 18.0);
-      add_text_right(entry, 1 + 4 * i,
-                     visible ? number_text(static_cast<std::int64_t>(values[static_cast<std::size_t>(i)]))
-                             : sheet_text(0, 31),
-                     27.0);
+  // Levels: the one shown, the one the experience reaches, and the one
+  // after the change or the experience still needed.
+  void levels() {
+    viewer_.add_text_left(entry_, 5, green(sheet_text(0, 260)), false, false, 2.0);
+    viewer_.add_text_right(entry_, 5, number_text(level_arg_ > 0 ? level_arg_ : stored_level_), 15.0);
+    const std::int32_t computed = std::max(data::level_reached(record_.levels.experience), stored_level_);
+    std::int32_t last_row = 5;
+    if (level_arg_ != -1) {
+      viewer_.add_text_left(entry_, 9, green(sheet_text(0, 261)), false, false, 4.0);
+      viewer_.add_text_right(entry_, 9, number_text(computed), 15.0);
+      last_row = 9;
     }
-    const bool pending = change.levels != 0 || deltas != 0 || (change.youriki.set && change.youriki.delta != 0);
-    if (visible && pending) {
-      std::int32_t youkon_after[4] = {0, 0, 0, 0};
-      for (int w = 1; w <= 3; ++w)
-        youkon_after[w] = (yk.ignore_stored ? 0 : record->youkon[w]) + (yk.deltas ? yk.deltas[w - 1] : 0);
-      const auto level_after = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-          static_cast<std::int64_t>(level_now) + change.levels, 1, INT32_MAX));
-      const std::int32_t rank_after = rank + (change.youriki.set ? change.youriki.delta : 0);
-      const data::param_block_t after = sheet_status(*unit, valet_id, level_after, youkon_after, rank_after);
-      for (int i = 0; i < 4; ++i) {
-        const auto b = static_cast<std::int64_t>(values[static_cast<std::size_t>(i)]);
-        const auto a = static_cast<std::int64_t>(after[static_cast<std::size_t>(i)]);
-        const std::string colour = change_colour(b, a);
-        add_text_left(entry, 1 + 4 * i, sheet_string(colour + std::string(sheet_text(0, 20).view())), false, false,
-                      27.5);
-        add_text_right(entry, 1 + 4 * i, sheet_string(colour + std::to_string(a)), 34.0);
+    new_level_ = static_cast<std::int64_t>(computed) + change_.levels;
+    if (change_.levels != 0) {
+      if (new_level_ != computed) {
+        const std::string colour = change_colour(computed, new_level_);
+        viewer_.add_text_left(entry_, last_row + 4, sheet_string(colour + std::string(sheet_text(0, 20).view())),
+                              false, false, 3.0);
+        viewer_.add_text_right(entry_, last_row + 4, sheet_string(colour + std::to_string(new_level_)), 15.0);
       }
+    } else {
+      viewer_.add_text_left(entry_, last_row + 4, green(sheet_text(0, 263)), false, false, 2.0);
+      const info::difficultyinf_t* difficulty =
+          fld_t<info::difficultyinf_t>::instance().find_level(Script::GetVar("Difficulty"));
+      const bool no_experience = difficulty && (difficulty->flags & 0x40);
+      viewer_.add_text_right(entry_, last_row + 8, number_text(no_experience ? 0 : data::remaining_exp(valet_id_)),
+                             15.0);
+    }
+    if (change_.mode == 1) viewer_.add_under_line(entry_, last_row, kSheetUnderline, 2.0, 15.0);
+  }
+
+  // Status, and after the change when one is pending and the interface is
+  // ready to show numbers.
+  void status(bool visible) {
+    const info::unitinf_t* unit = data::find_unit_row(valet_id_);
+    if (!unit) return;
+    const std::int32_t level_now = std::max(stored_level_, 1);
+    const data::param_block_t values = sheet_status(*unit, valet_id_, level_now, record_.youkon, rank_);
+    for (int i = 0; i < 4; ++i) {
+      viewer_.add_text_left(entry_, 1 + 4 * i, green(sheet_text(0, 264 + i)), false, false, 18.0);
+      viewer_.add_text_right(entry_, 1 + 4 * i,
+                             visible ? number_text(static_cast<std::int64_t>(values[static_cast<std::size_t>(i)]))
+                                     : sheet_text(0, 31),
+                             27.0);
+    }
+    const bool pending =
+        change_.levels != 0 || deltas_ != 0 || (change_.youriki.set && change_.youriki.delta != 0);
+    if (!visible || !pending) return;
+    const balloon_viewer_t::youkon_change_t& yk = change_.youkon;
+    std::int32_t youkon_after[4] = {0, 0, 0, 0};
+    for (int w = 1; w <= 3; ++w)
+      youkon_after[w] = (yk.ignore_stored ? 0 : record_.youkon[w]) + (yk.deltas ? yk.deltas[w - 1] : 0);
+    const auto level_after = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(level_now) + change_.levels, 1, INT32_MAX));
+    const data::param_block_t after = sheet_status(*unit, valet_id_, level_after, youkon_after, target_rank());
+    for (int i = 0; i < 4; ++i) {
+      const auto b = static_cast<std::int64_t>(values[static_cast<std::size_t>(i)]);
+      const auto a = static_cast<std::int64_t>(after[static_cast<std::size_t>(i)]);
+      const std::string colour = change_colour(b, a);
+      viewer_.add_text_left(entry_, 1 + 4 * i, sheet_string(colour + std::string(sheet_text(0, 20).view())), false,
+                            false, 27.5);
+      viewer_.add_text_right(entry_, 1 + 4 * i, sheet_string(colour + std::to_string(a)), 34.0);
     }
   }
 
-  // Resistance chart.
-  const std::int32_t chart_row = level_arg == -1 ? 18 : 17;
-  const double chart_column = level_arg == -1 ? 2.0 : 18.0;
-  rates_t conditions, classes;
-  std::ostringstream tags;
-  {
-    const auto [first, last] = fld_t<info::passiveinf_t>::instance().equal_range(valet_id);
+  // The resistance chart of the conditions and the three classes, with the
+  // special tags right of it.
+  void resistance_chart() {
+    const std::int32_t chart_row = level_arg_ == -1 ? 18 : 17;
+    const double chart_column = level_arg_ == -1 ? 2.0 : 18.0;
+    rates_t conditions, classes;
+    std::ostringstream tags;
+    const auto [first, last] = fld_t<info::passiveinf_t>::instance().equal_range(valet_id_);
     for (const info::passiveinf_t* row = first; row != last; ++row) {
       if (row->kind == 3 || row->kind == 5) {
         auto& slot = (row->kind == 3 ? conditions : classes)[row->args[0]];
@@ -344,53 +360,88 @@ balloon_viewer_t::token_t balloon_viewer_t::describe_valet_at(std::int32_t valet
         tags << ' ' << sheet_text(0, row->args[0]).view();
       }
     }
+    viewer_.icon_sheets.push_back(widget::font_text_t::make_icons(kChartIcons));
+    viewer_.add_text_left(entry_, chart_row, green(sheet_text(0, 270)), false, false, chart_column);
+    double cursor = chart_column + 0.25;
+    const auto rating = [&](const rates_t& table, std::int32_t key, const basic_string_t& name) {
+      if (name.empty()) return;
+      viewer_.add_text_left(entry_, chart_row, green(name), false, false, cursor);
+      const auto found = table.find(key);
+      const std::int32_t id = found == table.end() ? 329 : rating_text_id(found->second.first, found->second.second);
+      viewer_.add_text_left(entry_, chart_row, sheet_text(0, id), false, false, cursor + 2.05);
+    };
+    auto& condition_table = fld_t<info::conditioninf_t>::instance();
+    for (const info::conditioninf_t* c = condition_table.begin(); c != condition_table.end(); ++c) {
+      if (!(c->flags & 0x01)) continue;
+      cursor += 5.25;
+      rating(conditions, c->id, sheet_text(1, c->id, 2));
+    }
+    cursor += 1.05;
+    for (std::int32_t d = 0; d < 3; ++d) {
+      cursor += 5.25;
+      rating(classes, d, sheet_text(3, d));
+    }
+    viewer_.icon_sheets.pop_back();
+    const std::string special = tags.str();
+    if (!special.empty()) viewer_.add_text_right(entry_, 17, sheet_string(special), 89.0);
   }
-  icon_sheets.push_back(widget::font_text_t::make_icons(kChartIcons));
-  add_text_left(entry, chart_row, green(sheet_text(0, 270)), false, false, chart_column);
-  double cursor = chart_column + 0.25;
-  const auto rating = [&](const rates_t& table, std::int32_t key, const basic_string_t& name) {
-    if (name.empty()) return;
-    add_text_left(entry, chart_row, green(name), false, false, cursor);
-    const auto found = table.find(key);
-    const std::int32_t id = found == table.end() ? 329 : rating_text_id(found->second.first, found->second.second);
-    add_text_left(entry, chart_row, sheet_text(0, id), false, false, cursor + 2.05);
-  };
-  auto& condition_table = fld_t<info::conditioninf_t>::instance();
-  for (const info::conditioninf_t* c = condition_table.begin(); c != condition_table.end(); ++c) {
-    if (!(c->flags & 0x01)) continue;
-    cursor += 5.25;
-    rating(conditions, c->id, sheet_text(1, c->id, 2));
-  }
-  cursor += 1.05;
-  for (std::int32_t d = 0; d < 3; ++d) {
-    cursor += 5.25;
-    rating(classes, d, sheet_text(3, d));
-  }
-  icon_sheets.pop_back();
-  const std::string special = tags.str();
-  if (!special.empty()) add_text_right(entry, 17, sheet_string(special), 89.0);
 
-  // Skills at the target state.
-  std::vector<valet_skill_row_t> skills;
-  const std::int32_t target_level =
-      change.levels != 0 ? static_cast<std::int32_t>(std::clamp<std::int64_t>(new_level, 0, INT32_MAX)) : stored_level;
-  const std::int32_t target_rank = rank + (change.youriki.set ? change.youriki.delta : 0);
-  valet_skill_rows(valet_id, target_level, target_rank, sheet_string(kSheetBlue), skills);
-  std::int32_t further = 0;
-  bool first_skill = true;
-  for (const valet_skill_row_t& skill : skills) {
-    const info::skill_slot_t& slot = *skill.slot;
-    if (slot.first_level == kRankSkillLevel && slot.end_level >= 1 && slot.end_level <= 9) {
-      add_text_left(entry, 4 * slot.end_level + 1, skill.text, false, false, 69.5);
-    } else if (first_skill) {
-      add_text_left(entry, 5, skill.text, false, false, 35.5);
-      first_skill = false;
-    } else {
-      add_text_left(entry, 9 + 4 * (further / 2), skill.text, false, false, 35.5 + 17.0 * (further % 2));
-      ++further;
+  // The skills at the target state: the rank skills in their own column,
+  // the others two to a line after the first.
+  void skills() {
+    std::vector<valet_skill_row_t> rows;
+    const std::int32_t target_level =
+        change_.levels != 0 ? static_cast<std::int32_t>(std::clamp<std::int64_t>(new_level_, 0, INT32_MAX))
+                            : stored_level_;
+    valet_skill_rows(valet_id_, target_level, target_rank(), sheet_string(kSheetBlue), rows);
+    std::int32_t further = 0;
+    bool first_skill = true;
+    for (const valet_skill_row_t& skill : rows) {
+      const info::skill_slot_t& slot = *skill.slot;
+      if (slot.first_level == kRankSkillLevel && slot.end_level >= 1 && slot.end_level <= 9) {
+        viewer_.add_text_left(entry_, 4 * slot.end_level + 1, skill.text, false, false, 69.5);
+      } else if (first_skill) {
+        viewer_.add_text_left(entry_, 5, skill.text, false, false, 35.5);
+        first_skill = false;
+      } else {
+        viewer_.add_text_left(entry_, 9 + 4 * (further / 2), skill.text, false, false, 35.5 + 17.0 * (further % 2));
+        ++further;
+      }
     }
   }
 
+ private:
+  std::int32_t target_rank() const { return rank_ + (change_.youriki.set ? change_.youriki.delta : 0); }
+
+  balloon_viewer_t& viewer_;
+  const entry_handle_t& entry_;
+  const std::int32_t valet_id_;
+  const data::valet_record_t& record_;
+  const std::int32_t level_arg_;
+  const valet_change_t& change_;
+  const std::int32_t rank_ = data::valet_youriki_rank(valet_id_);
+  const std::int32_t stored_level_ = record_.levels.level;
+  // Set by the sections that work them out: the youkon deltas' sum, the
+  // level after the change.
+  std::int64_t deltas_ = 0;
+  std::int64_t new_level_ = 0;
+};
+
+}  // namespace
+
+balloon_viewer_t::token_t balloon_viewer_t::describe_valet_at(std::int32_t valet_id, std::int32_t level_arg,
+                                                             const valet_change_t& change) {
+  const data::valet_record_t* record = data::valet_record(valet_id);
+  if (valet_id == 0 || !record) return nullptr;
+  const entry_handle_t entry = begin_entry();
+  valet_sheet_t sheet(*this, entry, valet_id, *record, level_arg, change);
+  sheet.name();
+  sheet.youkon();
+  sheet.youriki();
+  sheet.levels();
+  sheet.status(system->io->is_ready());
+  sheet.resistance_chart();
+  sheet.skills();
   std::shared_ptr<void> figure = show_figure(*system, valet_id);
   return std::make_shared<std::pair<std::shared_ptr<int>, std::shared_ptr<void>>>(entry.token, std::move(figure));
 }

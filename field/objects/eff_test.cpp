@@ -7,9 +7,9 @@
 
 #include "base/installed.h"
 #include "base/log_print.h"
-#include "core/core_hooks.h"
 #include "core/frame_input.h"
 #include "core/graphic.h"
+#include "core/surroundings_service.h"
 #include "effect/effect.h"
 #include "field/field_definition.h"
 #include "field/field_path.h"
@@ -242,8 +242,8 @@ void CEffTest::Draw() {
 int CEffTest::WindowMessage(HWND, UINT message, WPARAM, LPARAM) {
   constexpr UINT kMouseMove = 0x200;
   if (message == kMouseMove && IsTop()) {
-    auto& hooks = ostrel::core::core_hooks();
-    if (hooks.cursor_mode() == 0) hooks.set_cursor_mode(1);
+    auto& surroundings = ostrel::core::surroundings_service();
+    if (surroundings.cursor_mode() == 0) surroundings.set_cursor_mode(1);
   }
   return 1;
 }

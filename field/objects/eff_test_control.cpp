@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "base/main_window.h"
-#include "core/core_hooks.h"
 #include "core/devices.h"
 #include "core/frame_input.h"
 #include "core/sound/sound.h"
+#include "core/surroundings_service.h"
 #include "effect/effect_sound.h"
 #include "field/field_definition.h"
 #include "field/objects/eff_test.h"
@@ -253,10 +253,10 @@ void CEffTest::Control(double s) {
   const std::shared_ptr<CObject> player = Player();
   if (!player) return;
   const frame_input_t& in = frame_input();
-  auto& hooks = ostrel::core::core_hooks();
+  auto& surroundings = ostrel::core::surroundings_service();
   EffTestGlobals& global = EffTestState();
 
-  int f = hooks.cursor_mode();
+  int f = surroundings.cursor_mode();
   if (f != 0 && MouseIdle()) f = 1;
 
   bool idle = MouseIdle();
@@ -288,7 +288,7 @@ void CEffTest::Control(double s) {
     return;
   }
 
-  if (f != 0 && hooks.cursor_mode() != 2) f = 1;
+  if (f != 0 && surroundings.cursor_mode() != 2) f = 1;
 
   D3DXVECTOR3 m(0, 0, 0), d(0, 0, 0);
   if (!shift) {
@@ -361,7 +361,7 @@ void CEffTest::Control(double s) {
     }
   }
 
-  hooks.set_cursor_mode(f);
+  surroundings.set_cursor_mode(f);
 
   std::string& typed = Script::GetScenarioState().typedKeys;
   if (TypedWord(typed, "testmode")) {

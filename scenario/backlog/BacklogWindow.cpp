@@ -13,7 +13,7 @@
 #include "base/log_print.h"
 #include "base/main_window.h"
 #include "base/registry_store.h"
-#include "core/core_hooks.h"
+#include "core/surroundings_service.h"
 #include "core/devices.h"
 #include "core/frame_input.h"
 #include "core/process.h"
@@ -508,7 +508,7 @@ void CBacklog::Input(int x, int y, double& dt, bool& consumed) {
   } else if (window_->scrollBar.shown) {
     BacklogScrollBar& bar = window_->scrollBar;
     const bool held = in.mouse_down(0);
-    const auto setCursor = [] { ostrel::core::core_hooks().set_cursor_mode(2); };
+    const auto setCursor = [] { ostrel::core::surroundings_service().set_cursor_mode(2); };
     if (bar.dragStart == BacklogScrollBar::kNoDrag) {
       if (held && InRect(bar.thumbRect, x, y)) {
         const std::int64_t r = bar.range > 0 ? bar.range : 1;
@@ -557,7 +557,7 @@ void CBacklog::Input(int x, int y, double& dt, bool& consumed) {
         if (y < w.scrollBar.thumbRect.top) over = kCmdPageUp;
         else if (y >= w.scrollBar.thumbRect.bottom) over = kCmdPageDown;
       }
-      if (over != 0) ostrel::core::core_hooks().set_cursor_mode(2);
+      if (over != 0) ostrel::core::surroundings_service().set_cursor_mode(2);
       if (over == kCmdUp || over == kCmdDown) wheelStep = true;
       const bool held = in.mouse_down(0), pressed = in.mouse_pressed(0);
       if (over != 0 && held && (pressed || over == state.lastMouseCode)) {
@@ -647,7 +647,7 @@ void CBacklog::Input(int x, int y, double& dt, bool& consumed) {
     const bool replay = pressedOnRow || in.key_pressed(DIK_RETURN) || in.key_pressed(DIK_NUMPADENTER) ||
                         BacklogKeyPressed(in, 4) || in.pad_pressed(0) || in.pad_pressed(3);
     if (!replay) {
-      if (row >= 0 && RowHasVoice(row)) ostrel::core::core_hooks().set_cursor_mode(2);
+      if (row >= 0 && RowHasVoice(row)) ostrel::core::surroundings_service().set_cursor_mode(2);
     } else {
       if (ostrel::sound::volume_levels().voice > 0 && HasRow(w.cursor)) {
         const BacklogEntry& e = entries_[static_cast<std::size_t>(w.rows[static_cast<std::size_t>(w.cursor)])];

@@ -11,9 +11,9 @@
 #include "base/installed.h"
 #include "base/log_print.h"
 #include "base/registry_store.h"
-#include "core/core_hooks.h"
 #include "core/devices.h"
 #include "core/frame_input.h"
+#include "core/surroundings_service.h"
 #include "host/input/input_types.h"
 #include "host/text/text.h"
 #include "platform/d3d/d3d_plane.h"
@@ -109,7 +109,7 @@ bool IsSkipKeyHeld() {
   // A Ctrl held over from before counts only once it was let go.
   const bool ctrlCounts = ctrl && !s.ctrlHeldOver;
   if (!ctrl) s.ctrlHeldOver = 0;
-  if (OtherWindowActive() && ostrel::core::core_hooks().pause_inactive()) return false;
+  if (OtherWindowActive() && ostrel::core::surroundings_service().pause_inactive()) return false;
   if (s.inputDisabled || s.skipDisabled) return false;
   if (s.skipLatched) return true;
   if (ctrlCounts && !s.ctrlSkipOff && ostrel::core::main_window_active()) return true;

@@ -40,10 +40,7 @@ bool full_screen() { return !g_Windowed; }
 
 std::int32_t image_cache_default() { return host::sys::physical_memory() >= (1ull << 30) ? 1 : 0; }
 
-int default_cursor() {
-  const preferences_hooks_t& hooks = PreferencesHooks();
-  return hooks.DefaultCursor ? hooks.DefaultCursor() : 2;
-}
+int default_cursor() { return PreferencesHooks().DefaultCursor(); }
 
 // Whether the device offers the filter index for minification (or magnification).
 bool filter_supported(int index, bool minification) {
@@ -118,7 +115,7 @@ void filter_chosen(HWND page, int id) {
   store(min ? "TextureFilterMin" : "TextureFilterMag", data, 1);
   graphic::set_model_filters(static_cast<std::uint32_t>(v.TextureFilterMin),
                              static_cast<std::uint32_t>(v.TextureFilterMag));
-  if (PreferencesHooks().RunFrame) PreferencesHooks().RunFrame();
+  PreferencesHooks().RunFrame();
 }
 
 void reset(HWND page) {
@@ -155,8 +152,7 @@ void reset(HWND page) {
   forget({"BalloonEnable", "BalloonTime", "AdvEffectEnable", "EnableImageCache", "ShadowEnable", "GlareEnable",
           "BumpEnable", "ReflectLevel", "CursorAutoMove", "CursorSpeed", "CursorImage", "LimitDifferenceCG",
           "HSceneSkip", "WindowDisguiseType", "FullScreenDisguiseType", "PauseInactive"});
-  const preferences_hooks_t& hooks = PreferencesHooks();
-  if (hooks.ResetBattleOptions) hooks.ResetBattleOptions();
+  PreferencesHooks().ResetBattleOptions();
   check(page, kSkipBox, false);
   check(page, kTextBox, true);
   check(page, kExclamationBox, true);
@@ -167,9 +163,8 @@ void reset(HWND page) {
 void take_over_and_store(HWND page) {
   page_values_t& v = PageValues();
   Script::message_settings_t& m = Script::MessageValues();
-  const preferences_hooks_t& hooks = PreferencesHooks();
   // The battle's boxes and combo are the battle's to take (it keeps the options).
-  if (hooks.SaveBattleOptions) hooks.SaveBattleOptions(page);
+  PreferencesHooks().SaveBattleOptions(page);
   m.AdvEffectEnable = checked(page, kEffectBox);
   v.EnableImageCache = checked(page, kImageCacheBox);
   if (!full_screen()) v.PauseInactive = checked(page, kPauseBox);
@@ -241,9 +236,8 @@ INT_PTR OptionsPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
       check(page, kImageCacheBox, v.EnableImageCache != 0);
       HWND cursors = GetDlgItem(page, kCursorCombo);
       SendMessageA(cursors, CB_RESETCONTENT, 0, 0);
-      if (PreferencesHooks().CursorNames)
-        for (const std::string& name : PreferencesHooks().CursorNames())
-          SendMessageA(cursors, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+      for (const std::string& name : PreferencesHooks().CursorNames())
+        SendMessageA(cursors, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
       SendMessageA(cursors, CB_SETCURSEL, static_cast<WPARAM>(v.CursorImage), 0);
       fill_texts(page, kWindowDisguise, 4, v.WindowDisguiseType);
       fill_texts(page, kFullDisguise, 3, v.FullScreenDisguiseType);
@@ -265,7 +259,7 @@ INT_PTR OptionsPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
       }
       fill_filter(page, kFilterMin, v.TextureFilterMin);
       fill_filter(page, kFilterMag, v.TextureFilterMag);
-      if (PreferencesHooks().FillBattleOptionControls) PreferencesHooks().FillBattleOptionControls(page);
+      PreferencesHooks().FillBattleOptionControls(page);
       add_tips(page,
                {{1206, "特定のメニューで説明が吹き出しで表示されます。"},
                 {1208, "説明ウィンドウを表示するまでの時間を調整します。"},
@@ -317,7 +311,7 @@ INT_PTR OptionsPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
           }
           break;
         case kSortCombo:
-          if (changed && selection(page, id) >= 0 && PreferencesHooks().SetBattleSortMode)
+          if (changed && selection(page, id) >= 0)
             PreferencesHooks().SetBattleSortMode(static_cast<int>(selection(page, id)));
           break;
         case kFilterMin:

@@ -62,6 +62,11 @@ page_values_t& PageValues();
 void UsePageValues(page_values_t* values);
 
 // ---- What the pages ask of the floors above ----
+// A table start-up fills (app/preference_hooks.cpp). Every entry starts on a
+// neutral body, what the pages do without the floors above: the dialog mode
+// and the battle options left alone, no frame behind the dialog, no cursor
+// names (the default record 2) and the machine's own report. The pages call
+// every entry as it stands.
 struct system_report_t;
 struct preferences_hooks_t {
   // The counted dialog mode around the modal dialog (the game clock halts).
@@ -78,10 +83,15 @@ struct preferences_hooks_t {
   std::function<void(HWND page)> SaveBattleOptions;
   std::function<void()> ResetBattleOptions;
   std::function<void(int mode)> SetBattleSortMode;
-  // The machine's report (unset: read from the system and the devices).
+  // The machine's report; its neutral body, MachineReport, is the one the
+  // game shows, so start-up leaves it and tests replace it.
   std::function<system_report_t()> SystemReport;
 };
+// The program's one table; it goes back to its neutral bodies after every test.
 preferences_hooks_t& PreferencesHooks();
+// Logs one line per entry start-up left on its neutral body (the machine's
+// report aside); answers how many.
+int report_empty(const preferences_hooks_t& hooks);
 
 // ---- The dialog ----
 void RegisterPreferenceDialogs();
@@ -146,6 +156,9 @@ struct system_report_t {
 // The report from the machine's facts; the file systems are those of the
 // data, write and temporary folders, in that order.
 system_report_t BuildSystemReport(const host::sys::facts_t& facts);
+// The report of this machine: its facts, the device's renderer and the
+// first sound device.
+system_report_t MachineReport();
 // "2.40GHz" or "999.99MHz".
 std::string FormatClock(std::uint32_t clock_10khz);
 // "%d.%02d.%02d.%04d" of four 16-bit parts.

@@ -1,5 +1,7 @@
 #include <string>
+#include <vector>
 
+#include "base/installed.h"
 #include "base/main_window.h"
 #include "base/registry_store.h"
 #include "host/text/text.h"
@@ -115,9 +117,49 @@ void UsePageValues(page_values_t* values) {
   bound_preference_page_values() = values ? values : &own;
 }
 
+namespace {
+
+// The neutral bodies: the pages without the floors above.
+void dialog_mode_alone(bool) {}
+void no_frame() {}
+std::vector<std::string> no_cursor_names() { return {}; }
+int default_cursor_record() { return 2; }
+void battle_controls_alone(HWND) {}
+void battle_options_alone() {}
+void battle_sort_mode_alone(int) {}
+
+preferences_hooks_t neutral_preferences_hooks() {
+  preferences_hooks_t h;
+  h.EnableDialogBox = &dialog_mode_alone;
+  h.RunFrame = &no_frame;
+  h.CursorNames = &no_cursor_names;
+  h.DefaultCursor = &default_cursor_record;
+  h.FillBattleOptionControls = &battle_controls_alone;
+  h.SaveBattleOptions = &battle_controls_alone;
+  h.ResetBattleOptions = &battle_options_alone;
+  h.SetBattleSortMode = &battle_sort_mode_alone;
+  h.SystemReport = &MachineReport;
+  return h;
+}
+
+}  // namespace
+
 preferences_hooks_t& PreferencesHooks() {
-  static preferences_hooks_t hooks;
-  return hooks;
+  static preferences_hooks_t hooks = neutral_preferences_hooks();
+  return restorable_table(hooks, &neutral_preferences_hooks);
+}
+
+int report_empty(const preferences_hooks_t& h) {
+  return report_empty_entries(
+      "preferences_hooks",
+      {{"EnableDialogBox", !holds_body(h.EnableDialogBox, &dialog_mode_alone)},
+       {"RunFrame", !holds_body(h.RunFrame, &no_frame)},
+       {"CursorNames", !holds_body(h.CursorNames, &no_cursor_names)},
+       {"DefaultCursor", !holds_body(h.DefaultCursor, &default_cursor_record)},
+       {"FillBattleOptionControls", !holds_body(h.FillBattleOptionControls, &battle_controls_alone)},
+       {"SaveBattleOptions", !holds_body(h.SaveBattleOptions, &battle_controls_alone)},
+       {"ResetBattleOptions", !holds_body(h.ResetBattleOptions, &battle_options_alone)},
+       {"SetBattleSortMode", !holds_body(h.SetBattleSortMode, &battle_sort_mode_alone)}});
 }
 
 int& PreferencesLastTab() {
@@ -143,10 +185,10 @@ void ShowPreferencesDialog(int command) {
   open = true;
   RegisterPreferenceDialogs();
   preferences_hooks_t& hooks = PreferencesHooks();
-  if (hooks.EnableDialogBox) hooks.EnableDialogBox(true);
+  hooks.EnableDialogBox(true);
   DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kPreferencesDialog), g_MainWindow, &PreferencesDialogProc,
                   static_cast<LPARAM>(command));
-  if (hooks.EnableDialogBox) hooks.EnableDialogBox(false);
+  hooks.EnableDialogBox(false);
   open = false;
   if (g_MainWindow) PostMessageA(g_MainWindow, kSettingsChangedMessage, 0, 0);
 }

@@ -180,8 +180,7 @@ INT_PTR SystemInfoPageProc(HWND page, UINT message, WPARAM wparam, LPARAM) {
       check(page, kDetailBox, false);
       show_detail(page, false);
       SetDlgItemTextA(page, kLogView, host::text::utf8_to_cp932(read_log()).c_str());
-      const preferences_hooks_t& hooks = PreferencesHooks();
-      g_report = hooks.SystemReport ? hooks.SystemReport() : machine_report();
+      g_report = PreferencesHooks().SystemReport();
       SetDlgItemTextA(page, kProcessor, g_report.processor.c_str());
       SetDlgItemTextA(page, kClock, FormatClock(g_report.clock).c_str());
       SetDlgItemTextA(page, kOs, g_report.os.c_str());
@@ -229,6 +228,7 @@ INT_PTR SystemInfoPageProc(HWND page, UINT message, WPARAM wparam, LPARAM) {
 std::string FormatClock(std::uint32_t a) { return system_info_page_parts::FormatClock(a); }
 std::string FormatVersion(std::uint32_t a, std::uint32_t b) { return system_info_page_parts::FormatVersion(a, b); }
 system_report_t BuildSystemReport(const host::sys::facts_t& a) { return system_info_page_parts::BuildSystemReport(a); }
+system_report_t MachineReport() { return system_info_page_parts::machine_report(); }
 void RegisterSystemInfoPage() { system_info_page_parts::RegisterSystemInfoPage(); }
 INT_PTR SystemInfoPageProc(HWND a, UINT b, WPARAM c, LPARAM d) { return system_info_page_parts::SystemInfoPageProc(a, b, c, d); }
 

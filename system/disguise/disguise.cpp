@@ -8,6 +8,7 @@
 #include "base/installed.h"
 #include "base/log_print.h"
 #include "base/main_window.h"
+#include "base/smart_ptr.h"
 #include "base/registry_store.h"
 #include "base/sys_helpers.h"
 #include "host/text/text.h"
@@ -132,10 +133,23 @@ INT_PTR NotepadProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   }
 }
 
-const bool g_disguise_restore = (ostrel::on_restore([] {
-                                   if (g_Disguise) g_Disguise->Release();
-                                 }),
-                                 true);
+// The active disguise's one reference; g_Disguise shows it to the rest of
+// the program. Never destroyed: a disguise still active at exit would touch
+// the window and the sound after they are gone.
+com_ptr<TDISGUISE>& active_disguise() {
+  static auto* held = new com_ptr<TDISGUISE>();
+  return *held;
+}
+
+void show_disguise(TDISGUISE* made) {
+  active_disguise() = com_ptr<TDISGUISE>::attach(made);
+  g_Disguise = made;
+}
+
+// Ends the active disguise: its release gives back what it silenced and hid.
+void end_disguise() { active_disguise().reset(); }
+
+const bool g_disguise_restore = (ostrel::on_restore(&end_disguise), true);
 
 }  // namespace
 
@@ -171,6 +185,8 @@ TDISGUISE::~TDISGUISE() {
 
 void TDISGUISE::Release() {
   if (g_Disguise == this) g_Disguise = nullptr;
+  // Released by another hand than its holder's: the holder lets go of it.
+  if (active_disguise().get() == this) active_disguise().detach();
   delete this;
 }
 
@@ -231,13 +247,12 @@ bool IsDisguiseAvailable() { return g_Disguise != nullptr || CurrentDisguiseType
 
 bool RunNotepad() {
   if (g_Disguise) return false;
-  auto* notepad = new TDISGUISE_NOTEPAD();
-  g_Disguise = notepad;
+  show_disguise(new TDISGUISE_NOTEPAD());
   MemoLoaded() = false;
   dialog_mode(true);
   const INT_PTR shown = DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kEditorDialog), g_MainWindow, &NotepadProc, 0);
   dialog_mode(false);
-  if (g_Disguise) g_Disguise->Release();
+  end_disguise();
   SetFocus(g_MainWindow);
   return shown != -1;
 }
@@ -248,7 +263,7 @@ bool ToggleDisguise() {
       print_log("disguise: kept");
       return false;
     }
-    g_Disguise->Release();
+    end_disguise();
     print_log("disguise: the game is back");
     return true;
   }
@@ -263,7 +278,7 @@ bool ToggleDisguise() {
   }
   // The tray icon cannot be made here: its stand-in is the black screen,
   // which, like the tray in full screen, comes back without a question.
-  g_Disguise = new TDISGUISE_BLACK(!(type == 3 && !g_Windowed));
+  show_disguise(new TDISGUISE_BLACK(!(type == 3 && !g_Windowed)));
   print_log("disguise: the black screen is shown (type %d)", type);
   return true;
 }

@@ -1,10 +1,12 @@
+// The save and load screens' menus: the page tabs, the top tabs and the
+// command buttons, the page grids, the modes of the copy, move and delete
+// commands, the keys and the drag, and the screen's background. What a slot
+// row shows and how it is drawn is in save_load_slots.cpp.
 #include "system/menu/save_load_menu.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <utility>
 
 #include "base/main_window.h"
@@ -29,54 +31,21 @@ namespace ostrel::system {
 
 namespace {
 
-constexpr std::uint32_t kSlotWhite = 0xFFFFFFFFu;
 constexpr std::uint32_t kHighlight = 0xFF7FF4FFu;
 constexpr std::uint32_t kSlotGrey = 0xFF808080u;
-constexpr std::uint32_t kDisabledText = 0xFF7F7F7Fu;
-constexpr std::uint32_t kDisabledOutline = 0xFF303030u;
-constexpr std::uint32_t kBlack = 0xFF000000u;
+constexpr std::uint32_t kPromptOutline = 0xFF000000u;
 constexpr UINT kQuestionStyle = 0x10000004u;
 constexpr int kDeleteKey = 0xD3;
 constexpr int kDragDistance = 16;
 
 // Design lengths (the 1024 x 576 design screen).
 constexpr float kSlotW = 360.0f, kSlotH = 88.0f, kLabelW = 60.0f, kTabH = 24.0f;
-constexpr int kColumns = 2, kRows = 5;
-
-// Per line: text size, colour and outline (0: none).
-struct line_style_t {
-  float size;
-  std::uint32_t colour;
-  std::uint32_t outline;
-};
-constexpr line_style_t kLines[5] = {
-    {15, 0xFFFFFFFFu, kBlack}, {12, 0xFFC0FFC0u, kBlack}, {12, 0xFFFFFFFFu, kBlack}, {15, 0xFFFFFF80u, 0}, {15, 0xFFFFFF80u, kBlack}};
 
 std::string sjis(const char* utf8) { return host::text::utf8_to_cp932(utf8); }
 
 std::uint32_t slot_halved(std::uint32_t colour) { return (colour & 0xFF000000u) | ((colour >> 1) & 0x007F7F7Fu); }
 
-std::string header_text(const char (&field)[64]) { return std::string(field, strnlen(field, sizeof field)); }
-
-// A slot's last-write time as the local date and time.
-std::string save_time_text(ULONGLONG file_time) {
-  const long long seconds = static_cast<long long>(file_time / 10000000ull) - 11644473600ll;
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  const std::tm* local = std::localtime(&t);
-  if (!local) return {};
-  char text[64];
-  std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", local);
-  return text;
-}
-
-com_ptr<D3DTexture> load_picture(const char* name) {
-  com_ptr<D3DTexture> picture;
-  const char* path = DataPathA(g_PathTableA, 18, name);
-  if (!path || FAILED(D3DTexture::Get(path, picture.put(), 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED))) picture.reset();
-  return picture;
-}
-
-menu2::CMenu2Item tab_item(const char* utf8, int value, std::uint32_t colour = kSlotWhite) {
+menu2::CMenu2Item tab_item(const char* utf8, int value, std::uint32_t colour = save_load_menu_t::kSlotWhite) {
   menu2::CMenu2Item item(0, sjis(utf8), colour, static_cast<std::int64_t>(value));
   item.colours[2] = slot_halved(colour);
   return item;
@@ -101,19 +70,13 @@ float round_px(float v) { return std::floor(v + 0.5f); }
 
 }  // namespace
 
-std::string CutToFit(const std::string& text, const std::function<bool(const std::string&)>& fits) {
-  std::vector<std::size_t> ends;
-  for (std::size_t i = 0; i < text.size();) {
-    i += std::max<std::size_t>(1, host::text::char_length(text, i));
-    ends.push_back(std::min(i, text.size()));
-  }
-  std::string out = text;
-  while (!out.empty() && !fits(out)) {
-    ends.pop_back();
-    out.resize(ends.empty() ? 0 : ends.back());
-  }
-  return out;
+com_ptr<D3DTexture> save_load_menu_t::LoadPicture(const char* name) const {
+  com_ptr<D3DTexture> picture;
+  const char* path = DataPathA(g_PathTableA, 18, name);
+  if (!path || FAILED(D3DTexture::Get(path, picture.put(), 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED))) picture.reset();
+  return picture;
 }
+
 
 // ---- Construction and building ----
 
@@ -180,10 +143,10 @@ bool load_menu_t::IsSlotSelectable(int slot, const Script::SaveSlotInfo& record)
 }
 
 void save_load_menu_t::LoadPictures() {
-  new_icon_ = load_picture("new");
-  quick_icon_ = load_picture("quick");
-  heading_ = load_picture(is_save() ? "save" : "load");
-  bin_ = load_picture("bin");
+  new_icon_ = LoadPicture("new");
+  quick_icon_ = LoadPicture("quick");
+  heading_ = LoadPicture(is_save() ? "save" : "load");
+  bin_ = LoadPicture("bin");
   const float S = layout_.scale;
   const float grid_right = layout_.grid_left + layout_.slot_w * kColumns;
   const float grid_bottom = layout_.grid_top + layout_.tab_h + layout_.slot_h * kRows;
@@ -192,7 +155,7 @@ void save_load_menu_t::LoadPictures() {
   bin_rect_ = {static_cast<LONG>(grid_right + 10.0f * S), static_cast<LONG>(grid_bottom - bin_h),
                static_cast<LONG>(grid_right + 10.0f * S + bin_w), static_cast<LONG>(grid_bottom)};
   heading_at_ = {static_cast<LONG>(layout_.grid_left - 170.0f * S), static_cast<LONG>(layout_.grid_top)};
-  for (int i = 0; i < 5; ++i) line_fonts_[static_cast<std::size_t>(i)] = TopLevelTextStyle(static_cast<int>(round_px(kLines[i].size * S)));
+  MakeLineFonts();
 }
 
 void save_load_menu_t::Build(const menu2::Grid* cursor) {
@@ -366,86 +329,7 @@ void save_load_menu_t::MakeMenus() {
   };
 }
 
-// ---- Slot items ----
-
-int save_load_menu_t::SlotKind(int slot) const {
-  if (slot == 0) return 4;
-  if (slot == newest_normal_ || slot == newest_auto_) return 5;
-  return 1;
-}
-
-int save_load_menu_t::FindNewestSaves() {
-  newest_normal_ = newest_auto_ = -1;
-  int page = 0;
-  Script::SaveSlotInfo record;
-  ULONGLONG best = 0;
-  auto consider = [&](int slot, int& newest) {
-    if (GetSlotInfo(slot, record) && (newest < 0 || record.lastWriteTime > best)) {
-      best = record.lastWriteTime;
-      newest = slot;
-      return true;
-    }
-    return false;
-  };
-  for (int slot = 1; slot < 100; ++slot)
-    if (consider(slot, newest_normal_)) page = slot / 10;
-  if (consider(Script::kInterruptSlot, newest_normal_)) page = 11;
-  best = 0;
-  for (int slot = 100; slot < 110; ++slot) consider(slot, newest_auto_);
-  return page;
-}
-
-void save_load_menu_t::BuildSlotItem(int slot, slot_item_t& item) {
-  const save_load_layout_t& l = layout_;
-  const float S = l.scale, m = l.margin;
-  Script::SaveSlotInfo record;
-  item = slot_item_t{};
-  item.valid = GetSlotInfo(slot, record);
-  item.slot = slot;
-  item.kind = SlotKind(slot);
-  if (!item.valid && slot > Script::kInterruptSlot) return;  // a blank cell
-  if (item.valid) {
-    std::string text;
-    Script::LoadSlotThumbnail(slot, item.thumbnail, item.thumbnail_flag, text);
-    item.lines[3].text = save_time_text(record.lastWriteTime);
-    item.lines[1].text = header_text(record.header.saveName);
-    // The thumbnail's text ends before the thumbnail, cut on a character boundary.
-    const float room = std::floor(l.slot_w - 12.0f * S - l.thumb_w - 2.0f * m + 0.5f);
-    const std::shared_ptr<menu2::CTextStyle>& font = line_fonts_[2];
-    item.lines[2].text = CutToFit(text, [&](const std::string& t) {
-      const float width = font ? static_cast<float>(menu2::MeasureTextWithFont(*font, t.c_str()).width)
-                               : static_cast<float>(t.size()) * 6.0f * S;
-      return width <= room;
-    });
-  } else {
-    item.lines[1].text = sjis("データ無し");
-  }
-  if (item.kind == 4) item.icon = quick_icon_.get();
-  if (item.kind == 5) item.icon = new_icon_.get();
-  char number[16];
-  std::snprintf(number, sizeof number, "%03d", slot + 1);
-  item.lines[0].text = number;
-  if (!item.icon) item.lines[4].text = item.kind == 4 ? "Quick" : item.kind == 5 ? "New" : "";
-  const float text_right = l.slot_w - l.thumb_w - 2.0f * m;
-  item.lines[0].x = m;
-  item.lines[0].y = 2.0f * m - 3.0f * S + 1.5f * S;
-  item.lines[1].x = m + 30.0f * S;
-  item.lines[1].y = 2.0f * m;
-  item.lines[2].x = m + 12.0f * S;
-  item.lines[2].y = (l.slot_h - 3.0f * m) / 2.0f + 2.75f * S;
-  const float date_h = line_fonts_[3] ? static_cast<float>(line_fonts_[3]->LineHeight()) : 15.0f * S;
-  const float date_w = line_fonts_[3] ? static_cast<float>(menu2::MeasureTextWithFont(*line_fonts_[3], item.lines[3].text.c_str()).width)
-                                      : 0.0f;
-  item.lines[3].x = text_right - date_w;
-  item.lines[3].y = l.slot_h - m + 7.0f * S - date_h;
-  const float mark_h = line_fonts_[4] ? static_cast<float>(line_fonts_[4]->LineHeight()) : 15.0f * S;
-  item.lines[4].x = 7.5f * S + m;
-  item.lines[4].y = l.slot_h - m - mark_h + 3.0f * S + (S - 1.0f) * 2.5f;
-  if (!item.thumbnail) {
-    if (!empty_thumbnail_) empty_thumbnail_ = load_picture("thumbnail_empty");
-    item.thumbnail = empty_thumbnail_;
-  }
-}
+// ---- The page grids' cells ----
 
 // Whether the slot can be chosen in the current mode.
 static bool selectable_in_mode(save_load_menu_t& screen, int mode, int slot, bool valid) {
@@ -482,11 +366,6 @@ void save_load_menu_t::ApplyPageItems(int page) {
     }
   }
   grid.Refresh();
-}
-
-const slot_item_t* save_load_menu_t::item(int slot) const {
-  const auto it = items_.find(slot);
-  return it == items_.end() ? nullptr : &it->second;
 }
 
 menu2::CMenu2* save_load_menu_t::page_grid(int page) const {
@@ -714,7 +593,7 @@ void save_load_menu_t::OnSlotChosenInMode(int slot, int return_mode) {
       ostrel::sound::play_se("se001");
       marked_ = slot;
       std::snprintf(text, sizeof text, sjis("%03d『%s』を\r\n削除します。よろしいですか？").c_str(), slot + 1,
-                    header_text(record.header.saveName).c_str());
+                    SaveNameText(record.header.saveName).c_str());
       Ask(text, [link, slot, return_mode](int answer) {
         if (save_load_menu_t* self = *link) self->OnSlotDeleteAnswer(answer, slot, return_mode);
       });
@@ -735,8 +614,8 @@ void save_load_menu_t::OnSlotChosenInMode(int slot, int return_mode) {
       ostrel::sound::play_se("se001");
       marked_ = slot;
       std::snprintf(text, sizeof text, sjis("%03d『%s』を\r\n%03d『%s』に\r\n上書きコピーします。よろしいですか？").c_str(),
-                    source_ + 1, header_text(source_record.header.saveName).c_str(), slot + 1,
-                    header_text(record.header.saveName).c_str());
+                    source_ + 1, SaveNameText(source_record.header.saveName).c_str(), slot + 1,
+                    SaveNameText(record.header.saveName).c_str());
       Ask(text, [link, slot, return_mode](int answer) {
         if (save_load_menu_t* self = *link) self->OnSlotCopyAnswer(answer, slot, return_mode);
       });
@@ -1038,75 +917,7 @@ bool save_load_menu_t::OnWindowMessage(HWND, UINT message, WPARAM wparam, LPARAM
   }
 }
 
-// ---- Drawing ----
-
-slot_look_t save_load_menu_t::LookOf(const slot_item_t& it, int draw_state, bool ghost, std::uint32_t colour) const {
-  slot_look_t look;
-  if (ghost)
-    look.fill = 0xA0000000u;
-  else if (it.slot == marked_)
-    look.fill = 0xA0FF0000u;
-  else if (it.slot == source_ || it.slot == loading_)
-    look.fill = 0x64C0FF00u;
-  look.thumbnail_alpha = ghost ? 0.5f : 1.0f;
-  const bool dimmed = !it.selectable && (it.valid || dragged_ >= 0);
-  look.thumbnail_brightness = dimmed && !ghost ? 0.4f : 1.0f;
-  const bool plain_state = draw_state == 0 || draw_state == 1;
-  for (std::size_t i = 0; i < 5; ++i) {
-    if (colour == kSlotWhite || (colour == 0 && plain_state))
-      look.text[i] = kLines[i].colour;
-    else if (colour == 0)
-      look.text[i] = kDisabledText;
-    else
-      look.text[i] = colour;
-    look.outline[i] = plain_state ? kLines[i].outline : kDisabledOutline;
-  }
-  return look;
-}
-
-void save_load_menu_t::DrawSlot(float x, float y, const slot_item_t& it, int draw_state, bool ghost,
-                                std::uint32_t colour) const {
-  if (!it.valid && it.slot > Script::kInterruptSlot) return;
-  const slot_look_t look = LookOf(it, draw_state, ghost, colour);
-  const save_load_layout_t& l = layout_;
-  if (look.fill) {
-    const float rect[4] = {x, y, x + l.slot_w, y + l.slot_h};
-    D3DTexture::Draw(nullptr, rect, nullptr, look.fill, 0.0f);
-  }
-  if (it.thumbnail) {
-    ostrel::graphic::filter_restorer_t filter(it.thumbnail_flag ? D3DTEXF_POINT : D3DTEXF_LINEAR);
-    const float left = x + l.slot_w - l.margin - l.thumb_w, top = y + l.margin;
-    const float rect[4] = {left, top, left + l.thumb_w, top + l.thumb_h};
-    const auto channel = static_cast<std::uint32_t>(255.0f * look.thumbnail_brightness + 0.5f);
-    const auto alpha = static_cast<std::uint32_t>(255.0f * look.thumbnail_alpha + 0.5f);
-    D3DTexture::Draw(it.thumbnail.get(), rect, nullptr, (alpha << 24) | (channel << 16) | (channel << 8) | channel, 0.0f);
-  }
-  for (std::size_t i = 0; i < 5; ++i) {
-    const std::string& text = it.lines[i].text;
-    const std::shared_ptr<menu2::CTextStyle>& font = line_fonts_[i];
-    if (text.empty() || !font) continue;
-    const float tx = x + it.lines[i].x, ty = y + it.lines[i].y;
-    const char* b = text.data();
-    const char* e = b + text.size();
-    if (const std::uint32_t outline = look.outline[i]) {
-      font->colour = (((outline >> 24) / 3) << 24) | (outline & 0xFFFFFFu);
-      for (const auto& [dx, dy] : {std::pair{2, 0}, {-2, 0}, {0, 2}, {0, -2}})
-        menu2::DrawTextWithFont(*font, tx + static_cast<float>(dx), ty + static_cast<float>(dy), b, e);
-      font->colour = outline;
-      for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}})
-        menu2::DrawTextWithFont(*font, tx + static_cast<float>(dx), ty + static_cast<float>(dy), b, e);
-    }
-    font->colour = look.text[i];
-    menu2::DrawTextWithFont(*font, tx, ty, b, e);
-  }
-  if (it.icon) {
-    const float S = l.scale;
-    const float rect[4] = {x + l.margin, y + l.slot_h - l.margin - static_cast<float>(it.icon->imageHeight) * S * 0.8f,
-                           x + l.margin + static_cast<float>(it.icon->imageWidth) * S * 0.8f, y + l.slot_h - l.margin};
-    ostrel::graphic::filter_restorer_t filter(D3DTEXF_LINEAR);
-    D3DTexture::Draw(it.icon, rect, nullptr, kSlotWhite, 0.0f);
-  }
-}
+// ---- The screen's background ----
 
 void save_load_menu_t::DrawBackground() const {
   ostrel::graphic::render_state_restorer_t z_enable(D3DRS_ZENABLE, FALSE);
@@ -1150,7 +961,7 @@ void save_load_menu_t::DrawBackground() const {
     const float py = l.grid_top - static_cast<float>(prompt_font_->LineHeight()) - 6.0f * S;
     const char* b = prompt_.data();
     const char* e = b + prompt_.size();
-    prompt_font_->colour = kBlack;
+    prompt_font_->colour = kPromptOutline;
     for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}})
       menu2::DrawTextWithFont(*prompt_font_, px + static_cast<float>(dx), py + static_cast<float>(dy), b, e);
     prompt_font_->colour = 0xFFC8FFFFu;
@@ -1161,14 +972,6 @@ void save_load_menu_t::DrawBackground() const {
                            static_cast<float>(bin_rect_.right), static_cast<float>(bin_rect_.bottom)};
     D3DTexture::Draw(bin_.get(), rect, nullptr, over_bin_ ? 0xFFFF8080u : kSlotWhite, 0.0f);
   }
-}
-
-void save_load_menu_t::DrawGhost() const {
-  if (dragged_ < 0) return;
-  const slot_item_t* it = item(dragged_);
-  if (!it) return;
-  const POINT at = GhostPosition(pointer_);
-  DrawSlot(static_cast<float>(at.x), static_cast<float>(at.y), *it, 0, true, 0);
 }
 
 }  // namespace ostrel::system

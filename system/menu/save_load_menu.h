@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -67,8 +68,14 @@ class save_load_menu_t : public toplevel_menu_ex {
  public:
   static constexpr int kLoad = 0;
   static constexpr int kSave = 1;
-  static constexpr int kPageSlots = 10;
+  // A page's grid: two columns of five slots.
+  static constexpr int kColumns = 2;
+  static constexpr int kRows = 5;
+  static constexpr int kPageSlots = kColumns * kRows;
   static constexpr int kNormalPages = 10;
+  // The plain text colour, and the text of a slot that cannot be chosen.
+  static constexpr std::uint32_t kSlotWhite = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kDisabledText = 0xFF7F7F7Fu;
 
   // The cursor of the page tabs and the page grids: the standard cursor
   // without the cell's first pixel column and row, shown only in the
@@ -178,6 +185,10 @@ class save_load_menu_t : public toplevel_menu_ex {
   void DrawBackground() const;
   void DrawGhost() const;
   void LoadPictures();
+  // The fonts of a slot's five lines at the screen's scale.
+  void MakeLineFonts();
+  // A picture of the screens' folder; null when it cannot be read.
+  com_ptr<D3DTexture> LoadPicture(const char* name) const;
 
   int kind_;
   bool always_switch_;
@@ -234,5 +245,7 @@ class load_menu_t : public save_load_menu_t {
 // Cuts a CP932 text from its end, whole characters at a time, until `fits`
 // accepts it.
 std::string CutToFit(const std::string& text, const std::function<bool(const std::string&)>& fits);
+// A save's name from its header's field, which need not end in a 0.
+std::string SaveNameText(const char (&field)[64]);
 
 }  // namespace ostrel::system

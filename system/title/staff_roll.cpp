@@ -28,7 +28,7 @@ namespace {
 
 constexpr double kFadeSeconds = 4.0;
 constexpr int kFontHeights[5] = {60, 48, 28, 20, 16};
-constexpr int kEscape = 0x01, kControlLeft = 0x1D, kControlRight = 0x9D;
+constexpr int kEscape = 0x01, kLeftControl = 0x1D, kRightControl = 0x9D;
 
 CStaffProcess*& Current() {
   static CStaffProcess* current = nullptr;
@@ -40,7 +40,7 @@ CStaffProcess*& Current() {
   return current;
 }
 
-IDirect3DDevice9* Device() { return g_D3DApplication ? g_D3DApplication->device : nullptr; }
+IDirect3DDevice9* RollDevice() { return g_D3DApplication ? g_D3DApplication->device : nullptr; }
 
 double MusicTime() {
   if (!g_musicWindow) return 0;
@@ -280,7 +280,7 @@ CStaffProcess::~CStaffProcess() {
 
 int CStaffProcess::Update(double dt) {
   const auto& in = ostrel::input_info::frame_input();
-  const bool fast = skipAllowed && (in.key_down(kControlLeft) || in.key_down(kControlRight));
+  const bool fast = skipAllowed && (in.key_down(kLeftControl) || in.key_down(kRightControl));
   if (fast)
     for (auto& roll : rolls) roll->fastForward += dt * 10000;
   const bool skip = SkipRequested(*this);
@@ -297,7 +297,7 @@ int CStaffProcess::Update(double dt) {
 }
 
 int CStaffProcess::Draw() {
-  IDirect3DDevice9* d = Device();
+  IDirect3DDevice9* d = RollDevice();
   const D3DCOLOR background = whiteText ? 0xFF000000 : 0xFFFFFFFF;
   const RECT area = ui::ScreenMetrics().screen_rect;
   if (d) {

@@ -7,10 +7,10 @@
 #include "base/installed.h"
 #include "base/log_print.h"
 #include "base/main_window.h"
-#include "core/core_hooks.h"
 #include "core/frame_input.h"
 #include "core/has_3d_services.h"
 #include "core/sound/sound.h"
+#include "core/surroundings_service.h"
 #include "host/win/win.h"
 #include "platform/files/data_path.h"
 #include "platform/files/file_access.h"
@@ -73,8 +73,7 @@ void Post(UINT message, WPARAM wparam) {
 }
 
 void SetCursorMode(int mode) {
-  auto& hooks = ostrel::core::core_hooks();
-  if (hooks.set_cursor_mode) hooks.set_cursor_mode(mode);
+  ostrel::core::surroundings_service().set_cursor_mode(mode);
 }
 
 bool DialogMode() {

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/cursor.h"
 #include "base/registry_store.h"
+#include "core/surroundings_service.h"
 #include "host/fs/fs.h"
 #include "host/input/headless/headless_input.h"
 #include "host/input/input.h"
@@ -20,8 +22,13 @@ namespace {
 
 class InputSetup : public ::testing::Test {
  protected:
-  // The scene cores' cursor requests reach the cursor, as start-up fills it.
-  void SetUp() override { ostrel::core::core_hooks().set_cursor_mode = &SetCursorMode; }
+  // The scene cores' cursor requests reach the cursor, as start-up installs it.
+  void SetUp() override {
+    struct cursor_requests_t : ostrel::core::surroundings_service_t {
+      void set_cursor_mode(int mode) override { SetCursorMode(mode); }
+    };
+    ostrel::core::surroundings_service_slot().install(std::make_shared<cursor_requests_t>());
+  }
   void TearDown() override {
     g_CursorTable.clear();
     g_CursorKind = 2;

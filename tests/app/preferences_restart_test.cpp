@@ -28,7 +28,6 @@ class PreferencesRestart : public win_test::WinTest {
   }
   void TearDown() override {
     host::ui::answerer().clear();
-    s::PreferencesHooks() = {};
     s::UseVolumeValues(nullptr);
     Script::UseMessageValues(nullptr);
     s::UsePageValues(nullptr);
@@ -46,7 +45,7 @@ class PreferencesRestart : public win_test::WinTest {
     s::UsePageValues(&settings);
     InstallPreferenceHooks();
     // No device here: the dialog mode stays the shell's own business.
-    s::PreferencesHooks().EnableDialogBox = nullptr;
+    s::PreferencesHooks().EnableDialogBox = [](bool) {};
   }
   test_support::temp_roots_t roots;
 };

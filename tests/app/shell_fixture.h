@@ -16,8 +16,8 @@
 #include "app/settings.h"
 #include "app/window.h"
 #include "app/window_proc.h"
-#include "core/core_hooks.h"
 #include "core/frame_callbacks.h"
+#include "core/surroundings_service.h"
 #include "host/gpu/gpu.h"
 #include "host/ui/answerer.h"
 #include "host/ui/ui.h"
@@ -34,7 +34,7 @@ class ShellTest : public ::testing::Test {
   void SetUp() override {
     host::win::shutdown();
     host::gpu::set_backend_name("null");
-    saved_core_hooks_ = ostrel::core::core_hooks();
+    saved_core_service_ = ostrel::core::surroundings_service_slot().installed();
     saved_present_ = g_PresentParameters;
     reset_globals();
     host::ui::answerer().clear();
@@ -50,7 +50,7 @@ class ShellTest : public ::testing::Test {
     if (g_MainMenu) DestroyMenu(g_MainMenu);
     g_MainMenu = nullptr;
     host::win::shutdown();
-    ostrel::core::core_hooks() = saved_core_hooks_;
+    ostrel::core::surroundings_service_slot().install(saved_core_service_);
     g_PresentParameters = saved_present_;
     host::ui::answerer().clear();
     host::gpu::set_backend_name(nullptr);
@@ -120,7 +120,7 @@ class ShellTest : public ::testing::Test {
   bool quit = false;
 
  private:
-  ostrel::core::core_hooks_t saved_core_hooks_;
+  std::shared_ptr<ostrel::core::surroundings_service_t> saved_core_service_;
   D3DPRESENT_PARAMETERS saved_present_{};
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,35 @@ TEST_F(StartupSequence, StartsAndShutsDownInOrder) {
   EXPECT_LT(sound, device);
   EXPECT_LT(device, input);
   EXPECT_NE(log.find("Startup: "), std::string::npos);
+}
+
+// After a real start-up the log names, in name order, each service class
+// that still answers with its neutral object: today's list. A service that
+// lands leaves it; a new service not installed joins it.
+TEST_F(StartupSequence, StartUpNamesTheServicesStillNeutral) {
+  EXPECT_EQ(RunProgram(two_frames()), 0);
+  std::vector<std::string> named;
+  std::istringstream lines(read_log());
+  const std::string prefix = "start-up: service ", suffix = " is neutral";
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(prefix, 0) != 0 || line.size() < prefix.size() + suffix.size() ||
+        line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    named.push_back(line.substr(prefix.size(), line.size() - prefix.size() - suffix.size()));
+  }
+  // The first three are real on their own (tests install others); the
+  // other four have bodies still to build.
+  const std::vector<std::string> expected = {
+      "Script::SaveDisk",
+      "ostrel::battle::logic::rules_maker_t",
+      "ostrel::camp::message_boxes_t",
+      "ostrel::data::per_turn_record_t",
+      "ostrel::data::valet_bookkeeping_t",
+      "ostrel::input_info::input_layer_t",
+      "ostrel::input_info::input_state_t",
+  };
+  EXPECT_EQ(named, expected);
 }
 
 // An interrupt save loaded in the last run and not replaced since is offered again.

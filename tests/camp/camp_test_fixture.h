@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "camp/camp_hooks.h"
 #include "camp/first_nodes.h"
 #include "camp/launch.h"
+#include "camp/surroundings_service.h"
 #include "camp/system.h"
 #include "core/process.h"
 #include "core/process_wrapper.h"
@@ -18,7 +18,7 @@
 #include "scenario/ScriptVariables.h"
 #include "tests/core/core_fixture.h"
 #include "tests/support/camp_fixture.h"
-#include "tests/support/camp_hooks_double.h"
+#include "tests/support/camp_surroundings_double.h"
 
 namespace camp_test {
 
@@ -28,7 +28,7 @@ class CampTest : public core_test::CoreTest {
     CoreTest::SetUp();
     test_support::fill_data_tables();
     ostrel::data::clear_game_data();
-    ostrel::camp::fill_standalone_hooks();
+    ostrel::camp::use_standalone_surroundings();
     put_camp_tables();
     nodes = std::make_shared<first_nodes_double_t>();
     ostrel::camp::first_nodes_slot().install(nodes);

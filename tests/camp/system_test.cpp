@@ -184,12 +184,12 @@ TEST_F(CampTest, TheLauncherAsksTheBattleForItsInterfaceInsideADungeon) {
   EXPECT_EQ(launcher.make_facilitator(1, 0), nullptr) << "no battle: nothing opens";
   EXPECT_FALSE(launcher.camp_running());
   auto io = std::make_shared<recording_io_t>();
-  ostrel::test::camp_hooks_double_t::get().io = io;
+  ostrel::test::camp_surroundings_double_t::get().io = io;
   ASSERT_NE(launcher.make_facilitator(1, 0), nullptr);
   EXPECT_TRUE(launcher.camp_running());
   EXPECT_EQ(camp()->io, io.get());
   // Outside a dungeon the scripts' places work on the saved game data.
-  ostrel::test::camp_hooks_double_t::get().io = nullptr;
+  ostrel::test::camp_surroundings_double_t::get().io = nullptr;
   ostrel::process::immediate::wrapper().release();
   ASSERT_TRUE(launcher.launch(4, {}));
   EXPECT_NE(dynamic_cast<ostrel::data::io_t*>(camp()->io), nullptr);

@@ -1,6 +1,7 @@
-// Shared fixture of the scene-core tests: recording core hooks, a headless
-// main window with the pointer at (100, 100), a bare input object, an empty
-// process list and a fresh cursor-owner stack, all restored afterwards.
+// Shared fixture of the scene-core tests: a recording double of what the
+// cores ask above them, a headless main window with the pointer at
+// (100, 100), a bare input object, an empty process list and a fresh
+// cursor-owner stack, all restored afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,55 +12,29 @@
 #include <vector>
 
 #include "core/core.h"
-#include "core/core_hooks.h"
 #include "core/cursor_owner.h"
 #include "core/frame_input.h"
 #include "core/pre_shared.h"
 #include "core/process.h"
+#include "core/surroundings_service.h"
 #include "host/base/win_types.h"
 #include "host/gpu/gpu.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/input/di_application.h"
+#include "tests/support/core_surroundings_double.h"
 #include "tests/support/main_window.h"
 
 namespace core_test {
 
-// The table entries a core calls above itself, recorded or answered by this
-// object; the window, the input object and the device are the real ones (a
-// headless main window, an input object without devices, no device record).
-struct recording_hooks {
-  std::vector<std::string> log;
-  std::vector<std::string> stack;
-  std::function<int(const std::string&, const std::string&)> script_call;
-
-  // The neutral table with every entry this double records or answers
-  // replaced; the entries point at this object.
-  ostrel::core::core_hooks_t table() {
-    ostrel::core::core_hooks_t h = ostrel::core::neutral_core_hooks();
-    h.set_cursor_mode = [this](int mode) { log.push_back("cursor " + std::to_string(mode)); };
-    h.script_stack = [this] { return stack; };
-    h.call_script = [this](const std::string& path, const std::string& label) {
-      log.push_back("call " + path + " " + label);
-      return script_call ? script_call(path, label) : 0;
-    };
-    h.collect_script_garbage = [this] { log.push_back("gc"); };
-    return h;
-  }
-
-  // The entries of log that start with prefix, in order.
-  std::vector<std::string> only(const std::string& prefix) const {
-    std::vector<std::string> out;
-    for (const auto& e : log)
-      if (e.rfind(prefix, 0) == 0) out.push_back(e);
-    return out;
-  }
-};
-
 class CoreTest : public ::testing::Test {
+ private:
+  std::shared_ptr<ostrel::test::core_surroundings_double_t> recorder_ =
+      std::make_shared<ostrel::test::core_surroundings_double_t>();
+
  protected:
   void SetUp() override {
     saved_processes_.swap(ProcessVector);
-    ostrel::core::core_hooks() = hooks.table();
+    ostrel::core::surroundings_service_slot().install(recorder_);
     ASSERT_EQ(DIApplication::Initialize(), S_OK);
     window.move_pointer(100, 100);
     ostrel::core::cursor_owner_stack().reset();
@@ -98,7 +73,10 @@ class CoreTest : public ::testing::Test {
   // Left Ctrl held (or let go) in the frame's input record.
   void hold_ctrl(bool held) { ostrel::input_info::frame_input().now.keys[29] = held; }
 
-  recording_hooks hooks;
+  // What a core asks above itself, recorded or answered here; the window,
+  // the input object and the device are the real ones (a headless main
+  // window, an input object without devices, no device record).
+  ostrel::test::core_surroundings_double_t& surroundings = *recorder_;
   test_support::main_window_t window;
 
  private:

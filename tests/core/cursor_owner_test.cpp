@@ -69,7 +69,7 @@ TEST_F(CoreTest, HiddenRequestHoldsUntilDroppedThenWaitsForMovement) {
   auto hide = stack.request(0);
   stack.update(top_state());
   EXPECT_EQ(stack.mode(), 0);
-  EXPECT_EQ(hooks.only("cursor").back(), "cursor 0");
+  EXPECT_EQ(surroundings.only("cursor").back(), "cursor 0");
 
   auto pointer = stack.request(7);
   stack.update(top_state());
@@ -87,11 +87,11 @@ TEST_F(CoreTest, HiddenRequestHoldsUntilDroppedThenWaitsForMovement) {
   stack.update(top_state());
   EXPECT_EQ(stack.mode(), 1);
 
-  hooks.log.clear();
+  surroundings.log.clear();
   ostrel::inputter::state_t below = top_state();
   below.on_top = false;
   stack.update(below);
-  EXPECT_TRUE(hooks.log.empty());
+  EXPECT_TRUE(surroundings.log.empty());
 }
 
 }  // namespace

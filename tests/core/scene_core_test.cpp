@@ -162,27 +162,27 @@ TEST_F(CoreTest, StepAndDrawCallTheirPartsInOrder) {
   IDirect3DDevice9* device = use_null_device();
   auto core = make_core();
   CProcess* body = new CProcess("Camp");
-  core->add_inputter(std::make_shared<input_probe>(hooks.log));
+  core->add_inputter(std::make_shared<input_probe>(surroundings.log));
   auto probe = core->add_advancer(std::make_shared<probe_t>());
-  probe->on_advance = [&](ostrel::inputter::state_t&) { hooks.log.push_back("advance node"); };
-  core->add_drawer(std::make_shared<paint_probe>(hooks.log));
+  probe->on_advance = [&](ostrel::inputter::state_t&) { surroundings.log.push_back("advance node"); };
+  core->add_drawer(std::make_shared<paint_probe>(surroundings.log));
 
-  hooks.log.clear();
+  surroundings.log.clear();
   const std::uint32_t record_updates = core->cursor().update_counter;
   core->update(body, false, 0.01);
   // The input record is read once before the input nodes; the mouse has not
   // moved since the scene began: the cursor stays hidden.
   EXPECT_EQ(core->cursor().update_counter, record_updates + 1);
-  EXPECT_EQ(hooks.log, (std::vector<std::string>{"input node", "advance node", "cursor 4", "cursor 0"}));
+  EXPECT_EQ(surroundings.log, (std::vector<std::string>{"input node", "advance node", "cursor 4", "cursor 0"}));
 
-  hooks.log.clear();
+  surroundings.log.clear();
   device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
   D3DMATRIX moved{};
   moved._11 = moved._22 = moved._33 = moved._44 = 2.0f;
   device->SetTransform(D3DTS_WORLD, &moved);
   core->draw(body);
   // The 2D scope around prepare, draw and letterbox: see the next test.
-  EXPECT_EQ(hooks.log, (std::vector<std::string>{"prepare on cleared", "draw node in screen transform"}));
+  EXPECT_EQ(surroundings.log, (std::vector<std::string>{"prepare on cleared", "draw node in screen transform"}));
 }
 
 TEST_F(CoreTest, TheTwoDPassDrawsInTheTwoDScopeAndAsksForItsFilterAndBlend) {
@@ -323,23 +323,23 @@ TEST_F(CoreTest, ThreeDScenesPrepareTheirNodesInTheOverlayAndDrawThemInTwoLayers
   device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC);
   device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_ANISOTROPIC);
   {
-    holder h(hooks.log);
+    holder h(surroundings.log);
     auto core = ostrel::pre_shared::make_pre_shared<ostrel::core::core_t>(&h, nullptr);
     core->start();
-    EXPECT_EQ(hooks.only("attach").size(), 1u);
-    core->add_drawer(std::make_shared<paint>(hooks.log, -5));
-    core->add_drawer(std::make_shared<paint>(hooks.log, 5));
-    hooks.log.clear();
+    EXPECT_EQ(surroundings.only("attach").size(), 1u);
+    core->add_drawer(std::make_shared<paint>(surroundings.log, -5));
+    core->add_drawer(std::make_shared<paint>(surroundings.log, 5));
+    surroundings.log.clear();
     CProcess* body = new CProcess("Battle");
     core->draw(body);
     // Each node draws once, in its layer: behind the models or in front.
-    EXPECT_EQ(hooks.only("node"), (std::vector<std::string>{"node -5", "node 5"}));
-    const std::vector<std::string> frame = hooks.log;
+    EXPECT_EQ(surroundings.only("node"), (std::vector<std::string>{"node -5", "node 5"}));
+    const std::vector<std::string> frame = surroundings.log;
     auto at = [&](const std::string& what) { return std::find(frame.begin(), frame.end(), what) - frame.begin(); };
     EXPECT_LT(at("node -5"), at("models"));
     EXPECT_GT(at("node 5"), at("models"));
     // Every node's first pass runs once, in the overlay, before the layers.
-    EXPECT_EQ(hooks.only("prepared"), (std::vector<std::string>{"prepared -5", "prepared 5"}));
+    EXPECT_EQ(surroundings.only("prepared"), (std::vector<std::string>{"prepared -5", "prepared 5"}));
     EXPECT_LT(at("prepared 5"), at("node -5"));
     // The 2D filter for the overlay, then the saved one again.
     EXPECT_EQ(overlay_filters, (std::vector<DWORD>{ostrel::graphic::texture_filter(), ostrel::graphic::texture_filter()}));

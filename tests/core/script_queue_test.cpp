@@ -46,7 +46,7 @@ TEST_F(CoreTest, DefaultScriptSkipsTestScriptsInAnyCase) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.expected);
-    hooks.stack = r.stack;
+    surroundings.stack = r.stack;
     EXPECT_EQ(script_queue_t().default_script(), r.expected);
   }
 }
@@ -63,7 +63,7 @@ TEST_F(CoreTest, RequestsThatDoNotStartRunBackToBackAndTheQueueDrains) {
   scene.queue->push(std::move(r2));
 
   scene.core->update(scene.body, false, 0.02);
-  EXPECT_EQ(hooks.only("call"),
+  EXPECT_EQ(surroundings.only("call"),
             (std::vector<std::string>{"call " + script_path("a.lua") + " one", "call " + script_path("b.lua") + " "}));
   // "after 1" was replaced by the next request's before it could run.
   EXPECT_EQ(order, (std::vector<std::string>{"before 1", "after 2"}));
@@ -72,19 +72,19 @@ TEST_F(CoreTest, RequestsThatDoNotStartRunBackToBackAndTheQueueDrains) {
 
 TEST_F(CoreTest, QueueWaitsForTopAndKeepsTheCoreAliveWhileAScriptRuns) {
   queued_scene scene;
-  hooks.script_call = [](const std::string&, const std::string&) { return 1; };
+  surroundings.script_call = [](const std::string&, const std::string&) { return 1; };
   bool after_called = false;
   auto r = queued_scene::request(nullptr, "win");
   r.after = [&] { after_called = true; };
   scene.queue->push(std::move(r));
   CProcess* menu = new CProcess("Menu");
   scene.core->update(scene.body, false, 0.02);
-  EXPECT_TRUE(hooks.only("call").empty());
+  EXPECT_TRUE(surroundings.only("call").empty());
   EXPECT_TRUE(scene.core->draw(scene.body));  // pending requests keep it alive
 
   delete menu;
   scene.core->update(scene.body, false, 0.02);
-  EXPECT_EQ(hooks.only("call"), (std::vector<std::string>{"call  win"}));
+  EXPECT_EQ(surroundings.only("call"), (std::vector<std::string>{"call  win"}));
   EXPECT_TRUE(scene.queue->took_over());
   EXPECT_FALSE(after_called);  // the script runs first
   // Drained and on top: the token goes, input waits, the core lets go.

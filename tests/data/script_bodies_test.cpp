@@ -13,7 +13,7 @@
 #include "data/btText.h"
 #include "data/game_document.h"
 #include "data/game_sections.h"
-#include "data/reset_hooks.h"
+#include "data/reset_service.h"
 #include "data/script_bodies.h"
 #include "data/shared_operations.h"
 #include "data/storage_settings.h"
@@ -137,13 +137,13 @@ TEST_F(ScriptBodies, ClearingResetsSectionsTablesTextsAndRunsTheHooksInOrder) {
   ASSERT_EQ(ostrel::process::immediate::wrapper().launch(
                 [] { return ostrel::pre_shared::make_pre_shared<journaled_core_t>(journal); }),
             1);
-  struct journaled_reset_t final : reset_hooks_t {
+  struct journaled_reset_t final : reset_service_t {
     void clear_operation_guide() override { journal.push_back("guide"); }
     void free_hit_table() override { journal.push_back("hit table"); }
     void free_battle_documents() override { journal.push_back("documents"); }
     void clear_rule_cache() override { journal.push_back("rule cache"); }
   };
-  reset_hooks_slot().install(std::make_shared<journaled_reset_t>());
+  reset_service_slot().install(std::make_shared<journaled_reset_t>());
   set_ivalue(3, 500);
   create_valet(kBodiesValet, 99);
   ASSERT_NE(find_unit_row(kSword), nullptr);

@@ -120,7 +120,7 @@ TEST_F(BattleScreen, AScriptEventQueuesAndWaitAdvEndsOnAForegroundStepOnceTheQue
   step(0.1);
   EXPECT_FALSE(adv->finished());
   queue.run();  // the runner takes the event (its label call starts nothing)
-  EXPECT_EQ(hooks.only("call ").size(), 1u);
+  EXPECT_EQ(surroundings.only("call ").size(), 1u);
   EXPECT_EQ(queue.pending(), 0u);
   step(0.1, true, false);  // another process is on top
   EXPECT_FALSE(adv->finished());

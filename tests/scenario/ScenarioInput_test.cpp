@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/core_hooks.h"
 #include "host/win/win.h"
 #include "host/win/win_types.h"
 #include "scenario/ScenarioState.h"
 #include "scenario/Script.h"
 #include "scenario/ScriptProcess.h"
+#include "tests/support/core_surroundings_double.h"
 #include "tests/support/main_window.h"
 
 namespace {
@@ -88,8 +88,7 @@ TEST_F(ScenarioInput, TheStorysKeysAndClicksAreTakenOtherKeysGoOn) {
 }
 
 TEST_F(ScenarioInput, APointerMoveShowsTheCursorUnlessItWasTheProgramsOwn) {
-  std::vector<int> modes;
-  ostrel::core::core_hooks().set_cursor_mode = [&modes](int mode) { modes.push_back(mode); };
+  const std::vector<int>& modes = ostrel::test::core_surroundings_double_t::get().cursor_modes;
   s.ignoreNextMove = 1;
   EXPECT_EQ(Send(WM_MOUSEMOVE), 0);
   EXPECT_EQ(s.ignoreNextMove, 0);

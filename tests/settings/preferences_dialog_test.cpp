@@ -24,6 +24,7 @@
 #include "settings/message_font.h"
 #include "settings/volume.h"
 #include "tests/host/win/win_fixture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_roots.h"
 
 namespace {
@@ -43,7 +44,6 @@ class PreferencesPages : public win_test::WinTest {
     Script::UseMessageValues(&messages);
     s::UsePageValues(&pages);
     ostrel::sound::volume_levels() = {};
-    s::PreferencesHooks() = {};
     s::PreferencesHooks().EnableDialogBox = [this](bool on) { modes.push_back(on); };
     s::PreferencesLastTab() = 0;
     s::BuildFontSets();
@@ -53,7 +53,6 @@ class PreferencesPages : public win_test::WinTest {
   void TearDown() override {
     if (page && IsWindow(page)) DestroyWindow(page);
     host::ui::answerer().clear();
-    s::PreferencesHooks() = {};
     s::UseVolumeValues(nullptr);
     Script::UseMessageValues(nullptr);
     s::UsePageValues(nullptr);
@@ -548,6 +547,24 @@ TEST_F(PreferencesPages, TheOptionsResetAndTheBattleOptionsGoThroughTheHooks) {
     EXPECT_FALSE(RegValueExists("main", name)) << name;
   // "LimitDifferenceCG" and "BtlReopen" have no control: the page leaves them be.
   EXPECT_FALSE(RegValueExists("main", "LimitDifferenceCG"));
+}
+
+// The pages' table starts on neutral bodies, the pages without the floors
+// above; an entry left on one is what start-up reports as empty.
+TEST_F(PreferencesPages, EntriesLeftOnTheirNeutralBodiesAreReported) {
+  const s::preferences_hooks_t& h = s::PreferencesHooks();
+  EXPECT_EQ(h.DefaultCursor(), 2);
+  EXPECT_TRUE(h.CursorNames().empty());
+  h.RunFrame();
+  h.SetBattleSortMode(3);
+  test_support::log_capture_t log;
+  // The fixture answers the dialog mode; the other entries are neutral.
+  EXPECT_EQ(s::report_empty(h), 7);
+  EXPECT_NE(log.text().find("preferences_hooks: no FillBattleOptionControls"), std::string::npos);
+  EXPECT_EQ(log.text().find("EnableDialogBox"), std::string::npos);
+  EXPECT_EQ(log.text().find("SystemReport"), std::string::npos) << "the machine's report is the game's own";
+  s::PreferencesHooks().RunFrame = [] {};
+  EXPECT_EQ(s::report_empty(h), 6);
 }
 
 // ---- System information page -----------------------------------------------------------------

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "camp/camp_hooks.h"
 #include "camp/first_nodes.h"
 #include "camp/launch.h"
 #include "camp/menu_node.h"
+#include "camp/surroundings_service.h"
 #include "camp/system.h"
 #include "core/any.h"
 #include "core/process_wrapper.h"

@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "base/log_print.h"
-#include "core/core_hooks.h"
 #include "core/devices.h"
 #include "core/frame_input.h"
 #include "core/input_info.h"
+#include "core/surroundings_service.h"
 #include "host/input/input_types.h"
 #include "ui/balloon.h"
 #include "ui/list_menu/list_menu.h"
@@ -362,7 +362,7 @@ LRESULT CMenu::WindowMessage(HWND, UINT message, WPARAM, LPARAM lparam) {
   if (message == WM_DESTROY) {
     ReleaseFrameImages();
   } else if (message == WM_MOUSEMOVE && !Shared().menus.empty()) {
-    ostrel::core::core_hooks().set_cursor_mode(1);
+    ostrel::core::surroundings_service().set_cursor_mode(1);
     MouseMove(static_cast<short>(lparam & 0xFFFF), static_cast<short>((lparam >> 16) & 0xFFFF));
   }
   return 0;

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "base/clock.h"
-#include "core/core_hooks.h"
 #include "core/devices.h"
 #include "core/frame_input.h"
 #include "core/input_info.h"
+#include "core/surroundings_service.h"
 #include "host/input/input_types.h"
 #include "ui/menu2/widgets.h"
 #include "ui/ui_hooks.h"
@@ -191,11 +191,11 @@ void CWidgets::Update(double dt) {
         if (remembered && remembered != chosen && remembered->cursor) remembered->cursor(false);
         cursor_widget = chosen;
         const bool handled = chosen && chosen->cursor && chosen->cursor(true);
-        if (!handled) ostrel::core::core_hooks().set_cursor_mode(2);
+        if (!handled) ostrel::core::surroundings_service().set_cursor_mode(2);
       } else {
         cursor_widget.reset();
         const bool handled = remembered && remembered->cursor && remembered->cursor(false);
-        if (!handled) ostrel::core::core_hooks().set_cursor_mode(1);
+        if (!handled) ostrel::core::surroundings_service().set_cursor_mode(1);
       }
     }
   }

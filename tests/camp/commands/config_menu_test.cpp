@@ -119,7 +119,7 @@ class ConfigMenuTest : public TradeTest {
     });
     return found;
   }
-  static std::uint32_t option(const char* name) { return *ostrel::camp::CampHooks().battle_option(name); }
+  static std::uint32_t option(const char* name) { return *ostrel::camp::surroundings_service().battle_option(name); }
   static bool stored(const char* name, DWORD& value) {
     DWORD size = 0;
     return RegReadDword("main", name, &value, sizeof value, &size);

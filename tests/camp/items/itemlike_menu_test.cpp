@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "camp/camp_hooks.h"
 #include "camp/message_boxes.h"
+#include "camp/surroundings_service.h"
 #include "tests/camp/items/items_fixture.h"
 
 namespace items_test {
@@ -366,7 +366,7 @@ TEST_F(ItemMenuTest, AMenuOnOneRowSavesAfterAResultAndGivesTheReasonOfARefusal) 
   open_camp(false);
   auto boxes = std::make_shared<boxes_double_t>();
   ostrel::camp::message_boxes_slot().install(boxes);
-  int& saves = ostrel::test::camp_hooks_double_t::get().saves;
+  int& saves = ostrel::test::camp_surroundings_double_t::get().saves;
   std::vector<test_support::text_entry_t> texts = item_texts();
   texts.push_back({0, 30, {"Thirty", "", "", "Not now"}});
   test_support::put_texts(texts);

@@ -213,7 +213,7 @@ class ItemMenuTest : public CampTest {
     CampTest::SetUp();
     put_item_tables();
     ostrel::data::set_ivalue(0, kPlayer);
-    ostrel::test::camp_hooks_double_t::get().sort = &sort_mode;
+    ostrel::test::camp_surroundings_double_t::get().sort = &sort_mode;
   }
   void TearDown() override {
     menus.clear();

@@ -13,7 +13,7 @@ namespace valets_test {
 namespace {
 
 // Notes the figures asked for; each answer is a fresh object.
-class figure_hooks_t : public ostrel::test::camp_hooks_double_t {
+class figure_surroundings_t : public ostrel::test::camp_surroundings_double_t {
  public:
   std::shared_ptr<void> load_figure(ostrel::camp::system_t&, std::int32_t race, float x, float y, float scale,
                                     std::int32_t priority) override {
@@ -31,13 +31,13 @@ class FigureTest : public ValetsTest {
  protected:
   void SetUp() override {
     ValetsTest::SetUp();
-    hooks = std::make_shared<figure_hooks_t>();
-    ostrel::camp::camp_hooks_slot().install(hooks);
+    surroundings = std::make_shared<figure_surroundings_t>();
+    ostrel::camp::surroundings_service_slot().install(surroundings);
     command = open_place(std::make_shared<ostrel::camp::barn_t>());
     ASSERT_TRUE(camp());
   }
   static void wait(double seconds) { CampTest::frame(seconds); }
-  std::shared_ptr<figure_hooks_t> hooks;
+  std::shared_ptr<figure_surroundings_t> surroundings;
 };
 
 TEST_F(FigureTest, TheDelayIsAKeyRepeatAndATenth) { EXPECT_NEAR(ostrel::camp::figure_delay(), 0.14, 1e-9); }
@@ -48,10 +48,10 @@ TEST_F(FigureTest, TheSameRaceTwiceLoadsOneFigure) {
   EXPECT_EQ(first, second);
   wait(0.2);
   wait(0.2);
-  EXPECT_EQ(hooks->loads, (std::vector<std::int32_t>{kAlpha}));
+  EXPECT_EQ(surroundings->loads, (std::vector<std::int32_t>{kAlpha}));
   EXPECT_EQ(ostrel::camp::show_figure(*camp(), kAlpha), first) << "a loaded figure is shared as it is";
   wait(0.2);
-  EXPECT_EQ(hooks->loads.size(), 1u);
+  EXPECT_EQ(surroundings->loads.size(), 1u);
 }
 
 TEST_F(FigureTest, AskingAgainRestartsAPendingDelay) {
@@ -59,16 +59,16 @@ TEST_F(FigureTest, AskingAgainRestartsAPendingDelay) {
   wait(0.1);
   ostrel::camp::show_figure(*camp(), kAlpha);
   wait(0.1);
-  EXPECT_TRUE(hooks->loads.empty()) << "0.2 s have passed, but only 0.1 s since the second ask";
+  EXPECT_TRUE(surroundings->loads.empty()) << "0.2 s have passed, but only 0.1 s since the second ask";
   wait(0.1);
-  EXPECT_EQ(hooks->loads.size(), 1u);
+  EXPECT_EQ(surroundings->loads.size(), 1u);
 }
 
 TEST_F(FigureTest, ATokenReleasedInTimeLoadsNothing) {
   ostrel::camp::show_figure(*camp(), kAlpha);
   wait(0.2);
   wait(0.2);
-  EXPECT_TRUE(hooks->loads.empty());
+  EXPECT_TRUE(surroundings->loads.empty());
 }
 
 TEST_F(FigureTest, TwoRacesTwoFiguresAndRaceZeroNone) {
@@ -77,7 +77,7 @@ TEST_F(FigureTest, TwoRacesTwoFiguresAndRaceZeroNone) {
   const std::shared_ptr<void> b = ostrel::camp::show_figure(*camp(), kBeta);
   EXPECT_NE(a, b);
   wait(0.2);
-  EXPECT_EQ(hooks->loads, (std::vector<std::int32_t>{kAlpha, kBeta}));
+  EXPECT_EQ(surroundings->loads, (std::vector<std::int32_t>{kAlpha, kBeta}));
 }
 
 }  // namespace

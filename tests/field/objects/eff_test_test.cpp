@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "core/core_hooks.h"
 #include "core/field3d.h"
 #include "core/frame_input.h"
 #include "field/field_definition.h"
@@ -32,6 +31,7 @@
 #include "scenario/ScriptVariables.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/core_surroundings_double.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/main_window.h"
 
@@ -268,8 +268,7 @@ TEST_F(EffTestScene, ASecondSceneReplacesTheFirstAndReleaseEndsIt) {
 }
 
 TEST_F(EffTestScene, TheMouseMovingOverTheBegunSceneShowsTheCursor) {
-  std::vector<int> modes;
-  ostrel::core::core_hooks().set_cursor_mode = [&modes](int mode) { modes.push_back(mode); };
+  const std::vector<int>& modes = ostrel::test::core_surroundings_double_t::get().cursor_modes;
   ASSERT_TRUE(pashen::EffTestCreate(kField, kWalker));
   // Under the story it leaves the cursor alone.
   EXPECT_EQ(1, pashen::EffTestProcess->WindowMessage(nullptr, 0x200, 0, 0));

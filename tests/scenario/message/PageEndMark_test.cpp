@@ -13,7 +13,6 @@
 
 #include "base/clock.h"
 #include "base/registry_store.h"
-#include "core/core_hooks.h"
 #include "core/frame_input.h"
 #include "host/input/input_types.h"
 #include "host/ui/ui.h"
@@ -23,6 +22,7 @@
 #include "scenario/message/WindowFont.h"
 #include "scenario/sprites/ISprite.h"
 #include "tests/platform/d3d/d3d_fixture.h"
+#include "tests/support/core_surroundings_double.h"
 #include "tests/support/main_window.h"
 #include "tests/support/recording_font.h"
 #include "tests/support/sprite_files.h"
@@ -109,8 +109,8 @@ INT_PTR FocusDialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {
 }
 
 TEST_F(SkipHeld, PauseInactiveStopsEveryKindOfSkipWhileADialogHasTheFocus) {
-  bool pause = true;
-  ostrel::core::core_hooks().pause_inactive = [&pause] { return pause; };
+  bool& pause = ostrel::test::core_surroundings_double_t::get().pause;
+  pause = true;
   host::ui::dialog_template_t t;
   t.controls.push_back({kFocusEdit, host::ui::control_kind_t::edit, ""});
   host::ui::register_dialog_template(kFocusDialog, t);

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "camp/camp_hooks.h"
 #include "camp/camp_service.h"
 #include "camp/facilitator.h"
 #include "camp/launch.h"
+#include "camp/surroundings_service.h"
 #include "camp/system.h"
 #include "core/process.h"
 #include "core/process_wrapper.h"
@@ -146,7 +146,7 @@ TEST_F(BattleOwnFunctions, CampPlacesOpenAsTheCampSceneAndReportWhenTheyClose) {
   ProcessList saved;
   saved.swap(ProcessVector);
   camp_test::put_camp_tables();
-  ostrel::camp::fill_standalone_hooks();
+  ostrel::camp::use_standalone_surroundings();
   ostrel::camp::install_camp();
   const auto nodes = std::make_shared<camp_test::first_nodes_double_t>();
   ostrel::camp::first_nodes_slot().install(nodes);

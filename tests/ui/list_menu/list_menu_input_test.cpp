@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/core_hooks.h"
 #include "core/frame_input.h"
 #include "core/input_info.h"
 #include "host/input/input_types.h"
 #include "host/win/win_types.h"
 #include "tests/platform/d3d/d3d_fixture.h"
+#include "tests/support/core_surroundings_double.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/main_window.h"
 #include "ui/list_menu/list_menu.h"
@@ -186,11 +186,10 @@ TEST_F(ListMenuInputTest, MovingThePointerOverAnotherMenusRowMakesItCurrentAndAc
   CMenu* a = Make(3, &ra, 0, 100);
   CMenu* b = Make(3, &rb, 0, 400);
   b->Activate();
-  int mode = 0;
-  ostrel::core::core_hooks().set_cursor_mode = [&mode](int m) { mode = m; };
+  const std::vector<int>& modes = ostrel::test::core_surroundings_double_t::get().cursor_modes;
   const int x = (a->listRect.left + a->listRect.right) / 2, y = a->listRect.top + 45;
   EXPECT_EQ(0, CMenu::WindowMessage(nullptr, WM_MOUSEMOVE, 0, static_cast<LPARAM>((y << 16) | x)));
-  EXPECT_EQ(1, mode);
+  EXPECT_EQ(1, modes.empty() ? 0 : modes.back());
   EXPECT_EQ(a, CMenu::Active());
   EXPECT_EQ(1, a->current);
   EXPECT_EQ(1, ra.Count(3));

@@ -11,9 +11,9 @@
 
 namespace ostrel::data {
 
-class reset_hooks_t {
+class reset_service_t {
  public:
-  virtual ~reset_hooks_t() = default;
+  virtual ~reset_service_t() = default;
   // Step 2, after the kept "battle" bytes are emptied: the battle screen's
   // operation guide and its queue.
   virtual void clear_operation_guide() {}
@@ -27,7 +27,7 @@ class reset_hooks_t {
   virtual void clear_dungeon_events() {}
 };
 
-installed_t<reset_hooks_t>& reset_hooks_slot();
-inline reset_hooks_t& ResetHooks() { return reset_hooks_slot().get(); }
+installed_t<reset_service_t>& reset_service_slot();
+inline reset_service_t& reset_service() { return reset_service_slot().get(); }
 
 }  // namespace ostrel::data

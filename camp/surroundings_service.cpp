@@ -1,13 +1,13 @@
-#include "camp/camp_hooks.h"
+#include "camp/surroundings_service.h"
 
 namespace ostrel::camp {
 
-installed_t<camp_hooks_t>& camp_hooks_slot() {
-  static installed_t<camp_hooks_t> slot;
+installed_t<surroundings_service_t>& surroundings_service_slot() {
+  static installed_t<surroundings_service_t> slot;
   return slot;
 }
 
-std::uint32_t camp_hooks_t::sort_mode() {
+std::uint32_t surroundings_service_t::sort_mode() {
   const std::uint32_t* mode = battle_option("BtlSortMode");
   return mode ? *mode : 2;
 }
@@ -25,7 +25,7 @@ own_options_t& own_options() {
 
 }  // namespace
 
-std::uint32_t* camp_hooks_t::battle_option(std::string_view name) {
+std::uint32_t* surroundings_service_t::battle_option(std::string_view name) {
   own_options_t& o = own_options();
   if (name == "BtlSkipEnable") return &o.skip;
   if (name == "BtlTextVisible") return &o.text;
@@ -34,9 +34,9 @@ std::uint32_t* camp_hooks_t::battle_option(std::string_view name) {
   return nullptr;
 }
 
-void fill_standalone_hooks() {
+void use_standalone_surroundings() {
   own_options() = own_options_t{};
-  camp_hooks_slot().install(nullptr);
+  surroundings_service_slot().install(nullptr);
 }
 
 }  // namespace ostrel::camp

@@ -1,7 +1,8 @@
-// What the camp asks of the battle and the system screens above it: one
-// service class whose bodies answer as the camp runs without them (no battle
-// runs, the tidy is offered on request, nothing is saved, no save or load
-// screen opens). Start-up installs the real one.
+// What the camp asks of its surroundings, the battle and the system screens
+// above it (camp_service_t is the other way round: what they ask of the
+// camp). One service class whose bodies answer as the camp runs without them
+// (no battle runs, the tidy is offered on request, nothing is saved, no save
+// or load screen opens). Start-up installs the real one.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +16,9 @@ namespace ostrel::camp {
 class io_t;
 class system_t;
 
-class camp_hooks_t {
+class surroundings_service_t {
  public:
-  virtual ~camp_hooks_t() = default;
+  virtual ~surroundings_service_t() = default;
   // A new game-state interface of the running battle; empty while no battle
   // runs (the camp then works on the saved game data).
   virtual std::shared_ptr<io_t> make_io() { return nullptr; }
@@ -58,9 +59,10 @@ class camp_hooks_t {
   }
 };
 
-installed_t<camp_hooks_t>& camp_hooks_slot();
-inline camp_hooks_t& CampHooks() { return camp_hooks_slot().get(); }
-// Puts the camp back on its own: the neutral hooks answer.
-void fill_standalone_hooks();
+installed_t<surroundings_service_t>& surroundings_service_slot();
+inline surroundings_service_t& surroundings_service() { return surroundings_service_slot().get(); }
+// Puts the camp back on its own: the neutral service answers, with the
+// camp's own battle options at their defaults.
+void use_standalone_surroundings();
 
 }  // namespace ostrel::camp

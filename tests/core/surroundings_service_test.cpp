@@ -1,9 +1,10 @@
 // The core's own calls to the window, the input object and the device, its
-// count of open top-level screens, and the table of what it asks above itself.
-#include "core/core_hooks.h"
+// count of open top-level screens, and the service of what it asks above itself.
+#include "core/surroundings_service.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,8 @@
 #include "core/top_level.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/input/di_application.h"
-#include "tests/support/log_capture.h"
 
 namespace {
-
-using ostrel::core::core_hooks;
-using ostrel::core::core_hooks_t;
-using ostrel::core::neutral_core_hooks;
 
 TEST(CoreDevices, PollSerialCountsEveryPollWithOrWithoutAnInputObject) {
   DIApplication* saved = g_DIApplication;
@@ -107,31 +103,28 @@ TEST(CoreTopLevel, ListenersHearEachOpenAndCloseAndTheCountGoesBackAfterATest) {
   EXPECT_FALSE(ostrel::core::top_level_open());
 }
 
-TEST(CoreHooks, TheNeutralTableAnswersWhatACoreHasOnItsOwn) {
-  const core_hooks_t h = neutral_core_hooks();
-  EXPECT_FALSE(h.pause_inactive());
-  h.set_cursor_mode(4);
-  EXPECT_EQ(h.cursor_mode(), 0);
-  EXPECT_FALSE(h.skip_mode());
-  h.set_skip_mode(true);
-  EXPECT_TRUE(h.script_stack().empty());
-  EXPECT_EQ(h.call_script("start.lua", "main"), 0);
-  h.collect_script_garbage();
+TEST(CoreSurroundings, TheNeutralServiceAnswersWhatACoreHasOnItsOwn) {
+  ostrel::core::surroundings_service_t& s = ostrel::core::surroundings_service();
+  EXPECT_EQ(ostrel::core::surroundings_service_slot().installed(), nullptr);
+  EXPECT_FALSE(s.pause_inactive());
+  s.set_cursor_mode(4);
+  EXPECT_EQ(s.cursor_mode(), 0);
+  EXPECT_FALSE(s.skip_mode());
+  s.set_skip_mode(true);
+  EXPECT_FALSE(s.skip_mode());
+  EXPECT_TRUE(s.script_stack().empty());
+  EXPECT_EQ(s.call_script("start.lua", "main"), 0);
+  s.collect_script_garbage();
 }
 
-TEST(CoreHooks, EmptyEntriesAreReportedOneLineEachAndATestsEntriesGoBack) {
-  test_support::log_capture_t log;
-  EXPECT_EQ(ostrel::core::report_empty(neutral_core_hooks()), 0);
-  core_hooks_t h = neutral_core_hooks();
-  h.skip_mode = nullptr;
-  h.call_script = nullptr;
-  EXPECT_EQ(ostrel::core::report_empty(h), 2);
-  EXPECT_NE(log.text().find("core_hooks: no skip_mode"), std::string::npos);
-  EXPECT_NE(log.text().find("core_hooks: no call_script"), std::string::npos);
-
-  core_hooks().pause_inactive = [] { return true; };
+TEST(CoreSurroundings, ATestsServiceGoesBack) {
+  struct paused_t : ostrel::core::surroundings_service_t {
+    bool pause_inactive() override { return true; }
+  };
+  ostrel::core::surroundings_service_slot().install(std::make_shared<paused_t>());
+  EXPECT_TRUE(ostrel::core::surroundings_service().pause_inactive());
   ostrel::restore_installed();
-  EXPECT_FALSE(core_hooks().pause_inactive());
+  EXPECT_FALSE(ostrel::core::surroundings_service().pause_inactive());
 }
 
 }  // namespace
