@@ -8,8 +8,8 @@
 #include "base/main_window.h"
 #include "core/sound/sound.h"
 #include "host/win/win.h"
-#include "scenario/ScenarioState.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScenarioState.h"
+#include "scenario/state/ScriptVariables.h"
 #include "scenario/layer/Layers.h"
 #include "scenario/message/MessageWindow.h"
 #include "scenario/message/PageEndMark.h"
@@ -100,11 +100,6 @@ void RecordAnswer(std::int32_t index) {
 }
 
 }  // namespace
-
-std::vector<LinkRecord>& LinkList() {
-  static std::vector<LinkRecord> links;
-  return ostrel::restorable_table(links, +[] { return std::vector<LinkRecord>{}; });
-}
 
 void AddSpriteLink(const char* name, std::int32_t group, const char* const animations[5]) {
   CSprite* sprite = FindSpriteLayer(name ? name : "");

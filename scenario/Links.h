@@ -6,34 +6,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <string>
-#include <vector>
 
 #include "host/base/win_types.h"
+#include "scenario/state/LinkRecord.h"
 
 namespace Script {
-
-// One link: the layer it names (a sprite layer or, failing one, a picture
-// layer), its group (a group highlights together) and the sprite's animation
-// for each state (0 normal, 1 hovered, 2 chosen, 3 entering and 4 leaving
-// hover).
-struct LinkRecord {
-  std::string layerName;
-  std::int32_t group = 0;
-  std::map<std::int32_t, std::string> animations;
-};
-
-enum LinkState : std::int32_t {
-  kLinkNormal = 0,
-  kLinkHovered = 1,
-  kLinkChosen = 2,
-  kLinkEntering = 3,
-  kLinkLeaving = 4,
-};
-
-// The scene's links in the order they were made; empty after every test.
-std::vector<LinkRecord>& LinkList();
 
 // `_setlink`: the sprite layer of the name becomes a link of the group
 // with the animations of states 0 to 4 (up to the first empty one), and

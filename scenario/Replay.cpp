@@ -5,8 +5,8 @@
 
 #include "base/log_print.h"
 #include "platform/sound/DirectSound.h"
-#include "scenario/MessageSettings.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/MessageSettings.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/layer/Timeline.h"
 #include "scenario/message/MessageWindow.h"

@@ -19,10 +19,10 @@
 #include "host/win/win.h"
 #include "platform/d3d/d3d_application.h"
 #include "scenario/Links.h"
-#include "scenario/MessageSettings.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/MessageSettings.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/Script.h"
-#include "scenario/SystemFlags.h"
+#include "scenario/message/SystemSwitches.h"
 #include "scenario/VariableWatch.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/layer/Layers.h"
@@ -34,7 +34,7 @@
 #include "scenario/message/PageEndMark.h"
 #include "scenario/message/PageRender.h"
 #include "scenario/message/ReadRecords.h"
-#include "scenario/message/ScenarioReset.h"
+#include "scenario/ScenarioReset.h"
 #include "scenario/message/Snapshot.h"
 #include "scenario/voice/BackVoice.h"
 #include "scenario/voice/Voice.h"
@@ -271,13 +271,6 @@ std::uint32_t FrameMilliseconds(double& clock, double dt) {
   clock += dt;
   const std::uint32_t ms = ostrel::saturate_to_uint32(std::floor(clock * 1000.0) - before);
   return std::max<std::uint32_t>(ms, 1);
-}
-
-bool MainWindowActive() { return g_MainWindow && GetActiveWindow() == g_MainWindow; }
-
-bool OtherWindowActive() {
-  const HWND focus = GetFocus();
-  return focus && focus != g_MainWindow;
 }
 
 CScriptProcess::CScriptProcess() : CProcess(kScriptName) {}

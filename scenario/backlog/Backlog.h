@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "scenario/message/TextFont.h"
+#include "scenario/text/TextFont.h"
 
 namespace Script {
 

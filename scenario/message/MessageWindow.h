@@ -14,7 +14,7 @@
 #include "base/smart_ptr.h"
 #include "host/base/win_types.h"
 #include "host/gpu/d3d9_types.h"
-#include "scenario/message/TextFont.h"
+#include "scenario/text/TextFont.h"
 
 class D3DPlane;
 struct D3DTexture;

@@ -10,12 +10,12 @@
 
 #include "base/log_print.h"
 #include "host/text/text.h"
-#include "scenario/MessageSettings.h"
-#include "scenario/ScenarioState.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/MessageSettings.h"
+#include "scenario/state/ScenarioState.h"
+#include "scenario/state/ScriptVariables.h"
 #include "scenario/message/MessageWindow.h"
 #include "scenario/message/PageRender.h"
-#include "scenario/message/TextFont.h"
+#include "scenario/text/TextFont.h"
 #include "scenario/backlog/Backlog.h"
 #include "platform/d3d/d3d_font.h"
 
@@ -123,6 +123,189 @@ std::int32_t CharsPerLine(const TextFont* font) {
   return c;
 }
 
+namespace {
+
+// The columns a line of the font holds: the fixed count for a fixed-pitch
+// font; for a proportional one, the plain text of the line and the rest cut a
+// character at a time from its end until it fits the width of that count.
+std::int32_t LineCapacity(TextFont* font, const std::string& lineBuffer, std::string_view text,
+                          const MessageMetrics& m) {
+  if (!font->Proportional()) return CharsPerLine(font);
+  std::string joined;
+  StripInlineCodes(joined, lineBuffer);
+  StripInlineCodes(joined, text);
+  const std::int64_t limitWidth = static_cast<std::int64_t>(CharsPerLine(font)) * (font->Height() ? font->Height() : m.lineH);
+  std::vector<std::size_t> ends;
+  for (std::size_t i = 0; i < joined.size();) {
+    i += host::text::char_length(joined, i);
+    ends.push_back(i);
+  }
+  while (!ends.empty() && font->Width(std::string_view(joined).substr(0, ends.back())) >= limitWidth) ends.pop_back();
+  const std::size_t length = ends.empty() ? 0 : ends.back();
+  return std::max<std::int32_t>(4, static_cast<std::int32_t>(length / 2 + 1));
+}
+
+// The bytes of a line break at the start of `rest` in the newline mode:
+// the written "\r\n", "\r" or "\n", or the control characters; 0 for none.
+std::size_t LineBreakBytes(std::string_view rest) {
+  if (rest.substr(0, 4) == "\\r\\n") return 4;
+  if (rest.size() >= 2 && rest[0] == '\\' && (rest[1] == 'r' || rest[1] == 'n')) return 2;
+  if (rest.substr(0, 2) == "\r\n") return 2;
+  if (rest[0] == '\r' || rest[0] == '\n') return 1;
+  return 0;
+}
+
+// One output line being laid out: where it stands, what it has taken of the
+// text and the steps that place characters, ruby and colour tags on it.
+struct PageLine {
+  PageLine(int x, int y, std::string_view text, std::size_t& consumed, std::string& lineBuffer, D3DCOLOR colour,
+           D3DCOLOR* colourOut, const DrawLineFn& drawLine, TextFont* font)
+      : x(x), y(y), text(text), consumed(consumed), lineBuffer(lineBuffer), colour(colour), colourOut(colourOut),
+        drawLine(drawLine), font(font), m(Metrics()) {}
+
+  int x;
+  int y;
+  std::string_view text;
+  std::size_t& consumed;
+  std::string& lineBuffer;
+  D3DCOLOR colour;
+  D3DCOLOR* colourOut;
+  const DrawLineFn& drawLine;
+  TextFont* font;
+  MessageMetrics m;
+  bool reveal = false;
+  D3DCOLOR passed = 0;  // the colour the line began with
+  std::int64_t full = 0;  // bytes of a full line
+  std::int64_t last = 0;  // bytes before the last column
+  int w = 0;  // the width of the line so far
+  std::int64_t lineBytes = 0;
+  bool inTag = false;
+  bool result = true;
+  std::size_t at = 0;
+
+  // A character shown now (following the page-end mark) or queued for its
+  // turn in the reveal.
+  void Place(int cx, std::string_view c, bool addTime) {
+    if (reveal)
+      QueueTimedChar(drawLine, cx, y, font, colour, std::string(c), addTime);
+    else
+      FollowMark(cx, y, font, c);
+  }
+
+  // Lays out the characters of a run (a ruby base, a global word) like
+  // ordinary ones, each after the run's earlier characters.
+  void PlaceRun(std::string_view run) {
+    std::string before;
+    for (std::size_t i = 0; i < run.size();) {
+      const std::string_view c = CharAt(run, i);
+      Place(x + w + font->Width(before), c, true);
+      before += c;
+      i += c.size();
+    }
+  }
+
+  bool EndLine() {
+    consumed += at;
+    if (!reveal) drawLine(x, y, font, colour, colourOut, lineBuffer);
+    return result;
+  }
+
+  // The line-start rule: in the last column only a prohibited character may
+  // hang, and only when the next one is not prohibited too.
+  bool MayStandLast(const std::string& c) const {
+    const std::string_view next = CharAt(text, at + c.size());
+    return IsLineStartProhibited(c) && !IsLineStartProhibited(next);
+  }
+
+  // "[RRGGBB]" opens: the tag's colour takes over from here when revealing.
+  void OpenColourTag() {
+    inTag = true;
+    if (!reveal) return;
+    std::size_t close = at + 1;
+    while (close < text.size() && text[close] != ']') close += host::text::char_length(text, close);
+    colour = TagColour(text.substr(at + 1, close - at - 1), passed);
+    if (colourOut) *colourOut = colour;
+  }
+
+  // The reading of a ruby over its base, which starts `before` pixels into
+  // the line, in the window's ruby font at 4/9 of the line height.
+  void PlaceReading(std::string_view base, std::string_view ruby, int before) {
+    MessageWindow& window = CurrentWindow();
+    const int rh = 4 * m.lineH / 9;
+    if (!window.rubyFont) {
+      // One description for the reading's font: the GUI font at 4/9 of the line height.
+      const D3DFontDesc& gui = GuiFontDescription().variants[0];
+      MessageFontDesc desc{gui.logFont, gui.baselineShift, 4};
+      desc.logFont.lfHeight = rh;
+      window.rubyFont = com_ptr<TextFont>::attach(MakeTextFont(desc));
+    }
+    TextFont* rubyFont = window.rubyFont.get();
+    if (!rubyFont) return;
+    const int baseWidth = font->Width(base);
+    const int n = static_cast<int>(ruby.size());
+    const int ry = y + static_cast<int>(m.scale * 0.25) - 4 * m.lineH / 9;
+    for (std::size_t k = 0; k < ruby.size();) {
+      const std::string rc(CharAt(ruby, k));
+      const int kk = static_cast<int>(k);
+      const int offset = rh * n / 2 > baseWidth ? baseWidth / 2 - rh * n / 4 + rh * kk / 2
+                                                : (kk + 1) * baseWidth / n - rh / 2;
+      if (reveal)
+        QueueTimedChar(drawLine, x + before + offset, ry, rubyFont, colour, rc, false);
+      else
+        drawLine(x + before + offset, ry, rubyFont, colour, nullptr, rc);
+      k += rc.size();
+    }
+  }
+
+  // "{base/reading}": the base laid out as text, the reading over it when
+  // ruby is on; false when the base does not fit before the last column.
+  bool PlaceRuby() {
+    std::size_t slash = at + 1;
+    while (slash < text.size() && text[slash] != '/') slash += host::text::char_length(text, slash);
+    const std::string_view base = text.substr(at + 1, slash - at - 1);
+    if (static_cast<std::int64_t>(lineBuffer.size() + base.size()) > last) return false;
+    const int before = w;
+    PlaceRun(base);
+    std::size_t close = std::min(slash + 1, text.size());
+    while (close < text.size() && text[close] != '}') close += host::text::char_length(text, close);
+    const std::string_view ruby = slash < text.size() ? text.substr(slash + 1, close - slash - 1) : std::string_view();
+    if (MessageValues().MsgUseRuby && !ruby.empty()) PlaceReading(base, ruby, before);
+    at = close < text.size() ? close + 1 : text.size();
+    lineBuffer += base;
+    lineBytes += static_cast<std::int64_t>(base.size());
+    w = font->Width(lineBuffer);
+    return true;
+  }
+
+  // "#d": the global word d laid out as text; false when it does not fit
+  // before the last column.
+  bool PlaceGlobalWord() {
+    const std::string_view d = CharAt(text, at + 1);
+    const std::string word = GetGlobalWord(static_cast<unsigned char>(d[0]) - '0');
+    if (!word.empty()) {
+      if (static_cast<std::int64_t>(word.size() + lineBuffer.size()) >= last) return false;
+      PlaceRun(word);
+      lineBuffer += word;
+      lineBytes += static_cast<std::int64_t>(word.size());
+      w = font->Width(lineBuffer);
+    }
+    at += 1 + d.size();
+    return true;
+  }
+
+  // An ordinary character (or one inside a colour tag, which takes no column).
+  void PlaceCharacter(const std::string& c) {
+    if (!inTag) Place(x + w, c, true);
+    lineBuffer += c;
+    w = font->Width(lineBuffer);
+    at += host::text::char_length(text, at);
+    if (!inTag) lineBytes += static_cast<std::int64_t>(c.size());
+    if (c == "]") inTag = false;
+  }
+};
+
+}  // namespace
+
 bool LayoutPage(int x, int y, std::string_view text, std::size_t& consumed, std::string& lineBuffer,
                 D3DCOLOR colour, D3DCOLOR* colourOut, bool newlineMode, const DrawLineFn& drawLine, TextFont* font,
                 bool timed, bool /*hasFace*/, int lineNumber) {
@@ -132,184 +315,59 @@ bool LayoutPage(int x, int y, std::string_view text, std::size_t& consumed, std:
     consumed += text.size() + 1;
     return true;
   }
-  const MessageMetrics m = Metrics();
+  PageLine line(x, y, text, consumed, lineBuffer, colour, colourOut, drawLine, font);
 
-  // 1. Capacity in columns.
-  std::int32_t cap;
-  if (!font->Proportional()) {
-    cap = CharsPerLine(font);
-  } else {
-    std::string joined;
-    StripInlineCodes(joined, lineBuffer);
-    StripInlineCodes(joined, text);
-    const std::int64_t limitWidth = static_cast<std::int64_t>(CharsPerLine(font)) * (font->Height() ? font->Height() : m.lineH);
-    // Shortened a character at a time from its end until it fits.
-    std::vector<std::size_t> ends;
-    for (std::size_t i = 0; i < joined.size();) {
-      i += host::text::char_length(joined, i);
-      ends.push_back(i);
-    }
-    while (!ends.empty() && font->Width(std::string_view(joined).substr(0, ends.back())) >= limitWidth) ends.pop_back();
-    const std::size_t length = ends.empty() ? 0 : ends.back();
-    cap = std::max<std::int32_t>(4, static_cast<std::int32_t>(length / 2 + 1));
-  }
+  const std::int32_t cap = LineCapacity(font, lineBuffer, text, line.m);
   const std::int64_t limit = lineNumber < 3 ? cap : 2 * static_cast<std::int64_t>(cap);
-  const std::int64_t full = 2 * limit;
-  const std::int64_t last = 2 * limit - 2;
-
-  // 2. Timing.
+  line.full = 2 * limit;
+  line.last = 2 * limit - 2;
   const double perChar = CharTime();
-  const bool reveal = timed && perChar > 0;
+  line.reveal = timed && perChar > 0;
 
-  // 3. The line so far.
-  const D3DCOLOR passed = colour;
-  int w = font->Width(lineBuffer);
-  if (reveal && !lineBuffer.empty())
-    QueueTimedChar(drawLine, x + w, y, font, colour, lineBuffer, false);
+  // The line so far.
+  line.passed = colour;
+  line.w = font->Width(lineBuffer);
+  if (line.reveal && !lineBuffer.empty())
+    QueueTimedChar(drawLine, x + line.w, y, font, line.colour, lineBuffer, false);
   else
     FollowMark(x, y, font, lineBuffer);
-  if (reveal && colourOut && *colourOut != 0) colour = *colourOut;
+  if (line.reveal && colourOut && *colourOut != 0) line.colour = *colourOut;
+  line.lineBytes = static_cast<std::int64_t>(lineBuffer.size());
 
-  // 4.
-  std::int64_t lineBytes = static_cast<std::int64_t>(lineBuffer.size());
-  bool inTag = false;
-  bool result = true;
-  std::size_t at = 0;
-
-  // Lays out the characters of a run (a ruby base, a global word) like
-  // ordinary ones, each after the run's earlier characters.
-  const auto placeRun = [&](std::string_view run) {
-    std::string before;
-    for (std::size_t i = 0; i < run.size();) {
-      const std::string_view c = CharAt(run, i);
-      const int cx = x + w + font->Width(before);
-      if (reveal)
-        QueueTimedChar(drawLine, cx, y, font, colour, std::string(c), true);
-      else
-        FollowMark(cx, y, font, c);
-      before += c;
-      i += c.size();
-    }
-  };
-  const auto endLine = [&] {
-    consumed += at;
-    if (!reveal) drawLine(x, y, font, colour, colourOut, lineBuffer);
-    return result;
-  };
-
-  // 5.
   for (;;) {
-    const bool end = at >= text.size();
-    if (!end && lineBytes >= full) return endLine();
+    const bool end = line.at >= text.size();
+    if (!end && line.lineBytes >= line.full) return line.EndLine();
     if (newlineMode && !end) {
-      const std::string_view rest = text.substr(at);
-      std::size_t breakBytes = 0;
-      if (rest.substr(0, 4) == "\\r\\n") breakBytes = 4;
-      else if (rest.size() >= 2 && rest[0] == '\\' && (rest[1] == 'r' || rest[1] == 'n')) breakBytes = 2;
-      else if (rest.substr(0, 2) == "\r\n") breakBytes = 2;
-      else if (rest[0] == '\r' || rest[0] == '\n') breakBytes = 1;
-      if (breakBytes) {
-        at += breakBytes;
-        return endLine();
+      if (const std::size_t breakBytes = LineBreakBytes(text.substr(line.at))) {
+        line.at += breakBytes;
+        return line.EndLine();
       }
     }
     if (end) {
-      at += 1;
-      return endLine();
+      line.at += 1;
+      return line.EndLine();
     }
 
-    std::string c(CharAt(text, at));
+    std::string c(CharAt(text, line.at));
     if (c.size() == 1) {
       const auto u = static_cast<unsigned char>(c[0]);
       if (u < 0x20 || u >= 0x7F) {
         c = " ";
-        result = false;
+        line.result = false;
       }
     }
+    if (line.lineBytes >= line.last && !line.MayStandLast(c)) return line.EndLine();
 
-    // 8. The line-start rule: in the last column only a prohibited
-    // character may hang, and only when the next one is not prohibited too.
-    if (lineBytes >= last) {
-      const std::string_view next = CharAt(text, at + c.size());
-      if (!(IsLineStartProhibited(c) && !IsLineStartProhibited(next))) return endLine();
-    }
-
-    if (c == "[" && !inTag) {
-      inTag = true;
-      if (reveal) {
-        std::size_t close = at + 1;
-        while (close < text.size() && text[close] != ']') close += host::text::char_length(text, close);
-        colour = TagColour(text.substr(at + 1, close - at - 1), passed);
-        if (colourOut) *colourOut = colour;
-      }
-    } else if (c == "{" && !inTag) {
-      std::size_t slash = at + 1;
-      while (slash < text.size() && text[slash] != '/') slash += host::text::char_length(text, slash);
-      const std::string_view base = text.substr(at + 1, slash - at - 1);
-      if (static_cast<std::int64_t>(lineBuffer.size() + base.size()) > last) return endLine();
-      const int before = w;
-      placeRun(base);
-      std::size_t close = std::min(slash + 1, text.size());
-      while (close < text.size() && text[close] != '}') close += host::text::char_length(text, close);
-      const std::string_view ruby = slash < text.size() ? text.substr(slash + 1, close - slash - 1) : std::string_view();
-      if (MessageValues().MsgUseRuby && !ruby.empty()) {
-        MessageWindow& window = CurrentWindow();
-        const int rh = 4 * m.lineH / 9;
-        if (!window.rubyFont) {
-          // One description for the reading's font: the GUI font at 4/9 of the line height.
-          const D3DFontDesc& gui = GuiFontDescription().variants[0];
-          MessageFontDesc desc{gui.logFont, gui.baselineShift, 4};
-          desc.logFont.lfHeight = rh;
-          window.rubyFont = com_ptr<TextFont>::attach(MakeTextFont(desc));
-        }
-        if (TextFont* rubyFont = window.rubyFont.get()) {
-          const int baseWidth = font->Width(base);
-          const int n = static_cast<int>(ruby.size());
-          const int ry = y + static_cast<int>(m.scale * 0.25) - 4 * m.lineH / 9;
-          for (std::size_t k = 0; k < ruby.size();) {
-            const std::string rc(CharAt(ruby, k));
-            const int kk = static_cast<int>(k);
-            const int offset = rh * n / 2 > baseWidth ? baseWidth / 2 - rh * n / 4 + rh * kk / 2
-                                                      : (kk + 1) * baseWidth / n - rh / 2;
-            if (reveal)
-              QueueTimedChar(drawLine, x + before + offset, ry, rubyFont, colour, rc, false);
-            else
-              drawLine(x + before + offset, ry, rubyFont, colour, nullptr, rc);
-            k += rc.size();
-          }
-        }
-      }
-      at = close < text.size() ? close + 1 : text.size();
-      lineBuffer += base;
-      lineBytes += static_cast<std::int64_t>(base.size());
-      w = font->Width(lineBuffer);
+    if (c == "[" && !line.inTag) {
+      line.OpenColourTag();
+    } else if (c == "{" && !line.inTag) {
+      if (!line.PlaceRuby()) return line.EndLine();
       continue;
-    } else if (c == "#" && !inTag && at + 1 < text.size()) {
-      const std::string_view d = CharAt(text, at + 1);
-      const std::string word = GetGlobalWord(static_cast<unsigned char>(d[0]) - '0');
-      if (!word.empty()) {
-        if (static_cast<std::int64_t>(word.size() + lineBuffer.size()) >= last) return endLine();
-        placeRun(word);
-        lineBuffer += word;
-        lineBytes += static_cast<std::int64_t>(word.size());
-        w = font->Width(lineBuffer);
-      }
-      at += 1 + d.size();
+    } else if (c == "#" && !line.inTag && line.at + 1 < text.size()) {
+      if (!line.PlaceGlobalWord()) return line.EndLine();
       continue;
     }
-
-    // 9. Placing the character.
-    if (!inTag) {
-      if (reveal)
-        QueueTimedChar(drawLine, x + w, y, font, colour, c, true);
-      else
-        FollowMark(x + w, y, font, c);
-    }
-    lineBuffer += c;
-    w = font->Width(lineBuffer);
-    at += host::text::char_length(text, at);
-    if (!inTag) lineBytes += static_cast<std::int64_t>(c.size());
-    if (c == "]") inTag = false;
+    line.PlaceCharacter(c);
   }
 }
 

@@ -3,7 +3,7 @@
 // the small cache of other fonts the backlog's rows draw with.
 #pragma once
 
-#include "scenario/message/TextFont.h"
+#include "scenario/text/TextFont.h"
 
 namespace Script {
 

@@ -10,7 +10,7 @@
 #include "base/log_print.h"
 #include "platform/d3d/d3d_font.h"
 #include "platform/files/data_path.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/choices/MessageMenu.h"
 #include "scenario/message/MessageWindow.h"

@@ -18,7 +18,7 @@
 #include "host/ui/ui.h"
 #include "host/ui/ui_backend.h"
 #include "platform/d3d/d3d_application.h"
-#include "scenario/MessageSettings.h"
+#include "scenario/state/MessageSettings.h"
 #include "scenario/message/MessageWindow.h"
 #include "scenario/voice/Voice.h"
 #include "settings/message_font.h"

@@ -10,8 +10,8 @@
 
 #include "core/sound/sound.h"
 #include "host/text/text.h"
-#include "scenario/MessageSettings.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/MessageSettings.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/backlog/BacklogWindow.h"
 #include "scenario/message/MessageWindow.h"

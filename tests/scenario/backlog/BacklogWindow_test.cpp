@@ -12,8 +12,8 @@
 
 #include "core/frame_input.h"
 #include "host/input/input_types.h"
-#include "scenario/MessageSettings.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/MessageSettings.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/backlog/BacklogWindow.h"
 #include "scenario/message/MessageWindow.h"

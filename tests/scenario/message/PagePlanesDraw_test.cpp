@@ -9,8 +9,8 @@
 #include <string>
 
 #include "host/gpu/gpu.h"
-#include "scenario/MessageSettings.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/MessageSettings.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/message/MessageWindow.h"
 #include "scenario/message/PageRender.h"
 #include "tests/platform/d3d/d3d_fixture.h"

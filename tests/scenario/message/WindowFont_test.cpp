@@ -11,8 +11,8 @@
 
 #include "base/clock.h"
 #include "core/frame_input.h"
-#include "scenario/ScenarioState.h"
-#include "scenario/message/KeyRepeat.h"
+#include "scenario/state/ScenarioState.h"
+#include "scenario/text/KeyRepeat.h"
 #include "scenario/message/MessageWindow.h"
 #include "tests/support/recording_font.h"
 #include "ui/screen_metrics.h"

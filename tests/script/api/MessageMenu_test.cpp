@@ -12,8 +12,8 @@
 
 #include "host/input/input_types.h"
 #include "host/text/text.h"
-#include "scenario/ScenarioState.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScenarioState.h"
+#include "scenario/state/ScriptVariables.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/choices/MessageMenu.h"
 #include "scenario/message/MessageWindow.h"

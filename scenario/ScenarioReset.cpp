@@ -1,4 +1,4 @@
-#include "scenario/message/ScenarioReset.h"
+#include "scenario/ScenarioReset.h"
 
 #include <algorithm>
 #include <vector>
@@ -11,11 +11,11 @@
 #include "platform/d3d/image_cache.h"
 #include "platform/sound/Music.h"
 #include "scenario/Links.h"
-#include "scenario/MessageSettings.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/MessageSettings.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/Script.h"
 #include "scenario/ScriptProcess.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/choices/Choices.h"
 #include "scenario/live2d/Live2DContext.h"
@@ -27,7 +27,7 @@
 #include "scenario/message/Snapshot.h"
 #include "scenario/message/WindowFont.h"
 #include "scenario/save/SaveContainer.h"
-#include "scenario/scenario_screens.h"
+#include "scenario/state/scenario_screens.h"
 #include "scenario/voice/BackVoice.h"
 #include "scenario/voice/MusicCommands.h"
 #include "scenario/voice/Voice.h"
