@@ -39,6 +39,7 @@
 #include "scenario/TextInput.h"
 #include "scenario/EffectCommands.h"
 #include "scenario/backlog/Backlog.h"
+#include "scenario/message/BacklogButton.h"
 #include "scenario/save/SaveContainer.h"
 #include "scenario/save/SaveMenus.h"
 #include "scenario/voice/BackVoice.h"

@@ -1,8 +1,9 @@
 // The clickable links of a scene: sprite layers (or, failing a sprite,
 // picture layers) that `_setlink` makes into links and `_startlink` waits
-// on. The pointer hovers a link's group, the arrows walk between links, a
-// click or Enter chooses one and "Code" takes its group; a cancelable wait
-// also ends on a right click, Escape or Space.
+// on. The pointer hovers a link's group (its animations play on the stage:
+// layer/LinkLayers.h), the arrows walk between links, a click or Enter
+// chooses one and "Code" takes its group; a cancelable wait also ends on a
+// right click, Escape or Space.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +27,6 @@ bool HasLink(const char* name);
 // Ends the link wait with the link (or -1, a cancel): "Code" takes its group
 // (-1 for a cancel) and the chosen group plays its state-2 animations.
 void ChooseLink(std::int32_t index);
-// The group of the link starts its hover animations (a picture jitters).
-void HoverLinkGroup(std::int32_t index);
-// The focused link's group leaves hover.
-void UnhoverLinkGroup();
 // Every link's hover chain stops and the list is emptied (`_clearlink`).
 void ClearLinks();
 

@@ -10,6 +10,7 @@
 #include "scenario/backlog/Backlog.h"
 #include "scenario/layer/Timeline.h"
 #include "scenario/message/MessageWindow.h"
+#include "scenario/text/WindowRecords.h"
 #include "scenario/voice/BackVoice.h"
 #include "scenario/voice/MusicCommands.h"
 #include "scenario/voice/Voice.h"

@@ -14,6 +14,7 @@
 #include "scenario/Script.h"
 #include "scenario/ScriptProcess.h"
 #include "scenario/backlog/Backlog.h"
+#include "scenario/layer/LinkLayers.h"
 
 namespace Script {
 

@@ -29,8 +29,10 @@
 #include "scenario/layer/SceneDraw.h"
 #include "scenario/layer/Timeline.h"
 #include "scenario/live2d/Live2DInteractions.h"
+#include "scenario/message/BacklogButton.h"
 #include "scenario/message/ButtonBar.h"
 #include "scenario/message/MessageWindow.h"
+#include "scenario/text/WindowRecords.h"
 #include "scenario/message/PageEndMark.h"
 #include "scenario/message/PageRender.h"
 #include "scenario/message/ReadRecords.h"
@@ -367,7 +369,7 @@ void CScriptProcess::Step(double dt) {
     }
     UpdateButtonSlide(cursor.x, cursor.y, cursor.inside, dt);
     if (!s.inputHoldUntilRelease) {
-      CBacklog::GetInstance().Input(cursor.x, cursor.y, dt, consumed);
+      CBacklog::GetInstance().Input(cursor.x, cursor.y, dt, consumed, &OpenBacklogFromStory);
       consumed = ButtonBarInput(cursor.x, cursor.y, cursor.inside, dt, consumed);
     }
 

@@ -9,7 +9,7 @@
 #include "host/text/text.h"
 #include "platform/d3d/d3d_font.h"
 #include "scenario/state/ScenarioState.h"
-#include "scenario/message/MessageWindow.h"
+#include "scenario/text/WindowRecords.h"
 #include "scenario/backlog/BacklogWindow.h"
 
 namespace Script {

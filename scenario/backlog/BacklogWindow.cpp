@@ -27,13 +27,10 @@
 #include "platform/files/data_path.h"
 #include "platform/files/file_access.h"
 #include "scenario/state/MessageSettings.h"
-#include "scenario/Links.h"
 #include "scenario/state/ScenarioState.h"
 #include "scenario/text/KeyRepeat.h"
-#include "scenario/message/MessageWindow.h"
-#include "scenario/message/PageEndMark.h"
-#include "scenario/message/WindowFont.h"
-#include "scenario/message/ButtonBar.h"
+#include "scenario/text/WindowRecords.h"
+#include "scenario/text/WindowFont.h"
 #include "scenario/sprites/ISprite.h"
 #include "scenario/voice/Voice.h"
 #include "ui/list_menu/list_menu.h"
@@ -247,24 +244,6 @@ void CBacklog::Open(bool fromOldest) {
   if (IsOpen()) return;
   window_.reset();
   ScenarioState& s = GetScenarioState();
-  if (s.autoMode || s.skipLatched) {
-    s.waitMs = 0;
-    s.strictWaitUntil = 0;
-    if (s.strictWaitState != 0) s.strictWaitState = -1;
-    s.autoMode = 0;
-    if (!MessageValues().MsgSkipLowCancel) {
-      s.skipActive = 0;
-      s.skipLatched = 0;
-    }
-    RefreshButtonEnables();
-    SyncPageEndMarkMode();
-  }
-  // The hovered link group loses its hover under the window.
-  if (s.linkWaitActive && s.hoveredLink != -1) {
-    UnhoverLinkGroup();
-    s.hoveredLink = -1;
-  }
-
   MakeWindow();
   CBacklogWindow& w = *window_;
   if (fromOldest) {
@@ -296,7 +275,7 @@ void CBacklog::Open(bool fromOldest) {
     w.windowsHidden[static_cast<std::size_t>(i)] = GetMessageWindow(i).displayState == 2;
     if (!w.windowsHidden[static_cast<std::size_t>(i)]) continue;
     s.currentWindow = i;
-    HideWindows(false);
+    HideWindowStates(false);
   }
   s.currentWindow = current;
 
@@ -370,13 +349,17 @@ bool CBacklog::ScrollTo(int index) {
   return true;
 }
 
-bool CBacklog::ScrollUp(int mode) {
+bool CBacklog::ScrollUp(int mode, BacklogOpener open) {
   if (entries_.empty()) return false;
   const ScenarioState& s = GetScenarioState();
   if (!IsOpen()) {
     if (s.clickWait && CurrentWindow().displayState == 2 && IsTopProcess("Script") && !s.systemScreenOpen &&
-        !ostrel::core::top_level_open() && !s.inputDisabled && !s.backlogDisabled)
-      Open(mode == 3);
+        !ostrel::core::top_level_open() && !s.inputDisabled && !s.backlogDisabled) {
+      if (open)
+        open(mode == 3);
+      else
+        Open(mode == 3);
+    }
     return false;
   }
   TrimBacklogFonts();
@@ -597,14 +580,15 @@ void KeyAndPadCommand(const ostrel::input_info::frame_input_t& in, bool idle, ba
 }
 
 // The command the repeat gate let through, with the sound of what it did.
-void RunCommand(CBacklog& backlog, ScenarioState& s, const backlog_command_t& command, bool& consumed) {
+void RunCommand(CBacklog& backlog, ScenarioState& s, const backlog_command_t& command, BacklogOpener open,
+                bool& consumed) {
   const bool idleBefore = backlog.IsOpenIdle();
   bool result = false;
   switch (command.code) {
     case kCmdClose: backlog.Close(); break;
-    case kCmdOldest: result = backlog.ScrollUp(3); break;
-    case kCmdUp: result = backlog.ScrollUp(command.wheelStep ? 1 : 0); break;
-    case kCmdPageUp: result = backlog.ScrollUp(2); break;
+    case kCmdOldest: result = backlog.ScrollUp(3, open); break;
+    case kCmdUp: result = backlog.ScrollUp(command.wheelStep ? 1 : 0, open); break;
+    case kCmdPageUp: result = backlog.ScrollUp(2, open); break;
     case kCmdNewest: result = backlog.ScrollDown(3); break;
     case kCmdDown: result = backlog.ScrollDown(command.wheelStep ? 1 : 0); break;
     case kCmdPageDown: result = backlog.ScrollDown(2); break;
@@ -673,7 +657,7 @@ void PointRows(CBacklog& backlog, const ostrel::input_info::frame_input_t& in, i
 
 }  // namespace
 
-void CBacklog::Input(int x, int y, double& dt, bool& consumed) {
+void CBacklog::Input(int x, int y, double& dt, bool& consumed, BacklogOpener open) {
   ScenarioState& s = GetScenarioState();
   const ostrel::input_info::frame_input_t& in = ostrel::input_info::frame_input();
   backlog_input_t& state = BacklogInputState();
@@ -699,7 +683,7 @@ void CBacklog::Input(int x, int y, double& dt, bool& consumed) {
     WheelCommand(s, in, command);
     KeyAndPadCommand(in, IsOpen() && !s.systemScreenOpen, command);
     if (s.inputDisabled) command.code = 0;
-    if (state.repeat.Step(dt, command.code) != 0) RunCommand(*this, s, command, consumed);
+    if (state.repeat.Step(dt, command.code) != 0) RunCommand(*this, s, command, open, consumed);
     if (command.wheelStep || command.resetAfter) state.repeat = KeyRepeat{true, 0, command.code};
   }
 
@@ -707,29 +691,6 @@ void CBacklog::Input(int x, int y, double& dt, bool& consumed) {
 
   // While the window shows, the scenario's time stands still.
   if (dt > 0 && IsOpen() && !s.systemScreenOpen) dt = std::numeric_limits<double>::min();
-}
-
-// ---- the backlog command ----
-
-bool BacklogButton(bool open) {
-  const ScenarioState& s = GetScenarioState();
-  CBacklog& backlog = CBacklog::GetInstance();
-  const bool base = IsTopProcess("Script") && !s.systemScreenOpen && !ostrel::core::top_level_open();
-  const bool free = base && !s.inputDisabled;
-  if (!(free && !s.backlogDisabled && !backlog.Entries().empty())) return false;
-  // The message window's backlog button.
-  if (!open) {
-    if (backlog.IsOpen()) backlog.Close();
-    PlayBacklogSound("se002");
-    return true;
-  }
-  if (backlog.IsOpen()) {
-    PlayBacklogSound("se003");
-    return false;
-  }
-  backlog.Open(false);
-  PlayBacklogSound("se001");
-  return true;
 }
 
 }  // namespace Script

@@ -24,6 +24,7 @@
 #include "scenario/state/ScriptVariables.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/message/MessageWindow.h"
+#include "scenario/text/WindowRecords.h"
 #include "scenario/message/PageEndMark.h"
 #include "scenario/message/ReadRecords.h"
 #include "scenario/message/ButtonBar.h"

@@ -12,8 +12,9 @@
 #include "scenario/choices/Choices.h"
 #include "scenario/state/ScenarioHooks.h"
 #include "scenario/backlog/Backlog.h"
-#include "scenario/message/MessageWindow.h"
-#include "scenario/message/TextLayout.h"
+#include "scenario/message/BacklogButton.h"
+#include "scenario/text/WindowRecords.h"
+#include "scenario/text/TextLayout.h"
 #include "scenario/message/Snapshot.h"
 #include "ui/list_menu/list_menu.h"
 

@@ -10,7 +10,7 @@
 #include "scenario/state/ScenarioState.h"
 #include "scenario/layer/Layers.h"
 #include "scenario/live2d/CL2DModel.h"
-#include "scenario/message/MessageWindow.h"
+#include "scenario/text/WindowRecords.h"
 #include "scenario/save/SaveContainer.h"
 #include "scenario/save/SlotFiles.h"
 

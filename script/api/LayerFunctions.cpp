@@ -22,7 +22,7 @@
 #include "scenario/layer/SceneDraw.h"
 #include "scenario/layer/Stands.h"
 #include "scenario/layer/Timeline.h"
-#include "scenario/message/MessageWindow.h"
+#include "scenario/text/WindowRecords.h"
 #include "scenario/message/PageEndMark.h"
 #include "scenario/live2d/Live2DInteractions.h"
 #include "script/ScriptBinding.h"

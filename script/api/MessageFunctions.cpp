@@ -14,7 +14,8 @@
 #include "scenario/backlog/Backlog.h"
 #include "scenario/choices/MessageMenu.h"
 #include "scenario/message/MessageWindow.h"
-#include "scenario/message/TextLayout.h"
+#include "scenario/text/WindowRecords.h"
+#include "scenario/text/TextLayout.h"
 #include "script/ScriptBinding.h"
 #include "script/api/ScriptAPI.h"
 

@@ -19,7 +19,7 @@
 #include "host/ui/ui_backend.h"
 #include "platform/d3d/d3d_application.h"
 #include "scenario/state/MessageSettings.h"
-#include "scenario/message/MessageWindow.h"
+#include "scenario/text/WindowRecords.h"
 #include "scenario/voice/Voice.h"
 #include "settings/message_font.h"
 #include "settings/volume.h"

@@ -15,6 +15,7 @@
 #include "scenario/backlog/Backlog.h"
 #include "scenario/backlog/BacklogWindow.h"
 #include "scenario/message/MessageWindow.h"
+#include "scenario/text/WindowRecords.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/scenario/message/message_text.h"
 #include "tests/support/recording_font.h"

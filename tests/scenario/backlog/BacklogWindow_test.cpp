@@ -16,7 +16,7 @@
 #include "scenario/state/ScenarioState.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/backlog/BacklogWindow.h"
-#include "scenario/message/MessageWindow.h"
+#include "scenario/text/WindowRecords.h"
 #include "scenario/voice/Voice.h"
 #include "tests/support/story_stage.h"
 #include "core/sound/sound.h"

@@ -10,7 +10,7 @@
 #include "scenario/state/SystemFlags.h"
 #include "scenario/message/SystemSwitches.h"
 #include "scenario/backlog/Backlog.h"
-#include "scenario/message/MessageWindow.h"
+#include "scenario/text/WindowRecords.h"
 #include "scenario/message/ButtonBar.h"
 
 namespace {

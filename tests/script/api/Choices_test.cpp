@@ -22,7 +22,7 @@
 #include "scenario/state/ScriptVariables.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/choices/Choices.h"
-#include "scenario/message/MessageWindow.h"
+#include "scenario/text/WindowRecords.h"
 #include "scenario/message/ReadRecords.h"
 #include "script/api/ScriptAPI.h"
 #include "tests/platform/d3d/d3d_fixture.h"

@@ -17,7 +17,7 @@
 #include "scenario/message/SystemSwitches.h"
 #include "scenario/layer/Layers.h"
 #include "scenario/layer/Timeline.h"
-#include "scenario/message/MessageWindow.h"
+#include "scenario/text/WindowRecords.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/script/api/api_fixture.h"
 #include "ui/screen_metrics.h"

@@ -16,6 +16,8 @@
 #include "scenario/message/SystemSwitches.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/message/MessageWindow.h"
+#include "scenario/text/WindowRecords.h"
+#include "scenario/text/TextLayout.h"
 #include "scenario/message/ReadRecords.h"
 #include "script/api/ScriptAPI.h"
 #include "tests/platform/d3d/d3d_fixture.h"

@@ -16,7 +16,7 @@
 #include "scenario/state/ScriptVariables.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/choices/MessageMenu.h"
-#include "scenario/message/MessageWindow.h"
+#include "scenario/text/WindowRecords.h"
 #include "platform/d3d/d3d_font.h"
 #include "script/api/ScriptAPI.h"
 #include "tests/support/story_stage.h"

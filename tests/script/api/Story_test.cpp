@@ -22,7 +22,7 @@
 #include "scenario/state/MessageSettings.h"
 #include "scenario/ScriptProcess.h"
 #include "scenario/state/ScriptVariables.h"
-#include "scenario/message/MessageWindow.h"
+#include "scenario/text/WindowRecords.h"
 #include "scenario/state/SystemFlags.h"
 #include "scenario/message/SystemSwitches.h"
 #include "scenario/state/scenario_screens.h"

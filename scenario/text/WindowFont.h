@@ -9,6 +9,8 @@ namespace Script {
 
 // The message font the settings chose (height 0: the window sizes it).
 MessageFontDesc& DefaultMessageFontDesc();
+// That font at the window's line height: the font a window starts with.
+MessageFontDesc WindowDefaultDesc();
 // The settings' new choice: windows that have no font yet take it now; the
 // settings then call ReloadWindowFont for the current window.
 void SetDefaultMessageFont(const MessageFontDesc& desc);

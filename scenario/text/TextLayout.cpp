@@ -1,4 +1,4 @@
-#include "scenario/message/TextLayout.h"
+#include "scenario/text/TextLayout.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,14 +10,12 @@
 
 #include "base/log_print.h"
 #include "host/text/text.h"
+#include "platform/d3d/d3d_font.h"
 #include "scenario/state/MessageSettings.h"
 #include "scenario/state/ScenarioState.h"
 #include "scenario/state/ScriptVariables.h"
-#include "scenario/message/MessageWindow.h"
-#include "scenario/message/PageRender.h"
 #include "scenario/text/TextFont.h"
-#include "scenario/backlog/Backlog.h"
-#include "platform/d3d/d3d_font.h"
+#include "scenario/text/WindowRecords.h"
 
 namespace Script {
 
@@ -115,8 +113,8 @@ double CharTime() {
   return kSpeedTable[12 - speed];
 }
 
-std::int32_t CharsPerLine(const TextFont* font) {
-  const std::int32_t c = (CBacklog::GetInstance().Window() ? 28 : GetScenarioState().textColumns) + 2;
+std::int32_t ColumnsForFont(const TextFont* font, std::int32_t columns) {
+  const std::int32_t c = columns + 2;
   const int h = font ? font->Height() : 0;
   const int lineH = Metrics().lineH;
   if (h != 0 && h != lineH) return lineH * c / h;
@@ -129,12 +127,13 @@ namespace {
 // font; for a proportional one, the plain text of the line and the rest cut a
 // character at a time from its end until it fits the width of that count.
 std::int32_t LineCapacity(TextFont* font, const std::string& lineBuffer, std::string_view text,
-                          const MessageMetrics& m) {
-  if (!font->Proportional()) return CharsPerLine(font);
+                          std::int32_t columns, const MessageMetrics& m) {
+  if (!font->Proportional()) return ColumnsForFont(font, columns);
   std::string joined;
   StripInlineCodes(joined, lineBuffer);
   StripInlineCodes(joined, text);
-  const std::int64_t limitWidth = static_cast<std::int64_t>(CharsPerLine(font)) * (font->Height() ? font->Height() : m.lineH);
+  const std::int64_t limitWidth =
+      static_cast<std::int64_t>(ColumnsForFont(font, columns)) * (font->Height() ? font->Height() : m.lineH);
   std::vector<std::size_t> ends;
   for (std::size_t i = 0; i < joined.size();) {
     i += host::text::char_length(joined, i);
@@ -159,9 +158,9 @@ std::size_t LineBreakBytes(std::string_view rest) {
 // text and the steps that place characters, ruby and colour tags on it.
 struct PageLine {
   PageLine(int x, int y, std::string_view text, std::size_t& consumed, std::string& lineBuffer, D3DCOLOR colour,
-           D3DCOLOR* colourOut, const DrawLineFn& drawLine, TextFont* font)
+           D3DCOLOR* colourOut, const DrawLineFn& drawLine, TextFont* font, const PageSteps* page)
       : x(x), y(y), text(text), consumed(consumed), lineBuffer(lineBuffer), colour(colour), colourOut(colourOut),
-        drawLine(drawLine), font(font), m(Metrics()) {}
+        drawLine(drawLine), font(font), page(page), m(Metrics()) {}
 
   int x;
   int y;
@@ -172,6 +171,7 @@ struct PageLine {
   D3DCOLOR* colourOut;
   const DrawLineFn& drawLine;
   TextFont* font;
+  const PageSteps* page;  // null: the line is drawn whole at its end
   MessageMetrics m;
   bool reveal = false;
   D3DCOLOR passed = 0;  // the colour the line began with
@@ -187,9 +187,9 @@ struct PageLine {
   // turn in the reveal.
   void Place(int cx, std::string_view c, bool addTime) {
     if (reveal)
-      QueueTimedChar(drawLine, cx, y, font, colour, std::string(c), addTime);
-    else
-      FollowMark(cx, y, font, c);
+      page->queue(drawLine, cx, y, font, colour, std::string(c), addTime);
+    else if (page)
+      page->follow(cx, y, font, c);
   }
 
   // Lays out the characters of a run (a ruby base, a global word) like
@@ -250,7 +250,7 @@ struct PageLine {
       const int offset = rh * n / 2 > baseWidth ? baseWidth / 2 - rh * n / 4 + rh * kk / 2
                                                 : (kk + 1) * baseWidth / n - rh / 2;
       if (reveal)
-        QueueTimedChar(drawLine, x + before + offset, ry, rubyFont, colour, rc, false);
+        page->queue(drawLine, x + before + offset, ry, rubyFont, colour, rc, false);
       else
         drawLine(x + before + offset, ry, rubyFont, colour, nullptr, rc);
       k += rc.size();
@@ -306,31 +306,31 @@ struct PageLine {
 
 }  // namespace
 
-bool LayoutPage(int x, int y, std::string_view text, std::size_t& consumed, std::string& lineBuffer,
+bool LayoutLine(int x, int y, std::string_view text, std::size_t& consumed, std::string& lineBuffer,
                 D3DCOLOR colour, D3DCOLOR* colourOut, bool newlineMode, const DrawLineFn& drawLine, TextFont* font,
-                bool timed, bool /*hasFace*/, int lineNumber) {
+                bool timed, bool /*hasFace*/, int lineNumber, std::int32_t columns, const PageSteps* page) {
   if (!font) font = CurrentWindow().textFont.get();
   if (!font) {
     // Nothing can be measured or drawn: the text is used up unseen.
     consumed += text.size() + 1;
     return true;
   }
-  PageLine line(x, y, text, consumed, lineBuffer, colour, colourOut, drawLine, font);
+  PageLine line(x, y, text, consumed, lineBuffer, colour, colourOut, drawLine, font, page);
 
-  const std::int32_t cap = LineCapacity(font, lineBuffer, text, line.m);
+  const std::int32_t cap = LineCapacity(font, lineBuffer, text, columns, line.m);
   const std::int64_t limit = lineNumber < 3 ? cap : 2 * static_cast<std::int64_t>(cap);
   line.full = 2 * limit;
   line.last = 2 * limit - 2;
   const double perChar = CharTime();
-  line.reveal = timed && perChar > 0;
+  line.reveal = page && timed && perChar > 0;
 
   // The line so far.
   line.passed = colour;
   line.w = font->Width(lineBuffer);
   if (line.reveal && !lineBuffer.empty())
-    QueueTimedChar(drawLine, x + line.w, y, font, line.colour, lineBuffer, false);
-  else
-    FollowMark(x, y, font, lineBuffer);
+    page->queue(drawLine, x + line.w, y, font, line.colour, lineBuffer, false);
+  else if (page)
+    page->follow(x, y, font, lineBuffer);
   if (line.reveal && colourOut && *colourOut != 0) line.colour = *colourOut;
   line.lineBytes = static_cast<std::int64_t>(lineBuffer.size());
 
