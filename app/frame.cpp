@@ -26,7 +26,7 @@
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_plane.h"
 #include "platform/input/di_application.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/Script.h"
 #include "scenario/message/Snapshot.h"
 #include "scenario/sprites/ISprite.h"

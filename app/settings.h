@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "host/base/win_types.h"
-#include "scenario/MessageSettings.h"
+#include "scenario/state/MessageSettings.h"
 #include "settings/display_settings.h"
 #include "settings/pages/pages.h"
 #include "settings/volume.h"

@@ -33,7 +33,7 @@
 #include "data/passives.h"
 #include "battle/stratum/grid.h"
 #include "interface/battle_screen.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "scenario/save/SaveContainer.h"
 #include "script/LuaScript.h"
 

@@ -19,7 +19,7 @@
 #include "platform/files/file_access.h"
 #include "platform/files/local_memory.h"
 #include "scenario/Script.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "scenario/save/SaveContainer.h"
 #include "scenario/save/SaveRecord.h"
 #include "tests/support/temp_roots.h"

@@ -11,8 +11,8 @@
 #include "core/sound/sound.h"
 #include "data/fld.h"
 #include "data/info_records.h"
-#include "scenario/ScriptVariables.h"
-#include "scenario/SystemFlags.h"
+#include "scenario/state/ScriptVariables.h"
+#include "scenario/state/SystemFlags.h"
 #include "ui/widget/frame_box.h"
 #include "ui/widget/menu.h"
 

@@ -9,7 +9,7 @@
 #include "core/process.h"
 #include "data/camp_io.h"
 #include "effect/effect.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "ui/widget/menu.h"
 
 namespace ostrel::camp {

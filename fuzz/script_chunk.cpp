@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_roots.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::TempRoot();

@@ -27,7 +27,7 @@
 #include "platform/sound/DirectSound.h"
 #include "puppet/definitions.h"
 #include "puppet/puppet.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "scenario/voice/MusicCommands.h"
 
 namespace ostrel::Interface {

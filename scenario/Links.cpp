@@ -8,9 +8,10 @@
 #include "base/main_window.h"
 #include "core/sound/sound.h"
 #include "host/win/win.h"
-#include "scenario/ScenarioState.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScenarioState.h"
+#include "scenario/state/ScriptVariables.h"
 #include "scenario/layer/Layers.h"
+#include "scenario/layer/LinkLayers.h"
 #include "scenario/message/MessageWindow.h"
 #include "scenario/message/PageEndMark.h"
 #include "scenario/message/Snapshot.h"
@@ -19,23 +20,6 @@
 namespace Script {
 
 namespace {
-
-constexpr DWORD kPlayOnce = ISprite::kAutoDraw | ISprite::kPlaying;          // 9
-constexpr DWORD kPlayLoop = ISprite::kAutoDraw | ISprite::kPlaying | ISprite::kLoop;  // 25
-constexpr float kHoverShake = 3.0f;
-constexpr float kRestShake = 0.5f;
-
-// The end hook of an entering or leaving animation: starts the looping
-// animation that follows it, once.
-struct HoverChainHook {
-  std::string next;
-  int operator()(ISprite* sprite, double) const {
-    const std::string name = next;
-    sprite->endHook = nullptr;
-    if (!name.empty()) sprite->SetAnimation(name, 0, kPlayLoop);
-    return 1;
-  }
-};
 
 // The end hook of a chosen link's animation: the script driver goes on.
 struct ChosenHook {
@@ -47,46 +31,6 @@ struct ChosenHook {
     return 1;
   }
 };
-
-CSprite* SpriteOf(const LinkRecord& link) { return FindSpriteLayer(link.layerName.c_str()); }
-CLayer* PictureOf(const LinkRecord& link) { return FindPictureLayer(link.layerName.c_str()); }
-
-const std::string* Animation(const LinkRecord& link, std::int32_t state) {
-  auto it = link.animations.find(state);
-  return it == link.animations.end() ? nullptr : &it->second;
-}
-
-bool ValidLink(std::int32_t index) { return index >= 0 && static_cast<std::size_t>(index) < LinkList().size(); }
-
-// Plays `first` once and then `then` looping, or `then` alone without a first.
-void PlayChain(CSprite& sprite, const LinkRecord& link, std::int32_t first, std::int32_t then) {
-  const std::string* loop = Animation(link, then);
-  const std::string next = loop ? *loop : std::string();
-  if (const std::string* once = Animation(link, first)) {
-    sprite.SetAnimation(*once, 0, kPlayOnce);
-    sprite.endHook = HoverChainHook{next};
-    return;
-  }
-  if (!next.empty()) sprite.SetAnimation(next, 0, kPlayLoop);
-}
-
-void ShakePicture(const LinkRecord& link, float amplitude) {
-  if (CLayer* picture = PictureOf(link)) picture->shakeAmplitudeX = picture->shakeAmplitudeY = amplitude;
-}
-
-void SetGroupHover(std::int32_t index, bool hover) {
-  if (!ValidLink(index)) return;
-  const std::int32_t group = LinkList()[static_cast<std::size_t>(index)].group;
-  for (const LinkRecord& link : LinkList()) {
-    if (link.group != group) continue;
-    if (CSprite* sprite = SpriteOf(link)) {
-      if (hover) PlayChain(*sprite, link, kLinkEntering, kLinkHovered);
-      else PlayChain(*sprite, link, kLinkLeaving, kLinkNormal);
-    } else {
-      ShakePicture(link, hover ? kHoverShake : kRestShake);
-    }
-  }
-}
 
 bool LinkNameIs(const std::string& a, const char* b) {
   std::size_t i = 0;
@@ -101,11 +45,6 @@ void RecordAnswer(std::int32_t index) {
 
 }  // namespace
 
-std::vector<LinkRecord>& LinkList() {
-  static std::vector<LinkRecord> links;
-  return ostrel::restorable_table(links, +[] { return std::vector<LinkRecord>{}; });
-}
-
 void AddSpriteLink(const char* name, std::int32_t group, const char* const animations[5]) {
   CSprite* sprite = FindSpriteLayer(name ? name : "");
   if (!sprite) return;
@@ -117,7 +56,7 @@ void AddSpriteLink(const char* name, std::int32_t group, const char* const anima
   s.linkCancelable = 0;
   const std::string first = animations[0] ? animations[0] : "";
   LinkList().push_back(std::move(link));
-  if (!first.empty()) sprite->SetAnimation(first, 0, kPlayLoop);
+  if (!first.empty()) sprite->SetAnimation(first, 0, kLinkPlayLoop);
 }
 
 void StartLinkSelect(bool keep, const char* sprite, const char* label) {
@@ -170,14 +109,9 @@ bool HasLink(const char* name) {
   return false;
 }
 
-void HoverLinkGroup(std::int32_t index) { SetGroupHover(index, true); }
-
-void UnhoverLinkGroup() { SetGroupHover(GetScenarioState().hoveredLink, false); }
-
 void ClearLinks() {
   for (const LinkRecord& link : LinkList())
-    if (CSprite* sprite = SpriteOf(link); sprite && sprite->endHook.target<HoverChainHook>())
-      sprite->endHook = nullptr;
+    if (CSprite* sprite = LinkSprite(link)) DropHoverChain(*sprite);
   LinkList().clear();
 }
 
@@ -208,17 +142,17 @@ void ChooseLink(std::int32_t index) {
   if (!ValidLink(index)) return;
   std::vector<LinkRecord>& links = LinkList();
   for (const LinkRecord& link : links)
-    if (CSprite* sprite = SpriteOf(link)) sprite->endHook = nullptr;
+    if (CSprite* sprite = LinkSprite(link)) sprite->endHook = nullptr;
   const std::int32_t group = links[static_cast<std::size_t>(index)].group;
   for (const LinkRecord& link : links) {
     if (link.group != group) continue;
-    CSprite* sprite = SpriteOf(link);
+    CSprite* sprite = LinkSprite(link);
     if (!sprite) {
-      ShakePicture(link, kRestShake);
+      RestLinkPicture(link);
       continue;
     }
-    const std::string* chosen = Animation(link, kLinkChosen);
-    if (chosen && sprite->SetAnimation(*chosen, 0, kPlayOnce)) {
+    const std::string* chosen = LinkAnimation(link, kLinkChosen);
+    if (chosen && sprite->SetAnimation(*chosen, 0, kLinkPlayOnce)) {
       ++s.linkWaitPending;
       sprite->endHook = ChosenHook{};
     }
@@ -239,14 +173,14 @@ std::int32_t LinkAt(POINT cursor) {
   double best = std::numeric_limits<double>::infinity();
   const std::vector<LinkRecord>& links = LinkList();
   for (std::size_t i = 0; i < links.size(); ++i) {
-    if (const CSprite* sprite = SpriteOf(links[i])) {
+    if (const CSprite* sprite = LinkSprite(links[i])) {
       // A sprite not drawn yet has the rectangle (0, 0, -1, -1): never hit.
       const RECT& r = sprite->bounds;
       if (cursor.x < r.left || cursor.x >= r.right || cursor.y < r.top || cursor.y >= r.bottom) continue;
       const double dx = cursor.x - static_cast<double>(sprite->x), dy = cursor.y - static_cast<double>(sprite->y);
       const double d2 = dx * dx + dy * dy;
       if (d2 < best) best = d2, found = static_cast<std::int32_t>(i);
-    } else if (const CLayer* picture = PictureOf(links[i])) {
+    } else if (const CLayer* picture = LinkPicture(links[i])) {
       // A picture of no size has no area to hit.
       const double w = picture->width, h = picture->height;
       if (!(w > 0) || !(h > 0)) continue;
@@ -261,11 +195,11 @@ std::int32_t LinkAt(POINT cursor) {
 bool LinkPosition(std::int32_t index, POINT* at) {
   if (!ValidLink(index)) return false;
   const LinkRecord& link = LinkList()[static_cast<std::size_t>(index)];
-  if (const CSprite* sprite = SpriteOf(link)) {
+  if (const CSprite* sprite = LinkSprite(link)) {
     *at = {static_cast<LONG>(sprite->x), static_cast<LONG>(sprite->y)};
     return true;
   }
-  if (const CLayer* picture = PictureOf(link)) {
+  if (const CLayer* picture = LinkPicture(link)) {
     *at = {static_cast<LONG>(picture->x), static_cast<LONG>(picture->y)};
     return true;
   }

@@ -1,39 +1,17 @@
 // The clickable links of a scene: sprite layers (or, failing a sprite,
 // picture layers) that `_setlink` makes into links and `_startlink` waits
-// on. The pointer hovers a link's group, the arrows walk between links, a
-// click or Enter chooses one and "Code" takes its group; a cancelable wait
-// also ends on a right click, Escape or Space.
+// on. The pointer hovers a link's group (its animations play on the stage:
+// layer/LinkLayers.h), the arrows walk between links, a click or Enter
+// chooses one and "Code" takes its group; a cancelable wait also ends on a
+// right click, Escape or Space.
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <string>
-#include <vector>
 
 #include "host/base/win_types.h"
+#include "scenario/state/LinkRecord.h"
 
 namespace Script {
-
-// One link: the layer it names (a sprite layer or, failing one, a picture
-// layer), its group (a group highlights together) and the sprite's animation
-// for each state (0 normal, 1 hovered, 2 chosen, 3 entering and 4 leaving
-// hover).
-struct LinkRecord {
-  std::string layerName;
-  std::int32_t group = 0;
-  std::map<std::int32_t, std::string> animations;
-};
-
-enum LinkState : std::int32_t {
-  kLinkNormal = 0,
-  kLinkHovered = 1,
-  kLinkChosen = 2,
-  kLinkEntering = 3,
-  kLinkLeaving = 4,
-};
-
-// The scene's links in the order they were made; empty after every test.
-std::vector<LinkRecord>& LinkList();
 
 // `_setlink`: the sprite layer of the name becomes a link of the group
 // with the animations of states 0 to 4 (up to the first empty one), and
@@ -49,10 +27,6 @@ bool HasLink(const char* name);
 // Ends the link wait with the link (or -1, a cancel): "Code" takes its group
 // (-1 for a cancel) and the chosen group plays its state-2 animations.
 void ChooseLink(std::int32_t index);
-// The group of the link starts its hover animations (a picture jitters).
-void HoverLinkGroup(std::int32_t index);
-// The focused link's group leaves hover.
-void UnhoverLinkGroup();
 // Every link's hover chain stops and the list is emptied (`_clearlink`).
 void ClearLinks();
 

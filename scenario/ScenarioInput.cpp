@@ -10,10 +10,11 @@
 #include "host/win/win.h"
 #include "host/win/win_types.h"
 #include "scenario/Links.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/Script.h"
 #include "scenario/ScriptProcess.h"
 #include "scenario/backlog/Backlog.h"
+#include "scenario/layer/LinkLayers.h"
 
 namespace Script {
 

@@ -4,23 +4,21 @@
 #include <string>
 #include <vector>
 
-#include "base/inside_name.h"
-#include "base/installed.h"
 #include "core/process.h"
 #include "core/script_value.h"
 #include "core/util/lua_call.h"
 #include "data/script_bodies.h"
 #include "host/text/text.h"
 #include "scenario/GlobalFunctions.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/ScriptProcess.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/choices/Choices.h"
 #include "scenario/message/MessageWindow.h"
 #include "scenario/message/PageRender.h"
 #include "scenario/save/SaveContainer.h"
-#include "scenario/message/ScenarioReset.h"
+#include "scenario/ScenarioReset.h"
 #include "script/LuaScript.h"
 #include "script/ScriptSource.h"
 
@@ -43,27 +41,6 @@ bool Resolve(const char* script, std::string& out) {
 }  // namespace
 
 namespace Script {
-
-namespace {
-scenario_hooks_t make_scenario_hooks() {
-  scenario_hooks_t h;
-  h.battle_shown = [] { return false; };
-  h.dialog_mode = [] { return false; };
-  return h;
-}
-}  // namespace
-
-scenario_hooks_t& ScenarioHooks() {
-  static scenario_hooks_t hooks = make_scenario_hooks();
-  return ostrel::restorable_table(hooks, make_scenario_hooks);
-}
-
-int report_empty(const scenario_hooks_t& hooks) {
-  return ostrel::report_empty_entries("scenario_hooks_t", {{"bind_to_global", bool(hooks.bind_to_global)},
-                                                           {"enable_dialog_box", bool(hooks.enable_dialog_box)},
-                                                           {"battle_shown", bool(hooks.battle_shown)},
-                                                           {"dialog_mode", bool(hooks.dialog_mode)}});
-}
 
 bool Startup() {
   if (g_ScriptManager) return true;
@@ -119,18 +96,6 @@ void InitScenarioVariables(bool resetGameData, bool skipGameDataReset) {
   LuaScript::CallFunction("initialized", nullptr, 0, &args);
   if (L) lua_gc(L, LUA_GCCOLLECT, 0);
 }
-
-const char* ScriptFrameScript(unsigned n) {
-  if (!g_ScriptManager || n >= g_ScriptManager->frames.size()) return nullptr;
-  return g_ScriptManager->frames[g_ScriptManager->frames.size() - 1 - n].script.c_str();
-}
-
-const char* ScriptFrameLabel() {
-  if (!g_ScriptManager || g_ScriptManager->frames.empty()) return nullptr;
-  return g_ScriptManager->frames.back().label.c_str();
-}
-
-bool IsSafeScriptName(std::string_view name) { return ostrel::stays_inside_folder(name); }
 
 }  // namespace Script
 

@@ -19,22 +19,24 @@
 #include "host/win/win.h"
 #include "platform/d3d/d3d_application.h"
 #include "scenario/Links.h"
-#include "scenario/MessageSettings.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/MessageSettings.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/Script.h"
-#include "scenario/SystemFlags.h"
+#include "scenario/message/SystemSwitches.h"
 #include "scenario/VariableWatch.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/layer/Layers.h"
 #include "scenario/layer/SceneDraw.h"
 #include "scenario/layer/Timeline.h"
 #include "scenario/live2d/Live2DInteractions.h"
+#include "scenario/message/BacklogButton.h"
 #include "scenario/message/ButtonBar.h"
 #include "scenario/message/MessageWindow.h"
+#include "scenario/text/WindowRecords.h"
 #include "scenario/message/PageEndMark.h"
 #include "scenario/message/PageRender.h"
 #include "scenario/message/ReadRecords.h"
-#include "scenario/message/ScenarioReset.h"
+#include "scenario/ScenarioReset.h"
 #include "scenario/message/Snapshot.h"
 #include "scenario/voice/BackVoice.h"
 #include "scenario/voice/Voice.h"
@@ -273,13 +275,6 @@ std::uint32_t FrameMilliseconds(double& clock, double dt) {
   return std::max<std::uint32_t>(ms, 1);
 }
 
-bool MainWindowActive() { return g_MainWindow && GetActiveWindow() == g_MainWindow; }
-
-bool OtherWindowActive() {
-  const HWND focus = GetFocus();
-  return focus && focus != g_MainWindow;
-}
-
 CScriptProcess::CScriptProcess() : CProcess(kScriptName) {}
 
 int CScriptProcess::Update(double dt) {
@@ -374,7 +369,7 @@ void CScriptProcess::Step(double dt) {
     }
     UpdateButtonSlide(cursor.x, cursor.y, cursor.inside, dt);
     if (!s.inputHoldUntilRelease) {
-      CBacklog::GetInstance().Input(cursor.x, cursor.y, dt, consumed);
+      CBacklog::GetInstance().Input(cursor.x, cursor.y, dt, consumed, &OpenBacklogFromStory);
       consumed = ButtonBarInput(cursor.x, cursor.y, cursor.inside, dt, consumed);
     }
 

@@ -47,12 +47,6 @@ void ReleasePoppedScriptProcess();
 // The "Script" process nearest the top of the list, or null.
 CScriptProcess* TopScriptProcess();
 
-// The main window is the active window.
-bool MainWindowActive();
-// Another window of the program has the focus: a control of one of the
-// program's dialogs (a modeless one such as the variable watch gives it back).
-bool OtherWindowActive();
-
 // Milliseconds of a frame of dt seconds on the scenario's frame clock:
 // whole milliseconds between the clock before and after the step, so that
 // frames of 1/60 s add up to 1000 ms a second; at least 1 for a positive dt.

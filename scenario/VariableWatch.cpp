@@ -7,8 +7,8 @@
 #include "host/text/text.h"
 #include "host/ui/ui.h"
 #include "host/win/win.h"
-#include "scenario/ScenarioState.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScenarioState.h"
+#include "scenario/state/ScriptVariables.h"
 #include "script/ScriptSource.h"
 
 namespace Script {

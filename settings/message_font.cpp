@@ -6,7 +6,7 @@
 
 #include "base/registry_store.h"
 #include "host/text/text.h"
-#include "scenario/message/WindowFont.h"
+#include "scenario/text/WindowFont.h"
 
 namespace ostrel::settings {
 

@@ -12,6 +12,7 @@
 #include "core/sound/sound.h"
 #include "host/text/text.h"
 #include "host/win/win.h"
+#include "scenario/LoadGame.h"
 #include "scenario/save/SaveContainer.h"
 #include "system/menu/messagebox.h"
 #include "system/menu/queries.h"

@@ -5,7 +5,7 @@
 #include "system/disguise/disguise.h"
 #include "system/menu/openers.h"
 #include "system/menu/queries.h"
-#include "system/menu/scenario_screens.h"
+#include "system/menu/scenario_menus.h"
 #include "system/quit_questions.h"
 #include "system/save_load_flow.h"
 

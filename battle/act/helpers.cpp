@@ -5,7 +5,7 @@
 
 #include "base/installed.h"
 #include "base/uid.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 
 namespace ostrel::battle::act {
 

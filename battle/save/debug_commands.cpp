@@ -35,7 +35,8 @@
 #include "data/status_record.h"
 #include "data/valets.h"
 #include "interface/implement.h"
-#include "scenario/SystemFlags.h"
+#include "scenario/state/SystemFlags.h"
+#include "scenario/message/SystemSwitches.h"
 
 namespace ostrel::battle {
 

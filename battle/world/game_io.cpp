@@ -18,7 +18,7 @@
 #include "data/info_records.h"
 #include "data/master_rows.h"
 #include "data/status_record.h"
-#include "scenario/SystemFlags.h"
+#include "scenario/state/SystemFlags.h"
 
 namespace ostrel::battle {
 

@@ -26,7 +26,7 @@
 #include "data/game_sections.h"
 #include "interface/implement.h"
 #include "interface/operation_guide.h"
-#include "scenario/SystemFlags.h"
+#include "scenario/state/SystemFlags.h"
 #include "scenario/save/SaveContainer.h"
 #include "scenario/save/SaveMenus.h"
 #include "script/LuaScript.h"

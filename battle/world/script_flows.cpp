@@ -15,7 +15,7 @@
 #include "data/game_sections.h"
 #include "data/text_args.h"
 #include "interface/implement.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 
 namespace ostrel::battle {
 

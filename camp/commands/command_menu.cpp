@@ -35,7 +35,7 @@
 #include "data/master_rows.h"
 #include "host/win/win.h"
 #include "scenario/Script.h"
-#include "scenario/SystemFlags.h"
+#include "scenario/state/SystemFlags.h"
 #include "scenario/save/SaveContainer.h"
 #include "ui/msgbox/message_boxes.h"
 #include "ui/widget/menu.h"

@@ -14,7 +14,7 @@
 #include "data/fld.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 
 namespace ostrel::camp {
 

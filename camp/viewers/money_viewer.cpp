@@ -9,7 +9,7 @@
 #include "data/game_sections.h"
 #include "data/item.h"
 #include "data/script_bodies.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "ui/widget/font_text.h"
 
 namespace ostrel::camp {

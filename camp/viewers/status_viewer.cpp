@@ -18,7 +18,7 @@
 #include "data/image_table.h"
 #include "data/info_records.h"
 #include "data/master_rows.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "ui/widget/font_text.h"
 #include "ui/widget/frame_box.h"
 #include "ui/widget/line_segment.h"

@@ -24,7 +24,7 @@
 #include "data/unit_params.h"
 #include "data/valets.h"
 #include "data/youkon.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "ui/widget/font_text.h"
 
 namespace ostrel::camp {

@@ -22,8 +22,8 @@
 #include "platform/d3d/d3d_application.h"
 #include "platform/files/data_path.h"
 #include "platform/sound/DirectSound.h"
-#include "scenario/ScenarioState.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScenarioState.h"
+#include "scenario/state/ScriptVariables.h"
 
 namespace pashen {
 

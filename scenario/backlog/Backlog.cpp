@@ -8,8 +8,8 @@
 #include "base/log_print.h"
 #include "host/text/text.h"
 #include "platform/d3d/d3d_font.h"
-#include "scenario/ScenarioState.h"
-#include "scenario/message/MessageWindow.h"
+#include "scenario/state/ScenarioState.h"
+#include "scenario/text/WindowRecords.h"
 #include "scenario/backlog/BacklogWindow.h"
 
 namespace Script {

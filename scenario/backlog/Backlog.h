@@ -11,11 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "scenario/message/TextFont.h"
+#include "scenario/text/TextFont.h"
 
 namespace Script {
 
 struct CBacklogWindow;
+
+// How the window opens when the player scrolls up while a page waits: the
+// "Script" process hands down the story's opening (message/BacklogButton.h),
+// which ends auto, skip and a link's hover first; null opens it alone.
+using BacklogOpener = void (*)(bool fromOldest);
 
 struct BacklogEntry {
   BacklogEntry() { lines.reserve(3); }
@@ -52,14 +57,17 @@ class CBacklog {
   BacklogEntry& Current() { return current_; }
 
   // ---- The backlog window (BacklogWindow.cpp, BacklogDraw.cpp) ----
-  // Opens the window over the scene at the newest entries (or the oldest);
+  // Opens the window over the scene at the newest entries (or the oldest),
+  // laying the menus, the message windows and the page-end mark aside;
   // nothing while it shows.
   void Open(bool fromOldest);
   // Hides the window (it fades out) and gives back what opening hid.
   void Close();
   // Mode 0 a key step, 1 a wheel or button step, 2 a page, 3 the oldest
-  // (up) or newest (down); true when something moved.
-  bool ScrollUp(int mode);
+  // (up) or newest (down); true when something moved. Up while the window is
+  // closed opens it through `open` (at the oldest for mode 3) when a page
+  // waits for the player.
+  bool ScrollUp(int mode, BacklogOpener open = nullptr);
   bool ScrollDown(int mode);
   bool ScrollTo(int index);
   // The row slots from the top entry on; the slot of the last entry shown,
@@ -71,10 +79,11 @@ class CBacklog {
   bool IsOpenIdle() const;
   bool HasRow(int slot) const;
   bool RowHasVoice(int slot) const;
-  // Once per scenario frame, the mouse in client pixels: scrolling, the
-  // highlight and voice replay. While the window shows, dt becomes the
-  // smallest positive double, so the scenario's time stands still.
-  void Input(int x, int y, double& dt, bool& consumed);
+  // Once per scenario frame, the mouse in client pixels: scrolling (up
+  // opens the window through `open`), the highlight and voice replay. While
+  // the window shows, dt becomes the smallest positive double, so the
+  // scenario's time stands still.
+  void Input(int x, int y, double& dt, bool& consumed, BacklogOpener open = nullptr);
   // Draws the window when one exists; destroys it once it has faded out.
   void Draw();
   // The window object (shown or fading out), or null.
@@ -97,12 +106,6 @@ class CBacklog {
   std::deque<BacklogEntry> entries_;
   BacklogEntry current_;
 };
-
-// The backlog button of the message window, the window procedure's F5 and
-// the message menu: opens (or, with `open` false, closes) the backlog when
-// the story is on top, input and the backlog are allowed and it holds
-// entries; false otherwise.
-bool BacklogButton(bool open = true);
 
 // The clean-up of recorded lines (as wide text): markup codes off, blank
 // lines dropped from more than three, more than three folded around the

@@ -15,12 +15,12 @@
 #include "platform/d3d/d3d_texture.h"
 #include "platform/files/data_path.h"
 #include "platform/files/file_access.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/backlog/BacklogWindow.h"
-#include "scenario/message/MessageWindow.h"
-#include "scenario/message/TextFont.h"
-#include "scenario/message/TextLayout.h"
-#include "scenario/message/WindowFont.h"
+#include "scenario/text/WindowRecords.h"
+#include "scenario/text/WindowFont.h"
+#include "scenario/text/TextLayout.h"
+#include "scenario/text/TextFont.h"
 #include "scenario/sprites/ISprite.h"
 #include "scenario/voice/NameTable.h"
 
@@ -159,8 +159,8 @@ void CBacklog::DrawRows(int x, int y) {
       const std::string nameLine = NameLine(style, entry.name.c_str());
       std::size_t consumed = 0;
       std::string buffer;
-      LayoutPage(x + style.shift * m.lineH, y, nameLine, consumed, buffer, style.colour, nullptr, false,
-                 &DrawShadowedText, windowFont, false, false, 1);
+      LayoutLine(x + style.shift * m.lineH, y, nameLine, consumed, buffer, style.colour, nullptr, false,
+                 &DrawShadowedText, windowFont, false, false, 1, kBacklogColumns, nullptr);
     }
     TextFont* font = FindBacklogFont(entry.font);
     if (!font && windowFont) {
@@ -193,8 +193,8 @@ void CBacklog::DrawRows(int x, int y) {
           xx += font->Width(kRowIndentSpace) - font->Width(first);
         }
         std::size_t consumed = 0;
-        const bool done = LayoutPage(xx, yt, rest, consumed, buffer, 0xFFFFFFFF, nullptr, true, &DrawShadowedText, font,
-                                     false, !entry.face.empty(), lineNumber);
+        const bool done = LayoutLine(xx, yt, rest, consumed, buffer, 0xFFFFFFFF, nullptr, true, &DrawShadowedText, font,
+                                     false, !entry.face.empty(), lineNumber, kBacklogColumns, nullptr);
         if (done) {
           ++lineNumber;
           yt += step;
@@ -235,7 +235,7 @@ void CBacklog::Draw() {
   const int lineH = static_cast<int>(m.fontSize * -1.1);
   const int pictureWidth = m.picture.right - m.picture.left;
   const int pictureHeight = m.picture.bottom - m.picture.top;
-  const int x0 = (lineH * 28 + pictureWidth) / 2;
+  const int x0 = (lineH * kBacklogColumns + pictureWidth) / 2;
   const int y0 = (pictureHeight / 4 - static_cast<int>(lineH * -1.45) * 4) / 2;
   const int alpha = BacklogAlpha255(a * 255);
 

@@ -26,14 +26,11 @@
 #include "platform/d3d/d3d_texture.h"
 #include "platform/files/data_path.h"
 #include "platform/files/file_access.h"
-#include "scenario/MessageSettings.h"
-#include "scenario/Links.h"
-#include "scenario/ScenarioState.h"
-#include "scenario/message/KeyRepeat.h"
-#include "scenario/message/MessageWindow.h"
-#include "scenario/message/PageEndMark.h"
-#include "scenario/message/WindowFont.h"
-#include "scenario/message/ButtonBar.h"
+#include "scenario/state/MessageSettings.h"
+#include "scenario/state/ScenarioState.h"
+#include "scenario/text/KeyRepeat.h"
+#include "scenario/text/WindowRecords.h"
+#include "scenario/text/WindowFont.h"
 #include "scenario/sprites/ISprite.h"
 #include "scenario/voice/Voice.h"
 #include "ui/list_menu/list_menu.h"
@@ -247,24 +244,6 @@ void CBacklog::Open(bool fromOldest) {
   if (IsOpen()) return;
   window_.reset();
   ScenarioState& s = GetScenarioState();
-  if (s.autoMode || s.skipLatched) {
-    s.waitMs = 0;
-    s.strictWaitUntil = 0;
-    if (s.strictWaitState != 0) s.strictWaitState = -1;
-    s.autoMode = 0;
-    if (!MessageValues().MsgSkipLowCancel) {
-      s.skipActive = 0;
-      s.skipLatched = 0;
-    }
-    RefreshButtonEnables();
-    SyncPageEndMarkMode();
-  }
-  // The hovered link group loses its hover under the window.
-  if (s.linkWaitActive && s.hoveredLink != -1) {
-    UnhoverLinkGroup();
-    s.hoveredLink = -1;
-  }
-
   MakeWindow();
   CBacklogWindow& w = *window_;
   if (fromOldest) {
@@ -296,7 +275,7 @@ void CBacklog::Open(bool fromOldest) {
     w.windowsHidden[static_cast<std::size_t>(i)] = GetMessageWindow(i).displayState == 2;
     if (!w.windowsHidden[static_cast<std::size_t>(i)]) continue;
     s.currentWindow = i;
-    HideWindows(false);
+    HideWindowStates(false);
   }
   s.currentWindow = current;
 
@@ -370,13 +349,17 @@ bool CBacklog::ScrollTo(int index) {
   return true;
 }
 
-bool CBacklog::ScrollUp(int mode) {
+bool CBacklog::ScrollUp(int mode, BacklogOpener open) {
   if (entries_.empty()) return false;
   const ScenarioState& s = GetScenarioState();
   if (!IsOpen()) {
     if (s.clickWait && CurrentWindow().displayState == 2 && IsTopProcess("Script") && !s.systemScreenOpen &&
-        !ostrel::core::top_level_open() && !s.inputDisabled && !s.backlogDisabled)
-      Open(mode == 3);
+        !ostrel::core::top_level_open() && !s.inputDisabled && !s.backlogDisabled) {
+      if (open)
+        open(mode == 3);
+      else
+        Open(mode == 3);
+    }
     return false;
   }
   TrimBacklogFonts();
@@ -489,15 +472,196 @@ void CBacklog::UpdateScrollControls() {
 
 // ---- input ----
 
-void CBacklog::Input(int x, int y, double& dt, bool& consumed) {
+namespace {
+
+// The command of one frame and what gave it.
+struct backlog_command_t {
+  std::uint16_t code = 0;
+  bool clicked = false;  // a press on a control gave it
+  bool wheelStep = false;  // a step of one row (the wheel or an arrow button)
+  bool resetAfter = false;  // the wheel gave it: the repeat gate starts afresh
+};
+
+// The scroll bar's thumb: a press on it starts a drag, a held button drags it
+// (the list follows the row it stands for) and a release ends the drag. False
+// while a press or a drag holds the commands back.
+bool DragThumb(CBacklog& backlog, BacklogScrollBar& bar, const ostrel::input_info::frame_input_t& in, int x, int y) {
+  const bool held = in.mouse_down(0);
+  const auto setCursor = [] { ostrel::core::surroundings_service().set_cursor_mode(2); };
+  if (bar.dragStart == BacklogScrollBar::kNoDrag) {
+    if (held && InRect(bar.thumbRect, x, y)) {
+      const std::int64_t r = bar.range > 0 ? bar.range : 1;
+      bar.dragStart = bar.trackTop + static_cast<std::int32_t>(static_cast<std::int64_t>(bar.trackLength) *
+                                                                std::max(bar.position, 0) / r);
+      bar.dragAnchorY = y;
+      bar.dragOffset = 0;
+      bar.PlaceThumb();
+      setCursor();
+      return false;
+    }
+    if (InRect(bar.thumbRect, x, y)) setCursor();
+    return true;
+  }
+  if (held) {
+    const bool near = x > bar.thumbRect.left - kThumbReach && x < bar.thumbRect.right + kThumbReach;
+    bar.dragOffset = near ? y - bar.dragAnchorY : 0;
+    bar.PlaceThumb();
+    setCursor();
+    if (bar.trackLength > 0) {
+      const float scaled = static_cast<float>(static_cast<std::int64_t>(bar.dragOffset + bar.dragStart - bar.trackTop) *
+                                              bar.range) /
+                           static_cast<float>(bar.trackLength);
+      const int target = static_cast<int>(std::floor(scaled + 0.5f));
+      if (target != bar.position && target >= 0) backlog.ScrollTo(target);
+    }
+    return false;
+  }
+  bar.dragStart = BacklogScrollBar::kNoDrag;
+  bar.PlaceThumb();
+  return true;
+}
+
+// The pointer on the controls: the arrow buttons and the scroll bar's track
+// above or below the thumb, repeating while the button stays on the same one.
+void PointerCommand(const CBacklogWindow& w, const ostrel::input_info::frame_input_t& in, int x, int y,
+                    backlog_input_t& state, backlog_command_t& command) {
+  std::uint16_t over = 0;
+  if (w.upButton.Hit(x, y)) {
+    over = kCmdUp;
+  } else if (w.downButton.Hit(x, y)) {
+    over = kCmdDown;
+  } else if (w.scrollBar.shown && InRect(w.scrollBar.trackRect, x, y)) {
+    if (y < w.scrollBar.thumbRect.top) over = kCmdPageUp;
+    else if (y >= w.scrollBar.thumbRect.bottom) over = kCmdPageDown;
+  }
+  if (over != 0) ostrel::core::surroundings_service().set_cursor_mode(2);
+  if (over == kCmdUp || over == kCmdDown) command.wheelStep = true;
+  const bool held = in.mouse_down(0), pressed = in.mouse_pressed(0);
+  if (over != 0 && held && (pressed || over == state.lastMouseCode)) {
+    command.code = over;
+    command.clicked = pressed;
+  }
+  state.lastMouseCode = held ? (pressed ? over : (over == state.lastMouseCode ? over : 0xFFFF)) : 0;
+}
+
+// The wheel: a row down or up once its notches pass a step, the mark put
+// back by a little less than half a step.
+void WheelCommand(ScenarioState& s, const ostrel::input_info::frame_input_t& in, backlog_command_t& command) {
+  const std::int32_t step = in.settings.wheel_step;
+  if (step <= 0) return;
+  if (s.wheelMark < -step) {
+    command.code = kCmdDown;
+    s.wheelMark = in.settings.half_wheel_step_less1;
+    command.wheelStep = command.resetAfter = true;
+  } else if (s.wheelMark > step) {
+    command.code = kCmdUp;
+    s.wheelMark = -in.settings.half_wheel_step_less1;
+    command.wheelStep = command.resetAfter = true;
+  }
+}
+
+// The keys and the pad, each later rule overriding; closing only while the
+// window shows with no system screen over it.
+void KeyAndPadCommand(const ostrel::input_info::frame_input_t& in, bool idle, backlog_command_t& command) {
+  std::uint16_t& code = command.code;
+  const std::int32_t threshold = BacklogPadThreshold(in);
+  if (in.key_down(DIK_UP) || in.key_down(DIK_NUMPAD8)) code = kCmdUp;
+  if (in.key_down(DIK_DOWN) || in.key_down(DIK_NUMPAD2)) code = kCmdDown;
+  if (in.key_down(DIK_PRIOR)) code = kCmdPageUp;
+  if (in.key_down(DIK_NEXT)) code = kCmdPageDown;
+  if (in.key_down(DIK_HOME)) code = kCmdOldest;
+  if (in.key_down(DIK_END)) code = kCmdNewest;
+  if (idle && (in.key_pressed(DIK_ESCAPE) || in.key_pressed(DIK_BACK) || BacklogKeyPressed(in, 5))) code = kCmdClose;
+  if (in.now.stick_y <= -threshold) code = kCmdUp;
+  if (in.now.stick_y >= threshold) code = kCmdDown;
+  if (in.pad_down(4) || in.pad_down(6)) code = kCmdPageUp;
+  if (in.pad_down(5) || in.pad_down(7)) code = kCmdPageDown;
+  if (idle && in.pad_pressed(1)) code = kCmdClose;
+}
+
+// The command the repeat gate let through, with the sound of what it did.
+void RunCommand(CBacklog& backlog, ScenarioState& s, const backlog_command_t& command, BacklogOpener open,
+                bool& consumed) {
+  const bool idleBefore = backlog.IsOpenIdle();
+  bool result = false;
+  switch (command.code) {
+    case kCmdClose: backlog.Close(); break;
+    case kCmdOldest: result = backlog.ScrollUp(3, open); break;
+    case kCmdUp: result = backlog.ScrollUp(command.wheelStep ? 1 : 0, open); break;
+    case kCmdPageUp: result = backlog.ScrollUp(2, open); break;
+    case kCmdNewest: result = backlog.ScrollDown(3); break;
+    case kCmdDown: result = backlog.ScrollDown(command.wheelStep ? 1 : 0); break;
+    case kCmdPageDown: result = backlog.ScrollDown(2); break;
+    default: break;
+  }
+  if (idleBefore && !backlog.IsOpen()) {
+    PlayBacklogSound("se002");
+    s.wheelCoolDown = 0.5;
+    consumed = true;
+  } else if (idleBefore) {
+    if (command.clicked && !result) PlayBacklogSound("se001");
+  } else if (backlog.IsOpen() || (command.clicked && !result)) {
+    PlayBacklogSound("se001");
+  }
+}
+
+// The highlighted row's voices played again; a voice whose file no longer
+// loads is skipped.
+void ReplayRowVoices(const BacklogEntry& e) {
+  VoicePlayback& playback = GetVoicePlayback();
+  bool started = false;
+  for (const std::string& voice : e.voices) {
+    if (voice.empty()) continue;
+    playback.replayNameTag = true;
+    if (PlayVoice(voice.c_str(), true) != 0)
+      started = true;
+    else
+      print_log("CBacklog::Input: the voice \"%s\" could not be replayed", voice.c_str());
+    playback.replayNameTag = false;
+  }
+  if (started) playback.replay = true;
+}
+
+// The pointer on the rows: the row under the mouse takes the highlight; a
+// click on a row, Enter, the replay key or the pad replays its voices.
+void PointRows(CBacklog& backlog, const ostrel::input_info::frame_input_t& in, int x, int y, bool& consumed) {
+  CBacklogWindow& w = *backlog.Window();
+  const MessageMetrics m = Metrics();
+  const int quarter = (m.picture.bottom - m.picture.top) / 4;
+  int row = -1;
+  if (quarter > 0 && x >= m.picture.left && x < m.picture.right - kRowsRightMargin && y >= m.picture.top &&
+      y < m.picture.bottom) {
+    row = (y - m.picture.top) / quarter;
+    if (!backlog.HasRow(row)) row = -1;
+  }
+  const bool pressedOnRow = in.mouse_pressed(0) && row >= 0;
+  const bool moved = x != w.lastMouseX || y != w.lastMouseY;
+  if ((moved || pressedOnRow) && w.lastMouseX != INT_MAX && row >= 0 && row != w.cursor) {
+    w.cursor = row;
+    w.highlightDirty = true;
+    backlog.UpdateScrollControls();
+    PlayBacklogSound("se004");
+  }
+  w.lastMouseX = x;
+  w.lastMouseY = y;
+  const bool replay = pressedOnRow || in.key_pressed(DIK_RETURN) || in.key_pressed(DIK_NUMPADENTER) ||
+                      BacklogKeyPressed(in, 4) || in.pad_pressed(0) || in.pad_pressed(3);
+  if (!replay) {
+    if (row >= 0 && backlog.RowHasVoice(row)) ostrel::core::surroundings_service().set_cursor_mode(2);
+    return;
+  }
+  if (ostrel::sound::volume_levels().voice > 0 && backlog.HasRow(w.cursor))
+    ReplayRowVoices(backlog.Entries()[static_cast<std::size_t>(w.rows[static_cast<std::size_t>(w.cursor)])]);
+  consumed = true;
+}
+
+}  // namespace
+
+void CBacklog::Input(int x, int y, double& dt, bool& consumed, BacklogOpener open) {
   ScenarioState& s = GetScenarioState();
   const ostrel::input_info::frame_input_t& in = ostrel::input_info::frame_input();
   backlog_input_t& state = BacklogInputState();
   if (window_ && window_->fadeTimer != 0) window_->fadeTimer = std::max(0.0, window_->fadeTimer - dt);
-  const auto reset = [&state] {
-    state.repeat = KeyRepeat{};
-    state.lastMouseCode = 0;
-  };
 
   bool commands = true;
   if (consumed || s.systemScreenOpen) {
@@ -506,194 +670,27 @@ void CBacklog::Input(int x, int y, double& dt, bool& consumed) {
     // TODO: a pending layer wait holds the commands too, once layers exist.
     commands = s.clickWait && CurrentWindow().displayState == 2 && !entries_.empty();
   } else if (window_->scrollBar.shown) {
-    BacklogScrollBar& bar = window_->scrollBar;
-    const bool held = in.mouse_down(0);
-    const auto setCursor = [] { ostrel::core::surroundings_service().set_cursor_mode(2); };
-    if (bar.dragStart == BacklogScrollBar::kNoDrag) {
-      if (held && InRect(bar.thumbRect, x, y)) {
-        const std::int64_t r = bar.range > 0 ? bar.range : 1;
-        bar.dragStart = bar.trackTop + static_cast<std::int32_t>(static_cast<std::int64_t>(bar.trackLength) *
-                                                                  std::max(bar.position, 0) / r);
-        bar.dragAnchorY = y;
-        bar.dragOffset = 0;
-        bar.PlaceThumb();
-        setCursor();
-        commands = false;
-      } else if (InRect(bar.thumbRect, x, y)) {
-        setCursor();
-      }
-    } else if (held) {
-      const bool near = x > bar.thumbRect.left - kThumbReach && x < bar.thumbRect.right + kThumbReach;
-      bar.dragOffset = near ? y - bar.dragAnchorY : 0;
-      bar.PlaceThumb();
-      setCursor();
-      if (bar.trackLength > 0) {
-        const float scaled = static_cast<float>(static_cast<std::int64_t>(bar.dragOffset + bar.dragStart - bar.trackTop) *
-                                                bar.range) /
-                             static_cast<float>(bar.trackLength);
-        const int target = static_cast<int>(std::floor(scaled + 0.5f));
-        if (target != bar.position && target >= 0) ScrollTo(target);
-      }
-      commands = false;
-    } else {
-      bar.dragStart = BacklogScrollBar::kNoDrag;
-      bar.PlaceThumb();
-    }
+    commands = DragThumb(*this, window_->scrollBar, in, x, y);
   }
-  if (!commands) reset();
+  if (!commands) {
+    state.repeat = KeyRepeat{};
+    state.lastMouseCode = 0;
+  }
 
   if (commands) {
-    std::uint16_t code = 0;
-    bool clicked = false, wheelStep = false, resetAfter = false;
-    // 4. The controls under the mouse.
-    if (IsOpen() && !s.systemScreenOpen) {
-      const CBacklogWindow& w = *window_;
-      std::uint16_t over = 0;
-      if (w.upButton.Hit(x, y)) {
-        over = kCmdUp;
-      } else if (w.downButton.Hit(x, y)) {
-        over = kCmdDown;
-      } else if (w.scrollBar.shown && InRect(w.scrollBar.trackRect, x, y)) {
-        if (y < w.scrollBar.thumbRect.top) over = kCmdPageUp;
-        else if (y >= w.scrollBar.thumbRect.bottom) over = kCmdPageDown;
-      }
-      if (over != 0) ostrel::core::surroundings_service().set_cursor_mode(2);
-      if (over == kCmdUp || over == kCmdDown) wheelStep = true;
-      const bool held = in.mouse_down(0), pressed = in.mouse_pressed(0);
-      if (over != 0 && held && (pressed || over == state.lastMouseCode)) {
-        code = over;
-        clicked = pressed;
-      }
-      state.lastMouseCode = held ? (pressed ? over : (over == state.lastMouseCode ? over : 0xFFFF)) : 0;
-    }
-    // 5. The wheel.
-    const std::int32_t step = in.settings.wheel_step;
-    if (step > 0) {
-      if (s.wheelMark < -step) {
-        code = kCmdDown;
-        s.wheelMark = in.settings.half_wheel_step_less1;
-        wheelStep = resetAfter = true;
-      } else if (s.wheelMark > step) {
-        code = kCmdUp;
-        s.wheelMark = -in.settings.half_wheel_step_less1;
-        wheelStep = resetAfter = true;
-      }
-    }
-    // 6. Keys and pad, each later rule overriding.
-    const bool idle = IsOpen() && !s.systemScreenOpen;
-    const std::int32_t threshold = BacklogPadThreshold(in);
-    if (in.key_down(DIK_UP) || in.key_down(DIK_NUMPAD8)) code = kCmdUp;
-    if (in.key_down(DIK_DOWN) || in.key_down(DIK_NUMPAD2)) code = kCmdDown;
-    if (in.key_down(DIK_PRIOR)) code = kCmdPageUp;
-    if (in.key_down(DIK_NEXT)) code = kCmdPageDown;
-    if (in.key_down(DIK_HOME)) code = kCmdOldest;
-    if (in.key_down(DIK_END)) code = kCmdNewest;
-    if (idle && (in.key_pressed(DIK_ESCAPE) || in.key_pressed(DIK_BACK) || BacklogKeyPressed(in, 5))) code = kCmdClose;
-    if (in.now.stick_y <= -threshold) code = kCmdUp;
-    if (in.now.stick_y >= threshold) code = kCmdDown;
-    if (in.pad_down(4) || in.pad_down(6)) code = kCmdPageUp;
-    if (in.pad_down(5) || in.pad_down(7)) code = kCmdPageDown;
-    if (idle && in.pad_pressed(1)) code = kCmdClose;
-    if (s.inputDisabled) code = 0;
-
-    // 7. The command, when the repeat gate lets it through.
-    if (state.repeat.Step(dt, code) != 0) {
-      const bool idleBefore = IsOpenIdle();
-      bool result = false;
-      switch (code) {
-        case kCmdClose: Close(); break;
-        case kCmdOldest: result = ScrollUp(3); break;
-        case kCmdUp: result = ScrollUp(wheelStep ? 1 : 0); break;
-        case kCmdPageUp: result = ScrollUp(2); break;
-        case kCmdNewest: result = ScrollDown(3); break;
-        case kCmdDown: result = ScrollDown(wheelStep ? 1 : 0); break;
-        case kCmdPageDown: result = ScrollDown(2); break;
-        default: break;
-      }
-      if (idleBefore && !IsOpen()) {
-        PlayBacklogSound("se002");
-        s.wheelCoolDown = 0.5;
-        consumed = true;
-      } else if (idleBefore) {
-        if (clicked && !result) PlayBacklogSound("se001");
-      } else if (IsOpen() || (clicked && !result)) {
-        PlayBacklogSound("se001");
-      }
-    }
-    if (wheelStep || resetAfter) state.repeat = KeyRepeat{true, 0, code};
+    backlog_command_t command;
+    if (IsOpen() && !s.systemScreenOpen) PointerCommand(*window_, in, x, y, state, command);
+    WheelCommand(s, in, command);
+    KeyAndPadCommand(in, IsOpen() && !s.systemScreenOpen, command);
+    if (s.inputDisabled) command.code = 0;
+    if (state.repeat.Step(dt, command.code) != 0) RunCommand(*this, s, command, open, consumed);
+    if (command.wheelStep || command.resetAfter) state.repeat = KeyRepeat{true, 0, command.code};
   }
 
-  // 8. The row under the mouse and the replay of its voices.
-  if (IsOpen() && !s.systemScreenOpen && !consumed) {
-    CBacklogWindow& w = *window_;
-    const MessageMetrics m = Metrics();
-    const int quarter = (m.picture.bottom - m.picture.top) / 4;
-    int row = -1;
-    if (quarter > 0 && x >= m.picture.left && x < m.picture.right - kRowsRightMargin && y >= m.picture.top &&
-        y < m.picture.bottom) {
-      row = (y - m.picture.top) / quarter;
-      if (!HasRow(row)) row = -1;
-    }
-    const bool pressedOnRow = in.mouse_pressed(0) && row >= 0;
-    const bool moved = x != w.lastMouseX || y != w.lastMouseY;
-    if ((moved || pressedOnRow) && w.lastMouseX != INT_MAX && row >= 0 && row != w.cursor) {
-      w.cursor = row;
-      w.highlightDirty = true;
-      UpdateScrollControls();
-      PlayBacklogSound("se004");
-    }
-    w.lastMouseX = x;
-    w.lastMouseY = y;
-    const bool replay = pressedOnRow || in.key_pressed(DIK_RETURN) || in.key_pressed(DIK_NUMPADENTER) ||
-                        BacklogKeyPressed(in, 4) || in.pad_pressed(0) || in.pad_pressed(3);
-    if (!replay) {
-      if (row >= 0 && RowHasVoice(row)) ostrel::core::surroundings_service().set_cursor_mode(2);
-    } else {
-      if (ostrel::sound::volume_levels().voice > 0 && HasRow(w.cursor)) {
-        const BacklogEntry& e = entries_[static_cast<std::size_t>(w.rows[static_cast<std::size_t>(w.cursor)])];
-        VoicePlayback& playback = GetVoicePlayback();
-        bool started = false;
-        for (const std::string& voice : e.voices) {
-          if (voice.empty()) continue;
-          playback.replayNameTag = true;
-          // A voice whose file no longer loads is skipped.
-          if (PlayVoice(voice.c_str(), true) != 0)
-            started = true;
-          else
-            print_log("CBacklog::Input: the voice \"%s\" could not be replayed", voice.c_str());
-          playback.replayNameTag = false;
-        }
-        if (started) playback.replay = true;
-      }
-      consumed = true;
-    }
-  }
+  if (IsOpen() && !s.systemScreenOpen && !consumed) PointRows(*this, in, x, y, consumed);
 
-  // 9. While the window shows, the scenario's time stands still.
+  // While the window shows, the scenario's time stands still.
   if (dt > 0 && IsOpen() && !s.systemScreenOpen) dt = std::numeric_limits<double>::min();
-}
-
-// ---- the backlog command ----
-
-bool BacklogButton(bool open) {
-  const ScenarioState& s = GetScenarioState();
-  CBacklog& backlog = CBacklog::GetInstance();
-  const bool base = IsTopProcess("Script") && !s.systemScreenOpen && !ostrel::core::top_level_open();
-  const bool free = base && !s.inputDisabled;
-  if (!(free && !s.backlogDisabled && !backlog.Entries().empty())) return false;
-  // The message window's backlog button.
-  if (!open) {
-    if (backlog.IsOpen()) backlog.Close();
-    PlayBacklogSound("se002");
-    return true;
-  }
-  if (backlog.IsOpen()) {
-    PlayBacklogSound("se003");
-    return false;
-  }
-  backlog.Open(false);
-  PlayBacklogSound("se001");
-  return true;
 }
 
 }  // namespace Script

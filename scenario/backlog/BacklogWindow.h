@@ -91,6 +91,8 @@ struct CBacklogWindow {
   bool pageRendered = false;
 };
 
+// The columns of the backlog's rows.
+inline constexpr std::int32_t kBacklogColumns = 28;
 // The scroll controls' picture "frame4" of the picture folder.
 inline constexpr const char* kBacklogControlsPicture = "frame4";
 // The voice mark's sprite file of the sprite folder.

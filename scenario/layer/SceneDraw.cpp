@@ -12,7 +12,7 @@
 #include "core/process.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_effect.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/layer/Layers.h"
 #include "scenario/live2d/CL2DModel.h"
 #include "ui/screen_metrics.h"

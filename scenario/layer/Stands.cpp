@@ -8,8 +8,8 @@
 #include "base/log_print.h"
 #include "platform/files/data_path.h"
 #include "platform/files/file_access.h"
-#include "scenario/MessageSettings.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/MessageSettings.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/live2d/CL2DModel.h"
 #include "ui/screen_metrics.h"
 

@@ -12,7 +12,7 @@
 #include "host/live2d/cubism_target_point.h"
 #include "host/win/win.h"
 #include "platform/sound/DirectSound.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/layer/Layers.h"
 #include "scenario/live2d/CL2DModel.h"

@@ -1,7 +1,6 @@
 #include "scenario/message/MessageWindow.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <optional>
 
@@ -16,79 +15,37 @@
 #include "platform/d3d/d3d_texture.h"
 #include "platform/files/data_path.h"
 #include "platform/files/file_access.h"
-#include "scenario/MessageSettings.h"
-#include "scenario/ScenarioState.h"
-#include "scenario/Script.h"
-#include "scenario/SystemFlags.h"
+#include "scenario/state/MessageSettings.h"
+#include "scenario/state/ScenarioState.h"
+#include "scenario/state/ScriptFrames.h"
+#include "scenario/state/SystemFlags.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/choices/Choices.h"
 #include "scenario/message/PageEndMark.h"
 #include "scenario/message/PageRender.h"
 #include "scenario/message/ReadRecords.h"
-#include "scenario/message/TextLayout.h"
-#include "scenario/message/WindowFont.h"
 #include "scenario/message/ButtonBar.h"
 #include "scenario/message/Snapshot.h"
+#include "scenario/text/WindowRecords.h"
+#include "scenario/text/WindowFont.h"
+#include "scenario/text/TextLayout.h"
 #include "scenario/sprites/ISprite.h"
 #include "scenario/voice/ListedSound.h"
 #include "scenario/voice/Voice.h"
-#include "ui/screen_metrics.h"
 
 namespace Script {
 
 namespace {
 
-constexpr float kFadeSeconds = 0.2f;
 constexpr const char* kDefaultFrame = "message";
 constexpr const char* kDefaultBackground = "MsgBack.png";
 
-struct Windows {
-  std::array<MessageWindow, 2> windows;
-  std::optional<bool> defaultFrameExists;  // looked up once per run
-};
-
-MessageFontDesc WindowDefaultDesc() {
-  MessageFontDesc desc = DefaultMessageFontDesc();
-  desc.logFont.lfHeight = Metrics().lineH;
-  return desc;
-}
-
-// Puts a window back to its first state; its device objects and fonts go.
-void ResetWindow(MessageWindow& w) {
-  w.frameName.clear();
-  w.backgroundName.clear();
-  w.frameSprite.reset();
-  w.framePos = w.indicatorPoint = w.namePoint = w.textPoint = POINT{};
-  w.backgroundPoint = POINT{-1, -1};
-  w.backgroundPlane.reset();
-  w.shadowPlane.reset();
-  w.maskPlane.reset();
-  w.wordPlane.reset();
-  w.pageTexture.reset();
-  w.facePlane.reset();
-  w.faceOnRight = 0;
-  w.textFont.reset();
-  w.rubyFont.reset();
-  w.fontDesc = WindowDefaultDesc();
-  w.textColour = 0xFFFFFFFF;
-  w.defaultFace = 1;
-  w.displayState = 0;
-  w.textQueue.clear();
-  w.pageLines = -1;
-  w.speakerName.clear();
-}
-
-Windows& TheWindows() {
-  static Windows* windows = [] {
-    static Windows w;
-    for (MessageWindow& window : w.windows) ResetWindow(window);
-    ostrel::on_restore([] {
-      ReleaseMessageWindows();
-      w.defaultFrameExists.reset();
-    });
-    return &w;
-  }();
-  return *windows;
+// Whether the default frame's sprite file exists: looked up once per run.
+std::optional<bool>& DefaultFrameExists() {
+  static std::optional<bool> exists;
+  static const bool registered = (ostrel::on_restore([] { exists.reset(); }), true);
+  (void)registered;
+  return exists;
 }
 
 bool StartsWith(const char* text, char c) { return text && text[0] == c; }
@@ -96,13 +53,13 @@ bool StartsWith(const std::string& text, char c) { return !text.empty() && text[
 
 // The fade of the windows' planes: 0 fully shown, 1 gone.
 float FadeFactor() {
-  const float fade = GetScenarioState().messageFade / kFadeSeconds;
+  const float fade = GetScenarioState().messageFade / kWindowFadeSeconds;
   return CurrentWindow().displayState == 2 ? fade : 1.0f - fade;
 }
 
 // How opaque a window's background and frame are drawn (0 to 1).
 double WindowOpacity(const MessageWindow& w) {
-  const double fade = GetScenarioState().messageFade / kFadeSeconds;
+  const double fade = GetScenarioState().messageFade / kWindowFadeSeconds;
   return w.displayState == 2 ? 1.0 - fade : fade;
 }
 
@@ -154,35 +111,6 @@ bool FirstVoicePlaying() {
 }
 
 }  // namespace
-
-MessageWindow::MessageWindow() = default;
-MessageWindow::~MessageWindow() = default;
-
-MessageMetrics Metrics() {
-  const ui::screen_metrics_t& screen = ui::ScreenMetrics();
-  MessageMetrics m{};
-  m.picture = screen.screen_rect;
-  m.scale = screen.screen_scale;
-  m.fontSize = screen.default_text_height;
-  // The picture area is centred in the back buffer.
-  m.screenWidth = m.picture.right + m.picture.left;
-  m.screenHeight = m.picture.bottom + m.picture.top;
-  m.lineH = static_cast<int>(m.fontSize * 1.1);
-  m.pitch = static_cast<int>(m.lineH * 1.45);
-  m.upperY = m.picture.top + 4 * m.pitch + m.pitch / 2 + 3 * m.lineH - m.lineH / 2;
-  return m;
-}
-
-int BaseY(int window) {
-  const MessageMetrics m = Metrics();
-  return window == 1 ? m.upperY : m.picture.bottom;
-}
-
-MessageWindow& GetMessageWindow(int index) { return TheWindows().windows[index == 1 ? 1 : 0]; }
-
-int CurrentWindowIndex() { return GetScenarioState().currentWindow == 1 ? 1 : 0; }
-
-MessageWindow& CurrentWindow() { return GetMessageWindow(CurrentWindowIndex()); }
 
 bool AppendText(const char* text) {
   CurrentWindow().textQueue.emplace_back(text ? text : "");
@@ -242,7 +170,7 @@ void SetFrame(const char* frameName, const char* backgroundName, bool force) {
   if (!force && frame == current.frameName && background == current.backgroundName) return;
   current.frameName = frame;
   current.backgroundName = background;
-  for (MessageWindow& w : TheWindows().windows) {
+  for (MessageWindow& w : MessageWindows()) {
     w.frameSprite.reset();
     w.backgroundPlane.reset();
     w.indicatorPoint = w.namePoint = w.textPoint = POINT{};
@@ -308,7 +236,7 @@ bool LoadMessageFrame() {
 
   std::string file = w.frameName;
   if (file.empty()) {
-    std::optional<bool>& exists = TheWindows().defaultFrameExists;
+    std::optional<bool>& exists = DefaultFrameExists();
     if (!exists) {
       const char* path = DataPathA(g_PathTableA, 6, kDefaultFrame);
       exists = path && FileExists(path, nullptr, nullptr);
@@ -471,7 +399,7 @@ namespace {
 // The shared part of ShowWindows and ShowWindowsNow.
 void ShowStates() {
   const ScenarioState& s = GetScenarioState();
-  for (MessageWindow& w : TheWindows().windows)
+  for (MessageWindow& w : MessageWindows())
     if (w.displayState == 1) w.displayState = s.twoWindowMode ? 2 : 0;
   CurrentWindow().displayState = 2;
 }
@@ -482,7 +410,7 @@ bool EffectsOn() { return MessageValues().AdvEffectEnable != 0; }
 
 void ShowWindows() {
   ShowStates();
-  GetScenarioState().messageFade = EffectsOn() ? kFadeSeconds : 0.0f;
+  GetScenarioState().messageFade = EffectsOn() ? kWindowFadeSeconds : 0.0f;
 }
 
 void ShowWindowsNow() {
@@ -492,28 +420,14 @@ void ShowWindowsNow() {
 }
 
 void HideWindows(bool immediate) {
-  ScenarioState& s = GetScenarioState();
-  auto& windows = TheWindows().windows;
-  if (!s.twoWindowMode) {
-    for (MessageWindow& w : windows) w.displayState = 0;
-  } else if (CurrentWindow().displayState == 2) {
-    for (MessageWindow& w : windows) w.displayState = w.displayState == 2 ? 1 : 0;
-  } else {
-    for (MessageWindow& w : windows)
-      if (w.displayState == 2) w.displayState = 1;
-  }
-  if (!immediate && EffectsOn()) {
-    s.messageFade = kFadeSeconds;
-  } else {
-    s.messageFade = 0;
-    if (immediate) RefreshTextPlanes();
-  }
+  HideWindowStates(immediate);
+  if (immediate) RefreshTextPlanes();
 }
 
 bool WindowShown() { return CurrentWindow().displayState == 2; }
 
 void ResetWindows() {
-  for (MessageWindow& w : TheWindows().windows) {
+  for (MessageWindow& w : MessageWindows()) {
     w.displayState = 0;
     w.pageLines = -1;
   }
@@ -564,14 +478,14 @@ int PlaneColour(D3DPlane* plane, double /*dt*/, int value) {
 }
 
 void RefreshTextPlanes() {
-  for (MessageWindow& w : TheWindows().windows)
+  for (MessageWindow& w : MessageWindows())
     for (D3DPlane* plane : {w.shadowPlane.get(), w.maskPlane.get(), w.wordPlane.get(), w.backgroundPlane.get(),
                             w.facePlane.get()})
       if (plane) plane->Update(0);
 }
 
 void ApplyWindowColour() {
-  for (MessageWindow& w : TheWindows().windows)
+  for (MessageWindow& w : MessageWindows())
     if (w.backgroundPlane) w.backgroundPlane->Update(0);
 }
 
@@ -684,16 +598,9 @@ void DrawMessageWindows() {
 }
 
 void ReleaseMessageWindows() {
-  for (MessageWindow& w : TheWindows().windows) ResetWindow(w);
+  ResetWindowRecords();
   // The page-end mark's sprite holds the device's textures too.
   ReleasePageEndMark();
-}
-
-void SetDefaultMessageFont(const MessageFontDesc& desc) {
-  DefaultMessageFontDesc() = desc;
-  // Windows that have not made their font yet take the new one whole.
-  for (MessageWindow& w : TheWindows().windows)
-    if (w.defaultFace && !w.textFont) w.fontDesc = WindowDefaultDesc();
 }
 
 }  // namespace Script

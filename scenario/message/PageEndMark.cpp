@@ -19,9 +19,8 @@
 #include "platform/d3d/d3d_plane.h"
 #include "platform/files/data_path.h"
 #include "platform/files/file_access.h"
-#include "scenario/ScenarioState.h"
-#include "scenario/ScriptProcess.h"
-#include "scenario/message/MessageWindow.h"
+#include "scenario/state/ScenarioState.h"
+#include "scenario/text/WindowRecords.h"
 #include "scenario/message/PageRender.h"
 #include "scenario/sprites/ISprite.h"
 
@@ -51,6 +50,12 @@ mark_t& Mark() {
     return &m;
   }();
   return *mark;
+}
+
+// The mark takes a new sprite (or none), and the windows' records learn of it.
+void HoldMarkSprite(std::unique_ptr<ISprite> sprite) {
+  Mark().sprite = std::move(sprite);
+  SetPageEndMarkSprite(Mark().sprite.get());
 }
 
 bool Is(const ISprite& sprite, const char* name) { return host::text::equal_no_case(sprite.animation, name); }
@@ -124,8 +129,6 @@ bool IsWheelAdvance() {
          !(s.wheelCoolDown > 0);
 }
 
-ISprite* PageEndMarkSprite() { return Mark().sprite.get(); }
-
 bool CreatePageEndMark() {
   ScenarioState& s = GetScenarioState();
   mark_t& mark = Mark();
@@ -148,7 +151,7 @@ bool CreatePageEndMark() {
   sprite->scaleX = sprite->scaleY = static_cast<float>(m.scale);
   sprite->depthPull = static_cast<float>(m.scale);
   sprite->filter = m.scale == 1.0 ? 1 : 2;
-  mark.sprite = std::move(sprite);
+  HoldMarkSprite(std::move(sprite));
   return true;
 }
 
@@ -171,7 +174,7 @@ void UpdatePageEndMark() {
   mark_t& mark = Mark();
   const EnterCursorSettings& settings = s.enterCursor;
   if (!settings.markEnabled || settings.markSuppressed)
-    mark.sprite.reset();
+    HoldMarkSprite(nullptr);
   else if (!mark.sprite && !(s.markState & kTried))
     CreatePageEndMark();
   if (!settings.markEnabled) return;
@@ -216,7 +219,7 @@ void ShowPageEndMark(bool show) {
 
 void ReleasePageEndMark() {
   GetScenarioState().markState = 0;
-  Mark().sprite.reset();
+  HoldMarkSprite(nullptr);
 }
 
 void SyncPageEndMarkMode() {

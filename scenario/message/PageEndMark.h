@@ -7,8 +7,6 @@
 
 #include "host/base/win_types.h"
 
-class ISprite;
-
 namespace Script {
 
 // The sprite file of the mark in the sprite folder.
@@ -24,9 +22,8 @@ bool IsSkipKeyHeld();
 // cool-down has run out.
 bool IsWheelAdvance();
 
-// The mark's sprite, or null (the text mark serves).
-ISprite* PageEndMarkSprite();
-// Makes the mark: false only when making the sprite failed. Marks the try
+// Makes the mark (its sprite is read through PageEndMarkSprite, in
+// text/WindowRecords.h): false only when making the sprite failed. Marks the try
 // (bit 0x1 of markState), so that a missing sprite is not looked for again.
 bool CreatePageEndMark();
 // Once a frame, from the draw: places the sprite, or draws the text mark.

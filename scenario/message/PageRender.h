@@ -15,7 +15,7 @@
 
 #include "host/base/win_types.h"
 #include "host/gpu/d3d9_types.h"
-#include "scenario/message/TextLayout.h"
+#include "scenario/text/TextLayout.h"
 
 namespace Script {
 

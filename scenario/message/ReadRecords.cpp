@@ -8,8 +8,8 @@
 #include "platform/files/data_path.h"
 #include "platform/files/file_access.h"
 #include "platform/files/local_memory.h"
-#include "scenario/MessageSettings.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/MessageSettings.h"
+#include "scenario/state/ScenarioState.h"
 #include "script/LuaScript.h"
 
 namespace Script {

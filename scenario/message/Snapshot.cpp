@@ -7,10 +7,10 @@
 #include "host/gpu/gpu.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_texture.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/layer/Layers.h"
 #include "scenario/live2d/CL2DModel.h"
-#include "scenario/message/MessageWindow.h"
+#include "scenario/text/WindowRecords.h"
 #include "scenario/save/SaveContainer.h"
 #include "scenario/save/SlotFiles.h"
 

@@ -15,18 +15,17 @@
 #include "host/ui/ui.h"
 #include "platform/files/data_path.h"
 #include "platform/sound/Music.h"
-#include "scenario/ScenarioState.h"
-#include "scenario/Script.h"
-#include "scenario/ScriptVariables.h"
-#include "scenario/SystemFlags.h"
+#include "scenario/state/ScenarioHooks.h"
+#include "scenario/state/ScenarioState.h"
+#include "scenario/state/ScriptFrames.h"
+#include "scenario/state/ScriptVariables.h"
+#include "scenario/state/SystemFlags.h"
+#include "scenario/message/SystemSwitches.h"
 #include "scenario/save/SaveDisk.h"
 #include "scenario/save/SlotFiles.h"
-#include "scenario/Replay.h"
-#include "scenario/message/ScenarioReset.h"
 #include "scenario/message/Snapshot.h"
 #include "scenario/voice/MusicCommands.h"
 #include "script/LuaScript.h"
-#include "script/ScriptSource.h"
 
 namespace Script {
 
@@ -216,12 +215,8 @@ int SaveGameData(int saveCommand, bool ask, bool overwrite) {
   return kSaveDone;
 }
 
-int LoadGameData(int loadCommand, bool showError) {
-  const int slot = LoadCommandSlot(loadCommand);
-  if (slot < 0) return kNotASlotCommand;
-
+int ReadSaveForLoad(int slot, bool showError, SaveRecord& loaded) {
   // Everything is read and checked before the running game changes.
-  SaveRecord loaded;
   VariableStore store;
   const std::wstring path = SaveSlotPath(slot);
   bool readable = !path.empty() && ReadSaveRecord(path, loaded);
@@ -238,13 +233,15 @@ int LoadGameData(int loadCommand, bool showError) {
 
   SaveContainerState& state = GetSaveContainerState();
   CopySaveRecord(slot == kInterruptSlot ? state.interruptSaveRecord : state.currentSaveRecord, loaded);
-  ResetScenario();
+  return kSaveDone;
+}
 
+bool RestoreLoadedSave(const SaveRecord& loaded) {
   if (!loaded.body.empty()) {
     if (!ReadStoreChunk(Variables(), loaded.body)) {
       print_log("%s:%s: error. Script::SetData", "script", "LoadScriptData");
       print_log("%s:%s: error. LoadScriptData", "saveload", "LoadGameData");
-      return kLoadFailedAfterReset;
+      return false;
     }
     ostrel::sound::play_se("se001");
     SetSystemFlag(0, true);
@@ -257,30 +254,30 @@ int LoadGameData(int loadCommand, bool showError) {
     const std::span<const std::uint8_t> data = GameDataPartOf(loaded);
     if (!ostrel::data::load_sections(data.data(), data.size())) {
       print_log("%s:%s: error. LoadScriptData", "saveload", "LoadGameData");
-      return kLoadFailedAfterReset;
+      return false;
     }
   }
 
   LoadMemoryVariables();
+  return true;
+}
 
-  const std::string script(HeaderText(loaded.header.scriptName));
-  const std::string scriptPath = script.empty() ? std::string() : script_source::ScriptPath(script.c_str());
-  const std::string label(HeaderText(loaded.header.label));
-  if (ExecScript(scriptPath.empty() ? nullptr : scriptPath.c_str(), label.c_str())) {
-    if (g_ScriptManager) LuaScript::CallFunction("load_init", nullptr, 0, nullptr);
-    if (loaded.header.version >= 2 && !loaded.replay.empty()) {
-      ReplayPart replay;
-      ParseReplayPart(loaded.replay, replay);  // checked when the file was read
-      ReplayRecord& record = GetReplayRecord();
-      record.pageCount = replay.pageCount;
-      record.choiceHistory = std::move(replay.choices);
-      ReplayToSavedPoint();
-    }
-  }
+bool TakeLoadedReplay(const SaveRecord& loaded) {
+  if (loaded.header.version < 2 || loaded.replay.empty()) return false;
+  ReplayPart replay;
+  ParseReplayPart(loaded.replay, replay);  // checked when the file was read
+  ReplayRecord& record = GetReplayRecord();
+  record.pageCount = replay.pageCount;
+  record.choiceHistory = std::move(replay.choices);
+  return true;
+}
 
+void FinishLoad(int slot) {
+  SaveContainerState& state = GetSaveContainerState();
   if (slot == kInterruptSlot) {
     // A loaded interrupt save is used up; its companion keeps it for the
     // next start. Without the companion the save stays where it is.
+    const std::wstring path = SaveSlotPath(slot);
     const std::wstring companion = FilePath(kInterruptCompanionFile);
     if (GetSaveDisk().Copy(companion, path) == ERROR_SUCCESS)
       GetSaveDisk().Delete(path);
@@ -290,7 +287,6 @@ int LoadGameData(int loadCommand, bool showError) {
   }
   state.lastLoadTime = GetTime();
   state.lastLoadedSlot = slot;
-  return kSaveDone;
 }
 
 void ScanSaveSlots(bool force) {

@@ -87,10 +87,23 @@ int LoadCommandSlot(int command);
 int GetData(const char* saveName, const char* label, bool write, bool ask, bool overwrite, int kind);
 // Writes the record of the slot named by a save command id (40400 + slot).
 int SaveGameData(int saveCommand, bool ask, bool overwrite);
-// Loads the slot named by a load command id (40200 + slot). A save that
-// cannot be read or decoded changes nothing (1); 3 when the game was already
-// reset; 4 for an id that is no slot's.
-int LoadGameData(int loadCommand, bool showError);
+// The steps of a load that are the container's (the load itself, with the
+// reset and the script started again, is LoadGameData in LoadGame.h).
+// Reads and checks the save of the slot whole, before the running game
+// changes: kLoadUnreadable (after the warning, with showError) when it
+// cannot be loaded; else kSaveDone, the save in `loaded` and kept as the
+// container's record of its kind.
+int ReadSaveForLoad(int slot, bool showError, SaveRecord& loaded);
+// After the reset: the save's variables and game data with the load's sound,
+// flags and music, then the memory variables; false (logged) when a part
+// cannot be restored.
+bool RestoreLoadedSave(const SaveRecord& loaded);
+// The page count and choice history of the save's replay part into the
+// replay record; false when the save has none.
+bool TakeLoadedReplay(const SaveRecord& loaded);
+// A loaded interrupt save is used up (its companion file keeps it), and the
+// slot and time of the load are noted.
+void FinishLoad(int slot);
 
 // Fills the directory from the slot files unless it is filled and not forced.
 void ScanSaveSlots(bool force);

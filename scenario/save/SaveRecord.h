@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "scenario/ScenarioState.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScenarioState.h"
+#include "scenario/state/ScriptVariables.h"
 
 namespace Script {
 

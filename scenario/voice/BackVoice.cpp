@@ -8,7 +8,7 @@
 #include "core/sound/sound.h"
 #include "platform/sound/DirectSound.h"
 #include "platform/sound/attenuation.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/voice/Voice.h"
 
 namespace Script {

@@ -10,8 +10,8 @@
 #include "platform/files/data_path.h"
 #include "platform/sound/DirectSound.h"
 #include "platform/sound/Music.h"
-#include "scenario/ScenarioState.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScenarioState.h"
+#include "scenario/state/ScriptVariables.h"
 
 namespace Script {
 

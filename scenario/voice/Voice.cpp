@@ -14,7 +14,7 @@
 #include "platform/files/file_access.h"
 #include "platform/sound/DirectSound.h"
 #include "platform/sound/attenuation.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/voice/ListedSound.h"
 
 namespace Script {

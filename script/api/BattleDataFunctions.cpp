@@ -15,7 +15,7 @@
 #include "data/game_sections.h"
 #include "data/info_records.h"
 #include "data/item.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "script/ScriptBinding.h"
 #include "script/api/ScriptAPI.h"
 

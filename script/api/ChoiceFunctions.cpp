@@ -10,7 +10,7 @@
 
 #include "base/log_print.h"
 #include "host/text/text.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/choices/Choices.h"
 #include "scenario/message/Snapshot.h"
 #include "scenario/save/SaveContainer.h"

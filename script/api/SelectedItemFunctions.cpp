@@ -11,7 +11,7 @@
 #include "data/master_rows.h"
 #include "data/script_bodies.h"
 #include "data/shared_operations.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "script/ScriptBinding.h"
 #include "script/api/ScriptAPI.h"
 

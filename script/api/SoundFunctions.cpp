@@ -13,7 +13,7 @@
 #include "core/sound/sound.h"
 #include "core/util/helpers.h"
 #include "platform/sound/DirectSound.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/voice/BackVoice.h"
 #include "scenario/voice/MusicCommands.h"

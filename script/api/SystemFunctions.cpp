@@ -8,6 +8,7 @@
 #include "base/main_window.h"
 #include "base/sys_helpers.h"
 #include "host/win/win.h"
+#include "scenario/LoadGame.h"
 #include "scenario/save/SaveContainer.h"
 #include "script/ScriptBinding.h"
 #include "script/api/ScriptAPI.h"

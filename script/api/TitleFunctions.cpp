@@ -7,7 +7,7 @@
 
 #include "base/checked_format.h"
 #include "base/log_print.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/Script.h"
 #include "script/LuaScript.h"
 #include "script/ScriptBinding.h"

@@ -1,6 +1,6 @@
 // Script functions of the variable store, the global store, the memory
 // variable names with the memory save, and script inclusion.
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "scenario/save/SaveContainer.h"
 #include "script/LuaScript.h"
 #include "script/ScriptBinding.h"

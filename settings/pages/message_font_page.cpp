@@ -12,7 +12,7 @@
 #include "host/text/text.h"
 #include "host/ui/ui.h"
 #include "host/win/win.h"
-#include "scenario/message/MessageWindow.h"
+#include "scenario/text/WindowRecords.h"
 #include "settings/message_font.h"
 #include "settings/pages/page_kit.h"
 #include "settings/pages/pages.h"

@@ -12,7 +12,7 @@
 #include "base/registry_store.h"
 #include "host/ui/ui.h"
 #include "host/win/win.h"
-#include "scenario/MessageSettings.h"
+#include "scenario/state/MessageSettings.h"
 #include "scenario/message/MessageWindow.h"
 #include "settings/message_font.h"
 #include "settings/pages/page_kit.h"

@@ -16,7 +16,7 @@
 #include "host/win/win.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/image_cache.h"
-#include "scenario/MessageSettings.h"
+#include "scenario/state/MessageSettings.h"
 #include "settings/pages/page_kit.h"
 #include "settings/pages/pages.h"
 

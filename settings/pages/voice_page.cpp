@@ -17,7 +17,7 @@
 #include "platform/files/data_path.h"
 #include "platform/sound/DirectSound.h"
 #include "platform/sound/attenuation.h"
-#include "scenario/MessageSettings.h"
+#include "scenario/state/MessageSettings.h"
 #include "scenario/voice/Voice.h"
 #include "settings/pages/page_kit.h"
 #include "settings/pages/pages.h"

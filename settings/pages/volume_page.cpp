@@ -10,7 +10,7 @@
 #include "platform/files/data_path.h"
 #include "platform/files/file_access.h"
 #include "platform/sound/DirectSound.h"
-#include "scenario/MessageSettings.h"
+#include "scenario/state/MessageSettings.h"
 #include "settings/pages/page_kit.h"
 #include "settings/pages/pages.h"
 #include "settings/volume.h"

@@ -13,7 +13,7 @@
 #include "host/ui/ui.h"
 #include "host/win/win.h"
 #include "scenario/Script.h"
-#include "scenario/SystemFlags.h"
+#include "scenario/state/SystemFlags.h"
 
 namespace ostrel::system {
 

@@ -1,6 +1,6 @@
 #include "system/menu/openers.h"
 
-#include "scenario/SystemFlags.h"
+#include "scenario/state/SystemFlags.h"
 #include "system/menu/queries.h"
 #include "system/menu/save_load_menu.h"
 #include "system/menu/system_menu.h"

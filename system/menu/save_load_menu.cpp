@@ -15,7 +15,7 @@
 #include "core/sound/sound.h"
 #include "host/text/text.h"
 #include "platform/files/data_path.h"
-#include "scenario/SystemFlags.h"
+#include "scenario/state/SystemFlags.h"
 #include "scenario/save/SaveMenus.h"
 #include "scenario/save/SlotFiles.h"
 #include "system/menu/messagebox.h"

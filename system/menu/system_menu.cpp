@@ -7,7 +7,7 @@
 #include "core/sound/sound.h"
 #include "host/text/text.h"
 #include "host/win/win.h"
-#include "scenario/SystemFlags.h"
+#include "scenario/state/SystemFlags.h"
 #include "system/menu/openers.h"
 #include "system/menu/queries.h"
 #include "system/menu/save_load_menu.h"

@@ -11,7 +11,7 @@
 #include "core/top_level.h"
 #include "host/win/win.h"
 #include "platform/d3d/d3d_font.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/sprites/ISprite.h"
 #include "system/menu/background.h"
 #include "ui/balloon.h"

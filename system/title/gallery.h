@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scenario/gallery_marks.h"
+#include "scenario/state/gallery_marks.h"
 
 class CMenu;
 

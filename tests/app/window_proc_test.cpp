@@ -21,7 +21,7 @@
 #include "scenario/voice/BackVoice.h"
 #include "scenario/voice/MusicCommands.h"
 #include "scenario/voice/Voice.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/Script.h"
 #include "scenario/save/SaveContainer.h"
 #include "script/LuaScript.h"

@@ -15,7 +15,7 @@
 #include "core/process.h"
 #include "core/process_wrapper.h"
 #include "data/game_document.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "tests/core/core_fixture.h"
 #include "tests/support/camp_fixture.h"
 #include "tests/support/camp_surroundings_double.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scenario/SystemFlags.h"
+#include "scenario/message/SystemSwitches.h"
 #include "tests/camp/camp_test_fixture.h"
 
 namespace camp_test {

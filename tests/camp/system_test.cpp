@@ -7,7 +7,7 @@
 
 #include "camp/facilitator.h"
 #include "camp/node.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "tests/camp/camp_test_fixture.h"
 #include "tests/support/log_capture.h"
 

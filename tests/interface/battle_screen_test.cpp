@@ -23,7 +23,7 @@
 #include "interface/actor.h"
 #include "interface/actor_holders.h"
 #include "interface/auras.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "tests/core/core_fixture.h"
 #include "tests/support/presentation_rig.h"
 #include "tests/support/temp_roots.h"

@@ -6,8 +6,8 @@
 
 #include "core/process.h"
 #include "scenario/EffectCommands.h"
-#include "scenario/ScenarioState.h"
-#include "scenario/SystemFlags.h"
+#include "scenario/state/ScenarioState.h"
+#include "scenario/message/SystemSwitches.h"
 #include "scenario/layer/Layers.h"
 #include "scenario/layer/Timeline.h"
 #include "scenario/save/SaveContainer.h"

@@ -11,9 +11,9 @@
 #include "core/sound/sound.h"
 #include "host/win/win.h"
 #include "scenario/Links.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/ScriptProcess.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "tests/scenario/layer/layer_fixture.h"
 #include "tests/support/main_window.h"
 

@@ -9,7 +9,7 @@
 
 #include "host/win/win.h"
 #include "host/win/win_types.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/Script.h"
 #include "scenario/ScriptProcess.h"
 #include "tests/support/core_surroundings_double.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "scenario/Script.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "script/LuaScript.h"
 #include "script/ScriptSource.h"
 #include "tests/support/log_capture.h"

@@ -11,8 +11,8 @@
 
 #include "base/registry_store.h"
 #include "host/text/text.h"
-#include "scenario/message/MessageWindow.h"
-#include "scenario/message/WindowFont.h"
+#include "scenario/text/WindowRecords.h"
+#include "scenario/text/WindowFont.h"
 #include "tests/support/temp_roots.h"
 
 namespace {

@@ -16,7 +16,7 @@
 
 #include "host/text/text.h"
 #include "platform/d3d/d3d_application.h"
-#include "scenario/message/TextFont.h"
+#include "scenario/text/TextFont.h"
 
 namespace test_support {
 

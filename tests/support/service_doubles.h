@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "scenario/scenario_screens.h"
+#include "scenario/state/scenario_screens.h"
 #include "settings/preferences.h"
 #include "system/system_screens.h"
 

@@ -12,7 +12,7 @@
 
 #include "core/frame_input.h"
 #include "core/process.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/Script.h"
 #include "script/LuaScript.h"
 #include "script/ScriptSource.h"

@@ -12,7 +12,7 @@
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "battle/log_serial.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/facade_double.h"
 

@@ -15,7 +15,7 @@
 #include "battle/act/run_context.h"
 #include "battle/act/suborders.h"
 #include "data/fld.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "tests/support/presentation_rig.h"
 #include "tests/support/temp_roots.h"
 

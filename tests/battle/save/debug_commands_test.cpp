@@ -19,7 +19,7 @@
 #include "data/master_rows.h"
 #include "data/status_record.h"
 #include "interface/describe.h"
-#include "scenario/SystemFlags.h"
+#include "scenario/state/SystemFlags.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/service_doubles.h"
 #include "tests/support/fld_tables.h"

@@ -18,7 +18,7 @@
 #include "core/nodes.h"
 #include "data/game_sections.h"
 #include "data/item.h"
-#include "scenario/SystemFlags.h"
+#include "scenario/message/SystemSwitches.h"
 #include "tests/battle/support/rule_fixture.h"
 #include "tests/support/facade_double.h"
 

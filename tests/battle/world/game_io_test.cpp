@@ -24,7 +24,7 @@
 #include "data/game_sections.h"
 #include "data/item.h"
 #include "data/status_record.h"
-#include "scenario/SystemFlags.h"
+#include "scenario/message/SystemSwitches.h"
 #include "tests/battle/support/rule_fixture.h"
 #include "tests/support/facade_double.h"
 #include "tests/battle/world/game_io_fixture.h"

@@ -15,7 +15,7 @@
 #include "battle/stratum/grid.h"
 #include "battle/unit/player_unit.h"
 #include "camp/camp_service.h"
-#include "scenario/SystemFlags.h"
+#include "scenario/message/SystemSwitches.h"
 #include "scenario/save/SaveContainer.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/fld_tables.h"

@@ -13,7 +13,7 @@
 #include "battle/world/main_node.h"
 #include "data/btText.h"
 #include "data/game_sections.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/bt_texts.h"
 #include "tests/support/facade_double.h"

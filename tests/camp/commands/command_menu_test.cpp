@@ -8,11 +8,11 @@
 
 #include <filesystem>
 
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "scenario/Script.h"
 #include "script/LuaScript.h"
 #include "tests/support/ui_tables.h"
-#include "scenario/SystemFlags.h"
+#include "scenario/message/SystemSwitches.h"
 #include "scenario/save/SaveContainer.h"
 #include "tests/camp/items/trade_fixture.h"
 

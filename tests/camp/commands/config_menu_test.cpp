@@ -17,6 +17,7 @@
 #include "host/fs/fs.h"
 #include "host/text/text.h"
 #include "platform/files/data_path.h"
+#include "scenario/message/SystemSwitches.h"
 #include "tests/camp/items/trade_fixture.h"
 
 namespace trade_test {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "tests/camp/items/trade_fixture.h"
 
 namespace trade_test {

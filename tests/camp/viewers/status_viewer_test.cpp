@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/draw_nodes.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "tests/camp/items/items_fixture.h"
 #include "tests/camp/viewers/panel_layout.h"
 #include "ui/widget/font_text.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/text/text.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "tests/scenario/message/message_text.h"
 #include "tests/support/log_capture.h"
 

@@ -14,7 +14,7 @@
 #include "base/random.h"
 #include "core/process.h"
 #include "host/gpu/image/image.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/layer/Layers.h"
 #include "scenario/layer/SceneDraw.h"
 #include "scenario/layer/Timeline.h"

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "scenario/MessageSettings.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/MessageSettings.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/layer/Layers.h"
 #include "scenario/layer/Stands.h"
 #include "tests/scenario/layer/layer_fixture.h"

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "base/random.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/layer/Layers.h"
 #include "scenario/layer/Timeline.h"
 #include "tests/scenario/layer/layer_fixture.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/layer/Layers.h"
 #include "scenario/layer/Timeline.h"
 #include "tests/platform/d3d/d3d_fixture.h"

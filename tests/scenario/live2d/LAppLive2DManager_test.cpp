@@ -6,7 +6,7 @@
 
 #include "host/live2d/cubism_framework.h"
 #include "scenario/layer/Timeline.h"
-#include "scenario/message/ScenarioReset.h"
+#include "scenario/ScenarioReset.h"
 #include "tests/scenario/live2d/live2d_fixture.h"
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include "core/frame_input.h"
 #include "host/input/input_types.h"
-#include "scenario/MessageSettings.h"
-#include "scenario/ScenarioState.h"
-#include "scenario/SystemFlags.h"
+#include "scenario/state/MessageSettings.h"
+#include "scenario/state/ScenarioState.h"
+#include "scenario/message/SystemSwitches.h"
 #include "scenario/message/ButtonBar.h"
 #include "scenario/message/MessageWindow.h"
 #include "scenario/sprites/ISprite.h"

@@ -9,9 +9,10 @@
 #include <string>
 
 #include "host/gpu/gpu.h"
-#include "scenario/MessageSettings.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/MessageSettings.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/message/MessageWindow.h"
+#include "scenario/text/WindowRecords.h"
 #include "scenario/message/PageRender.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/scenario/message/message_text.h"

@@ -12,8 +12,8 @@
 
 #include "host/fs/fs.h"
 #include "host/text/text.h"
-#include "scenario/MessageSettings.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/MessageSettings.h"
+#include "scenario/state/ScenarioState.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_roots.h"
 

@@ -9,7 +9,7 @@
 #include "host/gpu/gpu.h"
 #include "host/gpu/image/d3dx_image.h"
 #include "platform/d3d/d3d_texture.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // line's double width, ruby groups with their readings' places, global
 // words, colour tags in timed lines, control characters, and the plain
 // text of a message.
-#include "scenario/message/TextLayout.h"
+#include "scenario/text/TextLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,11 @@
 
 #include "base/smart_ptr.h"
 #include "host/text/text.h"
-#include "scenario/MessageSettings.h"
-#include "scenario/ScenarioState.h"
-#include "scenario/ScriptVariables.h"
-#include "scenario/message/TextFont.h"
+#include "scenario/state/MessageSettings.h"
+#include "scenario/state/ScenarioState.h"
+#include "scenario/state/ScriptVariables.h"
+#include "scenario/text/TextFont.h"
+#include "scenario/message/PageLayout.h"
 #include "tests/scenario/message/message_text.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/recording_font.h"

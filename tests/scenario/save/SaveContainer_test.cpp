@@ -1,6 +1,7 @@
 // Saving and loading through the container: the automatic ring, the memory
 // and interrupt saves, the questions of a normal save, the command ids, the
 // save names, and loads that are checked before anything changes.
+#include "scenario/LoadGame.h"
 #include "scenario/save/SaveContainer.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,8 @@
 
 #include "data/script_bodies.h"
 #include "host/ui/ui.h"
-#include "scenario/SystemFlags.h"
+#include "scenario/state/SystemFlags.h"
+#include "scenario/message/SystemSwitches.h"
 #include "scenario/voice/MusicCommands.h"
 #include "tests/scenario/save/save_fixture.h"
 

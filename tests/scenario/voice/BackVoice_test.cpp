@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/uid.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/voice/BackVoice.h"
 #include "scenario/voice/Voice.h"
 #include "tests/scenario/voice/voice_fixture.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/sound/Music.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/Script.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "scenario/voice/MusicCommands.h"
 #include "scenario/voice/Voice.h"
 #include "tests/scenario/voice/voice_fixture.h"

@@ -7,7 +7,7 @@
 #include "base/registry_store.h"
 #include "core/sound/sound_services.h"
 #include "platform/sound/attenuation.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/voice/ListedSound.h"
 #include "scenario/voice/Voice.h"
 #include "tests/scenario/voice/voice_fixture.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "scenario/Script.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "script/LuaScript.h"
 #include "script/api/ScriptAPI.h"
 #include "tests/scenario/script_start_fixture.h"

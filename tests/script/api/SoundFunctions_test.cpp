@@ -12,7 +12,7 @@
 #include "host/win/win.h"
 #include "platform/sound/Music.h"
 #include "platform/sound/attenuation.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/voice/BackVoice.h"
 #include "scenario/voice/ListedSound.h"

@@ -6,6 +6,7 @@
 
 #include "base/main_window.h"
 #include "host/win/win.h"
+#include "scenario/LoadGame.h"
 #include "scenario/save/SaveContainer.h"
 #include "script/api/ScriptAPI.h"
 #include "tests/script/api/api_fixture.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "host/fs/fs.h"
-#include "scenario/ScenarioState.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScenarioState.h"
+#include "scenario/state/ScriptVariables.h"
 #include "system/title/gallery.h"
 #include "system/title/staff_roll.h"
 #include "system/title/title_process.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "scenario/Script.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "script/api/ScriptAPI.h"
 #include "tests/script/script_fixture.h"
 

@@ -11,8 +11,8 @@
 
 #include "camp/launch.h"
 #include "scenario/Script.h"
-#include "scenario/ScriptVariables.h"
-#include "scenario/SystemFlags.h"
+#include "scenario/state/ScriptVariables.h"
+#include "scenario/message/SystemSwitches.h"
 #include "script/LuaScript.h"
 #include "script/api/BattleOwnFunctions.h"
 #include "tests/camp/items/trade_fixture.h"

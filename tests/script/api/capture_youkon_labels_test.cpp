@@ -17,7 +17,7 @@
 #include "data/btText.h"
 #include "data/dung2_record.h"
 #include "data/game_sections.h"
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "script/LuaScript.h"
 #include "tests/script/api/running_battle_fixture.h"
 #include "tests/support/bt_texts.h"

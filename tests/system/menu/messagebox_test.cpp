@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "host/ui/ui.h"
-#include "scenario/SystemFlags.h"
+#include "scenario/state/SystemFlags.h"
 #include "tests/system/system_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "host/win/win.h"
-#include "scenario/SystemFlags.h"
+#include "scenario/message/SystemSwitches.h"
 #include "scenario/save/SlotFiles.h"
 #include "system/menu/openers.h"
 #include "system/menu/system_menu.h"

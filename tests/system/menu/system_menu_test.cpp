@@ -6,8 +6,8 @@
 
 #include "base/main_window.h"
 #include "host/win/win.h"
-#include "scenario/ScenarioState.h"
-#include "scenario/SystemFlags.h"
+#include "scenario/state/ScenarioState.h"
+#include "scenario/message/SystemSwitches.h"
 #include "system/menu/openers.h"
 #include "system/menu/save_load_menu.h"
 #include "tests/system/system_fixture.h"

@@ -7,7 +7,7 @@
 
 #include "core/top_level.h"
 #include "platform/d3d/d3d_font.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 #include "scenario/sprites/ISprite.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/support/ui_tables.h"

@@ -1,7 +1,7 @@
 // The title process: the mouse on its items, the keys through the cursor,
 // the recollection menu holding the input, the calls of an item's label and
 // the end of the title.
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "system/title/gallery.h"
 #include "system/title/title_process.h"
 #include "tests/system/title/title_fixture.h"

@@ -1,4 +1,4 @@
-#include "scenario/message/TextFont.h"
+#include "scenario/text/TextFont.h"
 
 #include <cmath>
 #include <string>

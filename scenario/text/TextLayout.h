@@ -2,8 +2,8 @@
 // (a column is two bytes of CP932), the Japanese line-start rule, three
 // inline codes (a colour tag "[RRGGBB]", ruby "{base/reading}" and a global
 // word "#n") and control characters shown as spaces. The same layout serves
-// the message page and the backlog; the global words and the plain text of a
-// message live here too.
+// the message page (message/PageLayout.h) and the backlog's rows; the global
+// words and the plain text of a message live here too.
 #pragma once
 
 #include <cstddef>
@@ -31,17 +31,29 @@ bool IsLineEndProhibited(std::string_view character);
 // Seconds per revealed character: the script's time when not negative, else
 // the text speed setting's.
 double CharTime();
-// Columns of a line for the font: the column setting (28 while a backlog
-// window exists) and a margin of 2, fewer for a font larger than the line height.
-std::int32_t CharsPerLine(const TextFont* font);
+// Columns of a line for the font: the column count given and a margin of 2,
+// fewer for a font larger than the line height.
+std::int32_t ColumnsForFont(const TextFont* font, std::int32_t columns);
+
+// What the message page does with the characters it lays out: in a timed
+// line each is queued for its turn in the reveal; in an untimed one, drawn
+// with its line, the page-end mark follows it. The backlog's rows need
+// neither.
+struct PageSteps {
+  void (*queue)(const DrawLineFn& drawLine, int x, int y, TextFont* font, D3DCOLOR colour, const std::string& text,
+                bool addTime);
+  void (*follow)(int x, int y, const TextFont* font, std::string_view text);
+};
 
 // Lays characters of `text` onto the line `lineBuffer` holds until the line
-// is full, breaks or the text ends; `consumed` grows by the bytes used (the
-// end of the text counts one). False when the text held a control
-// character. A null font is the current window's.
-bool LayoutPage(int x, int y, std::string_view text, std::size_t& consumed, std::string& lineBuffer,
+// is full (`columns` as the column count), breaks or the text ends;
+// `consumed` grows by the bytes used (the end of the text counts one). False
+// when the text held a control character. A null font is the current
+// window's. Without page steps (null) the line is drawn whole at its end,
+// timed or not.
+bool LayoutLine(int x, int y, std::string_view text, std::size_t& consumed, std::string& lineBuffer,
                 D3DCOLOR colour, D3DCOLOR* colourOut, bool newlineMode, const DrawLineFn& drawLine, TextFont* font,
-                bool timed, bool hasFace, int lineNumber);
+                bool timed, bool hasFace, int lineNumber, std::int32_t columns, const PageSteps* page);
 
 // Appends the plain form of `text` (codes removed, ruby by its base, "#d"
 // by its word) and, when the text does not end inside a code, four spaces.

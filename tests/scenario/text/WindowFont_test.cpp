@@ -1,7 +1,7 @@
 // The key repeat gate and the window fonts: repeats with and without a first
 // delay, the comparison of font descriptions, the window font's rebuild and
 // the backlog's small cache of fonts.
-#include "scenario/message/WindowFont.h"
+#include "scenario/text/WindowFont.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 
 #include "base/clock.h"
 #include "core/frame_input.h"
-#include "scenario/ScenarioState.h"
-#include "scenario/message/KeyRepeat.h"
-#include "scenario/message/MessageWindow.h"
+#include "scenario/state/ScenarioState.h"
+#include "scenario/text/KeyRepeat.h"
+#include "scenario/text/WindowRecords.h"
 #include "tests/support/recording_font.h"
 #include "ui/screen_metrics.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 #include "tests/support/log_capture.h"
 
 namespace {

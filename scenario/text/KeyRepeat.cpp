@@ -1,10 +1,10 @@
-#include "scenario/message/KeyRepeat.h"
+#include "scenario/text/KeyRepeat.h"
 
 #include <algorithm>
 
 #include "core/frame_input.h"
 #include "host/input/input_types.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 
 namespace Script {
 

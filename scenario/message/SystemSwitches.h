@@ -1,16 +1,10 @@
-// The 26 numbered system flags: engine switches of the scenario that scripts
-// and the window's menus read and set by number. Most are fields of
-// ScenarioState; 9 and 15 are message settings, 10 a display setting, and 22
-// reads the strict-wait state.
+// Setting the system flags (state/SystemFlags.h) with their side effects on
+// the windows, the backlog and the read modes, and the skip and auto commands
+// that switch those modes.
 #pragma once
 
 namespace Script {
 
-inline constexpr int kSystemFlagCount = 26;
-
-// True when flag n equals 1 (22: the last strict wait was cut short); false
-// outside 0 to 25.
-bool GetSystemFlag(int n);
 // Stores 1 or 0 with the flag's side effects; whether the old value was 1.
 // The read-only flags (7, 15, 22) and numbers outside 0 to 25 store nothing
 // and answer false; 14 and 23 run the skip command when the value changes and

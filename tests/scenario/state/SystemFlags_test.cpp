@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "scenario/MessageSettings.h"
-#include "scenario/ScenarioState.h"
-#include "scenario/SystemFlags.h"
+#include "scenario/state/MessageSettings.h"
+#include "scenario/state/ScenarioState.h"
+#include "scenario/state/SystemFlags.h"
+#include "scenario/message/SystemSwitches.h"
 #include "scenario/backlog/Backlog.h"
-#include "scenario/message/MessageWindow.h"
+#include "scenario/text/WindowRecords.h"
 #include "scenario/message/ButtonBar.h"
 
 namespace {

@@ -3,12 +3,14 @@
 // the small cache of other fonts the backlog's rows draw with.
 #pragma once
 
-#include "scenario/message/TextFont.h"
+#include "scenario/text/TextFont.h"
 
 namespace Script {
 
 // The message font the settings chose (height 0: the window sizes it).
 MessageFontDesc& DefaultMessageFontDesc();
+// That font at the window's line height: the font a window starts with.
+MessageFontDesc WindowDefaultDesc();
 // The settings' new choice: windows that have no font yet take it now; the
 // settings then call ReloadWindowFont for the current window.
 void SetDefaultMessageFont(const MessageFontDesc& desc);

@@ -221,4 +221,10 @@ inline bool Replaying() { return GetReplayRecord().replayActive != 0; }
 // Asks the open variable-watch dialog to show the variables again.
 void RefreshVariableWindow();
 
+// The main window is the active window.
+bool MainWindowActive();
+// Another window of the program has the focus: a control of one of the
+// program's dialogs (a modeless one such as the variable watch gives it back).
+bool OtherWindowActive();
+
 }  // namespace Script

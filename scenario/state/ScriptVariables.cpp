@@ -1,5 +1,5 @@
 // The script variable stores and the memory variable names.
-#include "scenario/ScriptVariables.h"
+#include "scenario/state/ScriptVariables.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "system/menu/scenario_screens.h"
+#include "system/menu/scenario_menus.h"
 
 #include <memory>
 

@@ -1,59 +1,26 @@
-#include "scenario/SystemFlags.h"
+#include "scenario/message/SystemSwitches.h"
 
 #include <cstdint>
 
 #include "base/clock.h"
-#include "scenario/MessageSettings.h"
-#include "scenario/ScenarioState.h"
+#include "scenario/backlog/Backlog.h"
+#include "scenario/message/ButtonBar.h"
 #include "scenario/message/MessageWindow.h"
 #include "scenario/message/PageEndMark.h"
 #include "scenario/message/ReadRecords.h"
-#include "scenario/backlog/Backlog.h"
-#include "scenario/message/ButtonBar.h"
+#include "scenario/state/MessageSettings.h"
+#include "scenario/state/ScenarioState.h"
+#include "scenario/state/SystemFlags.h"
 #include "ui/list_menu/list_menu.h"
 
 namespace Script {
 
 namespace {
 
-// The field of a flag that is a plain 32-bit switch, or null.
-std::int32_t* FlagField(int n) {
-  ScenarioState& s = GetScenarioState();
-  message_settings_t& m = MessageValues();
-  switch (n) {
-    case 0: return &s.loadAllowed;
-    case 1: return &s.saveAllowed;
-    case 2: return &s.titleAllowed;
-    case 3: return &s.autoMode;
-    case 4: return &s.skipDisabled;
-    case 5: return &s.backlogDisabled;
-    case 6: return &s.backlogOff;
-    case 7: return &s.programClosing;
-    case 8: return &s.inputDisabled;
-    case 9: return &m.AdvEffectEnable;
-    case 10: return &MovieSkipValue();
-    case 11: return &s.snapshotHold;
-    case 12: return &s.spareSwitch;
-    case 13: return &s.screenshotPosting;
-    case 14: return &s.skipActive;
-    case 15: return &m.MsgSkipLowCancel;
-    case 16: return &s.frameRequest;
-    case 17: return &s.currentWindow;
-    case 18: return &s.faceOnRight;
-    case 19: return &s.twoWindowMode;
-    case 20: return &s.ctrlSkipOff;
-    case 21: return &s.realTimeTimelines;
-    case 23: return &s.skipLatched;
-    case 24: return &s.ctrlHeldOver;
-    case 25: return &s.smallSnapshot;
-    default: return nullptr;
-  }
-}
-
 // Stores the value with the flag's side effects; the old field's value.
 void Store(int n, std::int32_t value) {
   ScenarioState& s = GetScenarioState();
-  std::int32_t* field = FlagField(n);
+  std::int32_t* field = SystemFlagField(n);
   if (!field) return;
   switch (n) {
     case 4:
@@ -88,15 +55,9 @@ void Store(int n, std::int32_t value) {
 
 }  // namespace
 
-bool GetSystemFlag(int n) {
-  if (n == 22) return GetScenarioState().strictWaitState == -1;
-  const std::int32_t* field = FlagField(n);
-  return field && *field == 1;
-}
-
 bool SetSystemFlag(int n, bool value) {
   if (n == 7 || n == 15 || n == 22) return false;
-  std::int32_t* field = FlagField(n);
+  std::int32_t* field = SystemFlagField(n);
   if (!field) return false;
   const bool was = *field == 1;
   Store(n, value ? 1 : 0);

@@ -1,4 +1,4 @@
-#include "scenario/MessageSettings.h"
+#include "scenario/state/MessageSettings.h"
 
 #include "base/installed.h"
 

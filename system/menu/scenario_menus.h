@@ -3,7 +3,7 @@
 // scenario_screens_t.
 #pragma once
 
-#include "scenario/scenario_screens.h"
+#include "scenario/state/scenario_screens.h"
 
 namespace ostrel::system {
 

@@ -1,6 +1,8 @@
-#include "scenario/ScenarioState.h"
+#include "scenario/state/ScenarioState.h"
 
 #include "base/installed.h"
+#include "base/main_window.h"
+#include "host/ui/ui.h"
 #include "host/win/win.h"
 
 namespace Script {
@@ -17,6 +19,13 @@ ReplayRecord& GetReplayRecord() {
 
 void RefreshVariableWindow() {
   if (HWND dialog = GetScenarioState().variableWatchDialog) SendMessageA(dialog, WM_USER, 0, 0);
+}
+
+bool MainWindowActive() { return g_MainWindow && GetActiveWindow() == g_MainWindow; }
+
+bool OtherWindowActive() {
+  const HWND focus = GetFocus();
+  return focus && focus != g_MainWindow;
 }
 
 }  // namespace Script

@@ -1,4 +1,4 @@
-#include "scenario/message/WindowFont.h"
+#include "scenario/text/WindowFont.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include "base/clock.h"
 #include "base/installed.h"
-#include "scenario/message/MessageWindow.h"
+#include "scenario/text/WindowRecords.h"
 
 namespace Script {
 
@@ -37,6 +37,19 @@ MessageFontDesc& DefaultMessageFontDesc() {
   return ostrel::restorable_table(desc, +[] { return MessageFontDesc{}; });
 }
 
+MessageFontDesc WindowDefaultDesc() {
+  MessageFontDesc desc = DefaultMessageFontDesc();
+  desc.logFont.lfHeight = Metrics().lineH;
+  return desc;
+}
+
+void SetDefaultMessageFont(const MessageFontDesc& desc) {
+  DefaultMessageFontDesc() = desc;
+  // Windows that have not made their font yet take the new one whole.
+  for (MessageWindow& w : MessageWindows())
+    if (w.defaultFace && !w.textFont) w.fontDesc = WindowDefaultDesc();
+}
+
 bool FontDescEquals(const MessageFontDesc& a, const MessageFontDesc& b) {
   // An unordered comparison (a NaN) counts as unequal.
   if (!(a.verticalPosition == b.verticalPosition)) return false;
@@ -57,9 +70,7 @@ bool FontDescEquals(const MessageFontDesc& a, const MessageFontDesc& b) {
 void EnsureWindowFont() {
   MessageWindow& w = CurrentWindow();
   if (w.textFont) return;
-  MessageFontDesc desc = DefaultMessageFontDesc();
-  desc.logFont.lfHeight = Metrics().lineH;
-  w.textFont = com_ptr<TextFont>::attach(MakeTextFont(desc));
+  w.textFont = com_ptr<TextFont>::attach(MakeTextFont(WindowDefaultDesc()));
 }
 
 void ReloadWindowFont() {

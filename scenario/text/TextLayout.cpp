@@ -1,0 +1,481 @@
+#include "scenario/text/TextLayout.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <locale>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "base/log_print.h"
+#include "host/text/text.h"
+#include "platform/d3d/d3d_font.h"
+#include "scenario/state/MessageSettings.h"
+#include "scenario/state/ScenarioState.h"
+#include "scenario/state/ScriptVariables.h"
+#include "scenario/text/TextFont.h"
+#include "scenario/text/WindowRecords.h"
+
+namespace Script {
+
+namespace {
+
+// The characters of a set, each as its CP932 bytes.
+std::vector<std::string> CharacterSet(const char* utf8) {
+  const std::string bytes = host::text::utf8_to_cp932(utf8);
+  std::vector<std::string> set;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t n = host::text::char_length(bytes, i);
+    set.emplace_back(bytes.substr(i, n));
+    i += n;
+  }
+  return set;
+}
+
+bool InSet(const std::vector<std::string>& set, std::string_view c) {
+  if (c.empty()) return false;
+  for (const std::string& s : set)
+    if (s == c) return true;
+  return false;
+}
+
+constexpr double kSpeedTable[13] = {0.0, 0.0025, 0.005, 0.01, 0.015, 0.02, 0.03,
+                                    0.04, 0.05, 0.065, 0.08, 0.095, 0.115};
+
+// The character at `at` (empty at the end).
+std::string_view CharAt(std::string_view text, std::size_t at) {
+  return text.substr(at, host::text::char_length(text, at));
+}
+
+// The digits of a "#" number from `at`, read as a checked decimal: the
+// number (0 without digits), or none when it does not fit 32 bits. `at`
+// moves past the digits.
+std::optional<std::int32_t> ReadWordNumber(std::string_view text, std::size_t& at, bool sign) {
+  bool negative = false;
+  if (sign && at < text.size() && (text[at] == '-' || text[at] == '+')) {
+    negative = text[at] == '-';
+    ++at;
+  }
+  std::int64_t value = 0;
+  bool overflow = false;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+    value = value * 10 + (text[at] - '0');
+    if (value > std::numeric_limits<std::int32_t>::max()) {
+      overflow = true;
+      value = std::numeric_limits<std::int32_t>::max();
+    }
+    ++at;
+  }
+  if (overflow) {
+    print_log("GetGlobalWord: error. the number after \"#\" is too large");
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+// The tag's colour: empty (or 0) the colour passed in, a full ARGB value as
+// it stands, anything else its RGB with the passed colour's alpha.
+D3DCOLOR TagColour(std::string_view tag, D3DCOLOR passed) {
+  std::uint32_t value = 0;
+  bool any = false;
+  for (char ch : tag) {
+    int digit;
+    if (ch >= '0' && ch <= '9') digit = ch - '0';
+    else if (ch >= 'a' && ch <= 'f') digit = ch - 'a' + 10;
+    else if (ch >= 'A' && ch <= 'F') digit = ch - 'A' + 10;
+    else break;
+    value = value << 4 | static_cast<std::uint32_t>(digit);
+    any = true;
+  }
+  if (!any || value == 0) return passed;
+  if (value >= 0xFF000000u) return value;
+  return (passed & 0xFF000000u) | (value & 0x00FFFFFFu);
+}
+
+}  // namespace
+
+bool IsLineStartProhibited(std::string_view character) {
+  static const std::vector<std::string> set = CharacterSet(
+      "’”′″、。々〉》」』】〕ぁぃぅぇぉっゃゅょゎ゛゜ゝゞァィゥェォッャュョヮヵヶ・ーヽヾ！％），．：；？］｝‥♪");
+  return InSet(set, character);
+}
+
+bool IsLineEndProhibited(std::string_view character) {
+  static const std::vector<std::string> set = CharacterSet("　‘“〈《「『【〔（［｛");
+  return InSet(set, character);
+}
+
+double CharTime() {
+  const double own = GetScenarioState().charInterval;
+  if (own >= 0) return own;
+  const std::int32_t speed = std::clamp(MessageValues().TextSpeed, 0, 12);
+  return kSpeedTable[12 - speed];
+}
+
+std::int32_t ColumnsForFont(const TextFont* font, std::int32_t columns) {
+  const std::int32_t c = columns + 2;
+  const int h = font ? font->Height() : 0;
+  const int lineH = Metrics().lineH;
+  if (h != 0 && h != lineH) return lineH * c / h;
+  return c;
+}
+
+namespace {
+
+// The columns a line of the font holds: the fixed count for a fixed-pitch
+// font; for a proportional one, the plain text of the line and the rest cut a
+// character at a time from its end until it fits the width of that count.
+std::int32_t LineCapacity(TextFont* font, const std::string& lineBuffer, std::string_view text,
+                          std::int32_t columns, const MessageMetrics& m) {
+  if (!font->Proportional()) return ColumnsForFont(font, columns);
+  std::string joined;
+  StripInlineCodes(joined, lineBuffer);
+  StripInlineCodes(joined, text);
+  const std::int64_t limitWidth =
+      static_cast<std::int64_t>(ColumnsForFont(font, columns)) * (font->Height() ? font->Height() : m.lineH);
+  std::vector<std::size_t> ends;
+  for (std::size_t i = 0; i < joined.size();) {
+    i += host::text::char_length(joined, i);
+    ends.push_back(i);
+  }
+  while (!ends.empty() && font->Width(std::string_view(joined).substr(0, ends.back())) >= limitWidth) ends.pop_back();
+  const std::size_t length = ends.empty() ? 0 : ends.back();
+  return std::max<std::int32_t>(4, static_cast<std::int32_t>(length / 2 + 1));
+}
+
+// The bytes of a line break at the start of `rest` in the newline mode:
+// the written "\r\n", "\r" or "\n", or the control characters; 0 for none.
+std::size_t LineBreakBytes(std::string_view rest) {
+  if (rest.substr(0, 4) == "\\r\\n") return 4;
+  if (rest.size() >= 2 && rest[0] == '\\' && (rest[1] == 'r' || rest[1] == 'n')) return 2;
+  if (rest.substr(0, 2) == "\r\n") return 2;
+  if (rest[0] == '\r' || rest[0] == '\n') return 1;
+  return 0;
+}
+
+// One output line being laid out: where it stands, what it has taken of the
+// text and the steps that place characters, ruby and colour tags on it.
+struct PageLine {
+  PageLine(int x, int y, std::string_view text, std::size_t& consumed, std::string& lineBuffer, D3DCOLOR colour,
+           D3DCOLOR* colourOut, const DrawLineFn& drawLine, TextFont* font, const PageSteps* page)
+      : x(x), y(y), text(text), consumed(consumed), lineBuffer(lineBuffer), colour(colour), colourOut(colourOut),
+        drawLine(drawLine), font(font), page(page), m(Metrics()) {}
+
+  int x;
+  int y;
+  std::string_view text;
+  std::size_t& consumed;
+  std::string& lineBuffer;
+  D3DCOLOR colour;
+  D3DCOLOR* colourOut;
+  const DrawLineFn& drawLine;
+  TextFont* font;
+  const PageSteps* page;  // null: the line is drawn whole at its end
+  MessageMetrics m;
+  bool reveal = false;
+  D3DCOLOR passed = 0;  // the colour the line began with
+  std::int64_t full = 0;  // bytes of a full line
+  std::int64_t last = 0;  // bytes before the last column
+  int w = 0;  // the width of the line so far
+  std::int64_t lineBytes = 0;
+  bool inTag = false;
+  bool result = true;
+  std::size_t at = 0;
+
+  // A character shown now (following the page-end mark) or queued for its
+  // turn in the reveal.
+  void Place(int cx, std::string_view c, bool addTime) {
+    if (reveal)
+      page->queue(drawLine, cx, y, font, colour, std::string(c), addTime);
+    else if (page)
+      page->follow(cx, y, font, c);
+  }
+
+  // Lays out the characters of a run (a ruby base, a global word) like
+  // ordinary ones, each after the run's earlier characters.
+  void PlaceRun(std::string_view run) {
+    std::string before;
+    for (std::size_t i = 0; i < run.size();) {
+      const std::string_view c = CharAt(run, i);
+      Place(x + w + font->Width(before), c, true);
+      before += c;
+      i += c.size();
+    }
+  }
+
+  bool EndLine() {
+    consumed += at;
+    if (!reveal) drawLine(x, y, font, colour, colourOut, lineBuffer);
+    return result;
+  }
+
+  // The line-start rule: in the last column only a prohibited character may
+  // hang, and only when the next one is not prohibited too.
+  bool MayStandLast(const std::string& c) const {
+    const std::string_view next = CharAt(text, at + c.size());
+    return IsLineStartProhibited(c) && !IsLineStartProhibited(next);
+  }
+
+  // "[RRGGBB]" opens: the tag's colour takes over from here when revealing.
+  void OpenColourTag() {
+    inTag = true;
+    if (!reveal) return;
+    std::size_t close = at + 1;
+    while (close < text.size() && text[close] != ']') close += host::text::char_length(text, close);
+    colour = TagColour(text.substr(at + 1, close - at - 1), passed);
+    if (colourOut) *colourOut = colour;
+  }
+
+  // The reading of a ruby over its base, which starts `before` pixels into
+  // the line, in the window's ruby font at 4/9 of the line height.
+  void PlaceReading(std::string_view base, std::string_view ruby, int before) {
+    MessageWindow& window = CurrentWindow();
+    const int rh = 4 * m.lineH / 9;
+    if (!window.rubyFont) {
+      // One description for the reading's font: the GUI font at 4/9 of the line height.
+      const D3DFontDesc& gui = GuiFontDescription().variants[0];
+      MessageFontDesc desc{gui.logFont, gui.baselineShift, 4};
+      desc.logFont.lfHeight = rh;
+      window.rubyFont = com_ptr<TextFont>::attach(MakeTextFont(desc));
+    }
+    TextFont* rubyFont = window.rubyFont.get();
+    if (!rubyFont) return;
+    const int baseWidth = font->Width(base);
+    const int n = static_cast<int>(ruby.size());
+    const int ry = y + static_cast<int>(m.scale * 0.25) - 4 * m.lineH / 9;
+    for (std::size_t k = 0; k < ruby.size();) {
+      const std::string rc(CharAt(ruby, k));
+      const int kk = static_cast<int>(k);
+      const int offset = rh * n / 2 > baseWidth ? baseWidth / 2 - rh * n / 4 + rh * kk / 2
+                                                : (kk + 1) * baseWidth / n - rh / 2;
+      if (reveal)
+        page->queue(drawLine, x + before + offset, ry, rubyFont, colour, rc, false);
+      else
+        drawLine(x + before + offset, ry, rubyFont, colour, nullptr, rc);
+      k += rc.size();
+    }
+  }
+
+  // "{base/reading}": the base laid out as text, the reading over it when
+  // ruby is on; false when the base does not fit before the last column.
+  bool PlaceRuby() {
+    std::size_t slash = at + 1;
+    while (slash < text.size() && text[slash] != '/') slash += host::text::char_length(text, slash);
+    const std::string_view base = text.substr(at + 1, slash - at - 1);
+    if (static_cast<std::int64_t>(lineBuffer.size() + base.size()) > last) return false;
+    const int before = w;
+    PlaceRun(base);
+    std::size_t close = std::min(slash + 1, text.size());
+    while (close < text.size() && text[close] != '}') close += host::text::char_length(text, close);
+    const std::string_view ruby = slash < text.size() ? text.substr(slash + 1, close - slash - 1) : std::string_view();
+    if (MessageValues().MsgUseRuby && !ruby.empty()) PlaceReading(base, ruby, before);
+    at = close < text.size() ? close + 1 : text.size();
+    lineBuffer += base;
+    lineBytes += static_cast<std::int64_t>(base.size());
+    w = font->Width(lineBuffer);
+    return true;
+  }
+
+  // "#d": the global word d laid out as text; false when it does not fit
+  // before the last column.
+  bool PlaceGlobalWord() {
+    const std::string_view d = CharAt(text, at + 1);
+    const std::string word = GetGlobalWord(static_cast<unsigned char>(d[0]) - '0');
+    if (!word.empty()) {
+      if (static_cast<std::int64_t>(word.size() + lineBuffer.size()) >= last) return false;
+      PlaceRun(word);
+      lineBuffer += word;
+      lineBytes += static_cast<std::int64_t>(word.size());
+      w = font->Width(lineBuffer);
+    }
+    at += 1 + d.size();
+    return true;
+  }
+
+  // An ordinary character (or one inside a colour tag, which takes no column).
+  void PlaceCharacter(const std::string& c) {
+    if (!inTag) Place(x + w, c, true);
+    lineBuffer += c;
+    w = font->Width(lineBuffer);
+    at += host::text::char_length(text, at);
+    if (!inTag) lineBytes += static_cast<std::int64_t>(c.size());
+    if (c == "]") inTag = false;
+  }
+};
+
+}  // namespace
+
+bool LayoutLine(int x, int y, std::string_view text, std::size_t& consumed, std::string& lineBuffer,
+                D3DCOLOR colour, D3DCOLOR* colourOut, bool newlineMode, const DrawLineFn& drawLine, TextFont* font,
+                bool timed, bool /*hasFace*/, int lineNumber, std::int32_t columns, const PageSteps* page) {
+  if (!font) font = CurrentWindow().textFont.get();
+  if (!font) {
+    // Nothing can be measured or drawn: the text is used up unseen.
+    consumed += text.size() + 1;
+    return true;
+  }
+  PageLine line(x, y, text, consumed, lineBuffer, colour, colourOut, drawLine, font, page);
+
+  const std::int32_t cap = LineCapacity(font, lineBuffer, text, columns, line.m);
+  const std::int64_t limit = lineNumber < 3 ? cap : 2 * static_cast<std::int64_t>(cap);
+  line.full = 2 * limit;
+  line.last = 2 * limit - 2;
+  const double perChar = CharTime();
+  line.reveal = page && timed && perChar > 0;
+
+  // The line so far.
+  line.passed = colour;
+  line.w = font->Width(lineBuffer);
+  if (line.reveal && !lineBuffer.empty())
+    page->queue(drawLine, x + line.w, y, font, line.colour, lineBuffer, false);
+  else if (page)
+    page->follow(x, y, font, lineBuffer);
+  if (line.reveal && colourOut && *colourOut != 0) line.colour = *colourOut;
+  line.lineBytes = static_cast<std::int64_t>(lineBuffer.size());
+
+  for (;;) {
+    const bool end = line.at >= text.size();
+    if (!end && line.lineBytes >= line.full) return line.EndLine();
+    if (newlineMode && !end) {
+      if (const std::size_t breakBytes = LineBreakBytes(text.substr(line.at))) {
+        line.at += breakBytes;
+        return line.EndLine();
+      }
+    }
+    if (end) {
+      line.at += 1;
+      return line.EndLine();
+    }
+
+    std::string c(CharAt(text, line.at));
+    if (c.size() == 1) {
+      const auto u = static_cast<unsigned char>(c[0]);
+      if (u < 0x20 || u >= 0x7F) {
+        c = " ";
+        line.result = false;
+      }
+    }
+    if (line.lineBytes >= line.last && !line.MayStandLast(c)) return line.EndLine();
+
+    if (c == "[" && !line.inTag) {
+      line.OpenColourTag();
+    } else if (c == "{" && !line.inTag) {
+      if (!line.PlaceRuby()) return line.EndLine();
+      continue;
+    } else if (c == "#" && !line.inTag && line.at + 1 < text.size()) {
+      if (!line.PlaceGlobalWord()) return line.EndLine();
+      continue;
+    }
+    line.PlaceCharacter(c);
+  }
+}
+
+void StripInlineCodes(std::string& target, std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const char c = text[at];
+    if (c == '[') {
+      std::size_t i = at + 1;
+      while (i < text.size() && text[i] != ']') i += host::text::char_length(text, i);
+      if (i >= text.size()) return;  // ends inside the tag
+      at = i + 1;
+      continue;
+    }
+    if (c == '{') {
+      std::size_t i = at + 1;
+      while (i < text.size() && text[i] != '/' && text[i] != '}') i += host::text::char_length(text, i);
+      if (i < text.size() && text[i] == '/') target.append(text.substr(at + 1, i - at - 1));
+      while (i < text.size() && text[i] != '}') i += host::text::char_length(text, i);
+      if (i >= text.size()) return;  // ends inside the group
+      at = i + 1;
+      continue;
+    }
+    if (c == '#') {
+      if (at + 1 >= text.size()) return;  // ends inside the code
+      const std::string_view d = CharAt(text, at + 1);
+      target += GetGlobalWord(static_cast<unsigned char>(d[0]) - '0');
+      at += 1 + d.size();
+      continue;
+    }
+    const std::size_t n = host::text::char_length(text, at);
+    target.append(text.substr(at, n));
+    at += n;
+  }
+  target.append("    ");
+}
+
+std::string GetGlobalWord(std::int32_t n) {
+  char number[32];
+  switch (n) {
+    case 0: std::snprintf(number, sizeof number, "%d", GetVar("Result")); return number;
+    case 1: std::snprintf(number, sizeof number, "%d", GetVar("Code")); return number;
+    case 2: std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(GetVar("Result"))); return number;
+    case 3: std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(GetVar("Code"))); return number;
+    case 4:
+    case 5: {
+      std::ostringstream out;
+      out.imbue(std::locale::classic());
+      out << GetVarF(n == 4 ? "Result" : "Code");
+      return out.str();
+    }
+    default: print_log("GetGlobalWord: error. no(%d)", n); return {};
+  }
+}
+
+std::string GlobalWordOf(std::string_view number) {
+  std::size_t at = 0;
+  const std::optional<std::int32_t> n = ReadWordNumber(number, at, true);
+  return n ? GetGlobalWord(*n) : std::string();
+}
+
+std::string ExpandGlobalWords(const char* text) {
+  std::string out;
+  if (!text) return out;
+  const std::string_view t(text);
+  std::size_t at = 0;
+  while (at < t.size()) {
+    if (t[at] == '#') {
+      std::size_t digits = at + 1;
+      const std::optional<std::int32_t> n = ReadWordNumber(t, digits, false);
+      if (n) out += GetGlobalWord(*n);
+      at = digits;
+      continue;
+    }
+    const std::size_t n = host::text::char_length(t, at);
+    out.append(t.substr(at, n));
+    at += n;
+  }
+  return out;
+}
+
+std::string GetMsgPlainText(const char* text) {
+  const std::string expanded = ExpandGlobalWords(text);
+  const std::string_view t(expanded);
+  std::string out;
+  std::size_t at = 0;
+  while (at < t.size()) {
+    const char c = t[at];
+    if (c == '{') {
+      // A ruby group by its base; a group that never closes ends the text.
+      std::size_t i = at + 1;
+      while (i < t.size() && t[i] != '/' && t[i] != '}') i += host::text::char_length(t, i);
+      out.append(t.substr(at + 1, i - at - 1));
+      while (i < t.size() && t[i] != '}') i += host::text::char_length(t, i);
+      at = i < t.size() ? i + 1 : t.size();
+      continue;
+    }
+    if (c == '[') {
+      std::size_t i = at + 1;
+      while (i < t.size() && t[i] != ']') i += host::text::char_length(t, i);
+      at = i < t.size() ? i + 1 : t.size();
+      continue;
+    }
+    const std::size_t n = host::text::char_length(t, at);
+    out.append(t.substr(at, n));
+    at += n;
+  }
+  return out;
+}
+
+}  // namespace Script
