@@ -242,7 +242,7 @@ void InstallHooks() {
   InstallPreferenceHooks();
   ostrel::field::install_field3d();
   ostrel::battle::install_data_hooks();
-  ostrel::battle::install_reset_hooks();
+  ostrel::battle::install_reset_service();
   ostrel::battle::install_dungeon_record();
   ostrel::data::install_sound_random();
   ostrel::system::InstallSystemScreens();

@@ -36,6 +36,9 @@ bool enlist_service(const char* type_name, bool (*neutral)());
 
 // The one installed object of a service class S (S itself is the neutral
 // implementation: its virtual bodies do nothing and answer the neutral value).
+// A class whose own bodies are the real service, and which only tests
+// replace, says so with `static constexpr bool kOwnBodiesAreReal = true;`:
+// its holder is never named neutral.
 template <class S>
 class installed_t {
  public:
@@ -68,7 +71,11 @@ class installed_t {
     on_restore([this] { current_.reset(); });
   }
 
-  static bool answers_neutral() { return !holder_ || !holder_->current_; }
+  static bool answers_neutral() {
+    if constexpr (requires { S::kOwnBodiesAreReal; })
+      if (S::kOwnBodiesAreReal) return false;
+    return !holder_ || !holder_->current_;
+  }
 
   S neutral_;
   std::shared_ptr<S> current_;

@@ -15,6 +15,8 @@ class system_t;
 
 class message_boxes_t {
  public:
+  // The widget toolkit's boxes are this class's own; tests install doubles.
+  static constexpr bool kOwnBodiesAreReal = true;
   virtual ~message_boxes_t() = default;
   // Shows the text; the callback runs when the box is dismissed. The box's
   // token, or null when none was made.

@@ -84,6 +84,8 @@ rules_t make_rules();
 // after every test).
 class rules_maker_t {
  public:
+  // make_rules is this class's own; tests install makers of doubles.
+  static constexpr bool kOwnBodiesAreReal = true;
   virtual ~rules_maker_t() = default;
   virtual rules_t make(system_t& world);
 };

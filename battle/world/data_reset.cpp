@@ -25,6 +25,6 @@ class battle_reset_service_t final : public data::reset_service_t {
 
 }  // namespace
 
-void install_reset_hooks() { data::reset_service_slot().install(std::make_shared<battle_reset_service_t>()); }
+void install_reset_service() { data::reset_service_slot().install(std::make_shared<battle_reset_service_t>()); }
 
 }  // namespace ostrel::battle

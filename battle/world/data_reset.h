@@ -4,6 +4,6 @@
 namespace ostrel::battle {
 
 // Fills the game data's clearing steps that belong to the battle.
-void install_reset_hooks();
+void install_reset_service();
 
 }  // namespace ostrel::battle

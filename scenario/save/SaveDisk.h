@@ -20,6 +20,8 @@ inline constexpr ULONGLONG kFileTimeOf1970 = 116444736000000000ull;
 
 class SaveDisk {
  public:
+  // The crash-safe writes are this class's own; tests install failing disks.
+  static constexpr bool kOwnBodiesAreReal = true;
   virtual ~SaveDisk() = default;
 
   // 0 when the file is gone; ERROR_FILE_NOT_FOUND when there was none;

@@ -10,8 +10,9 @@ struct lua_State;
 namespace Script {
 
 // What the scenario engine asks of the areas above it; start-up fills every
-// entry (and logs any it left empty). Until then the two questions answer
-// no: no battle shown, no dialog holding the program.
+// entry (and logs any it left on its neutral body). Until then each entry is
+// the scenario alone: no battle functions, no dialog mode to switch, no
+// battle shown, no dialog holding the program.
 struct scenario_hooks_t {
   // The battle's own script functions: run once per Lua state (a marker
   // global remembers it), after the state is made.

@@ -46,7 +46,7 @@ void set_sound_ceiling(LONG ceiling) {
 
 void dialog_mode(bool on) {
   auto& hooks = Script::ScenarioHooks();
-  if (hooks.enable_dialog_box) hooks.enable_dialog_box(on);
+  hooks.enable_dialog_box(on);
 }
 
 struct question_t {

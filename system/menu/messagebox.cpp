@@ -67,10 +67,10 @@ messagebox_t::messagebox_t(bool system_menu, const char* text, const char* capti
     m.ClearItems();
     m.visible = false;
     auto& hooks = Script::ScenarioHooks();
-    if (hooks.enable_dialog_box) hooks.enable_dialog_box(true);
+    hooks.enable_dialog_box(true);
     const std::string shown_caption = caption ? caption : box_text("お知らせ");
     win32_result_ = MessageBoxA(g_MainWindow, text ? text : "", shown_caption.c_str(), style);
-    if (hooks.enable_dialog_box) hooks.enable_dialog_box(false);
+    hooks.enable_dialog_box(false);
     PostMessageA(g_MainWindow, kMessageBoxResultMessage, 0, 0);
     return;
   }

@@ -77,8 +77,7 @@ void SetCursorMode(int mode) {
 }
 
 bool DialogMode() {
-  auto& hooks = Script::ScenarioHooks();
-  return hooks.dialog_mode && hooks.dialog_mode();
+  return Script::ScenarioHooks().dialog_mode();
 }
 
 // A new hover: the hover time starts over and the balloon closes.

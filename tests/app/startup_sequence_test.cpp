@@ -142,12 +142,10 @@ TEST_F(StartupSequence, StartUpNamesTheServicesStillNeutral) {
       continue;
     named.push_back(line.substr(prefix.size(), line.size() - prefix.size() - suffix.size()));
   }
-  // The first three are real on their own (tests install others); the
-  // other four have bodies still to build.
+  // Their bodies are still to build. A class whose own bodies are the real
+  // service (the save disk, the camp's message boxes, the rules maker) is
+  // never named.
   const std::vector<std::string> expected = {
-      "Script::SaveDisk",
-      "ostrel::battle::logic::rules_maker_t",
-      "ostrel::camp::message_boxes_t",
       "ostrel::data::per_turn_record_t",
       "ostrel::data::valet_bookkeeping_t",
       "ostrel::input_info::input_layer_t",

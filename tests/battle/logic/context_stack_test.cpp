@@ -66,7 +66,7 @@ TEST_F(ContextStack, TheResetEmptiesTheStackTheAddedUnitsAndTheNoticedUnit) {
   ostrel::restore_installed();
   // The fixture's own hooks go back in for its tear-down.
   ostrel::battle::install_data_hooks();
-  ostrel::battle::install_reset_hooks();
+  ostrel::battle::install_reset_service();
   EXPECT_TRUE(context_stack().empty());
   EXPECT_TRUE(units_added().empty());
   EXPECT_TRUE(noticed_unit().expired());

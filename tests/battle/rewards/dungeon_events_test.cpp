@@ -61,7 +61,7 @@ TEST_F(DungeonEvents, ASentItemIsRecordedOnceInItsColourAndOnlyWithAMasterRow) {
 }
 
 TEST_F(DungeonEvents, TheRecordGoesWithTheGameData) {
-  ostrel::battle::install_reset_hooks();
+  ostrel::battle::install_reset_service();
   ostrel::data::item_t stone(ostrel::data::find_unit_row(kSentStone), 0);
   ostrel::battle::note_sent_item(kCourier, kPlayer, stone);
   ASSERT_EQ(ostrel::battle::dungeon_events().size(), 1u);

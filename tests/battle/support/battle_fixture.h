@@ -110,7 +110,7 @@ class BattleTest : public ::testing::Test {
     SetClockSource(nullptr);
     // The game data's questions to the battle, as start-up fills them.
     ostrel::battle::install_data_hooks();
-    ostrel::battle::install_reset_hooks();
+    ostrel::battle::install_reset_service();
     ostrel::info::unload_master_tables();
     ostrel::data::clear_game_data();
     ostrel::battle::data_version = 0;

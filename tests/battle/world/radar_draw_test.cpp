@@ -122,7 +122,7 @@ TEST_F(RadarDraw, ThePlacedPlayersRoomShowsAndTheWholeMapViewComesAndGoes) {
   constexpr std::int32_t kHero = 0x01000001;
   test_support::temp_roots_t roots;
   ostrel::battle::install_data_hooks();
-  ostrel::battle::install_reset_hooks();
+  ostrel::battle::install_reset_service();
   ostrel::info::unload_master_tables();
   ostrel::data::clear_game_data();
   ASSERT_TRUE(test_support::put_fld_table(
