@@ -112,6 +112,19 @@ void ReleaseCursorImages() {
   g_cursorImage = nullptr;
 }
 
+// A kind without a picture shows the system's cursor of the state's shape:
+// the pointing hand over what can be chosen or dropped on (2), the cross of
+// the battle's target pointer (3), the arrow for the rest; none for 0 and 4.
+HCURSOR SystemCursorOf(int state) {
+  switch (state) {
+    case 0:
+    case 4: return nullptr;
+    case 2: return LoadCursorA(nullptr, IDC_HAND);
+    case 3: return LoadCursorA(nullptr, IDC_CROSS);
+    default: return LoadCursorA(nullptr, IDC_ARROW);
+  }
+}
+
 bool HardwareCursor() { return ostrel::settings::preferences().HWCursor(); }
 
 bool ClientCursor(POINT& p) {
@@ -202,7 +215,7 @@ int UpdateCursor(double dt) {
   if (g_appliedKind == g_CursorKind && g_appliedState != 4 && g_appliedState == state && !frameChanged) return 1;
 
   if (!HasImage(r) || !ValidState(r, state)) {
-    SetCursor(state == 0 || state == 4 ? nullptr : LoadCursorA(nullptr, IDC_ARROW));
+    SetCursor(SystemCursorOf(state));
   } else {
     IDirect3DDevice9* d = Device();
     if (!d) return 0;

@@ -80,11 +80,6 @@ class backend_t {
                      DWORD stencil) = 0;
   virtual void draw(device_state_t& state, const draw_call_t& call) = 0;
 
-  // The device's cursor: an A8R8G8B8 image (top row first, rows of `pitch`
-  // bytes) with its hot spot, shown instead of the system cursor while on.
-  virtual void set_cursor(const BYTE* pixels, UINT width, UINT height, UINT pitch, UINT hot_x, UINT hot_y) {}
-  virtual void show_cursor(bool show) {}
-
   virtual UINT program_count() const { return 0; }
 
   // Effect programs (see gpu.h). The null back end keeps empty ones.

@@ -8,6 +8,7 @@
 #include "host/base/host_log.h"
 #include "host/gpu/direct3d.h"
 #include "host/gpu/format.h"
+#include "host/win/win.h"
 
 namespace host::gpu {
 namespace {
@@ -68,7 +69,10 @@ device_t::device_t(direct3d_t* d3d, backend_t* backend, HWND focus, DWORD behavi
   d3d_->AddRef();
 }
 
-device_t::~device_t() = default;
+// A device that goes takes its cursor picture off the window.
+device_t::~device_t() {
+  if (cursor_shown_) host::win::show_picture_cursor(false);
+}
 
 HRESULT device_t::start(D3DPRESENT_PARAMETERS& pp) {
   if (pp.BackBufferFormat == D3DFMT_UNKNOWN) pp.BackBufferFormat = D3DFMT_X8R8G8B8;
@@ -206,15 +210,14 @@ HRESULT device_t::SetCursorProperties(UINT x, UINT y, IDirect3DSurface9* bitmap)
   surface_t* s = as_surface(bitmap);
   const D3DSURFACE_DESC& d = s->desc();
   if (d.Format != D3DFMT_A8R8G8B8 || x >= d.Width || y >= d.Height) return D3DERR_INVALIDCALL;
-  backend_->set_cursor(s->pixels(), d.Width, d.Height, s->pitch(), x, y);
-  if (cursor_shown_) backend_->show_cursor(true);
+  host::win::set_picture_cursor(s->pixels(), d.Width, d.Height, s->pitch(), x, y);
   return D3D_OK;
 }
 
 BOOL device_t::ShowCursor(BOOL show) {
   BOOL old = cursor_shown_;
   cursor_shown_ = show ? TRUE : FALSE;
-  if (old != cursor_shown_) backend_->show_cursor(cursor_shown_ != FALSE);
+  if (old != cursor_shown_) host::win::show_picture_cursor(cursor_shown_ != FALSE);
   return old;
 }
 

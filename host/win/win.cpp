@@ -95,6 +95,15 @@ class layer_t : public input_state_t {
   int quit_code = 0;
   bool quit_signal_seen = false;  // the quit signal has woken a waiting loop once
   HWND os_window = nullptr;
+  // The cursor over the window: the system cursor SetCursor chose (the
+  // arrow until then, as a window class cursor would be), the device's
+  // picture, and what the back end was last asked to show (-2: nothing yet).
+  struct {
+    HCURSOR system = reinterpret_cast<HCURSOR>(static_cast<ULONG_PTR>(32512));
+    bool picture_set = false;
+    bool picture_shown = false;
+    int shown = -2;
+  } cursor;
 
   target_t* find(HWND hwnd) {
     auto it = targets.find(to_id(hwnd));
@@ -987,24 +996,60 @@ BOOL SetCursorPos(int x, int y) {
 }
 
 namespace {
-// The arrow until the program sets another, as a window class cursor would.
-struct cursor_state_t {
-  HCURSOR current = reinterpret_cast<HCURSOR>(static_cast<ULONG_PTR>(32512));
-};
-cursor_state_t g_cursor_state;
-HCURSOR arrow_cursor() { return reinterpret_cast<HCURSOR>(static_cast<ULONG_PTR>(32512)); }
+// A system cursor's handle is its resource id, as LoadCursorA hands it out.
+HCURSOR system_cursor(LPCSTR name) { return reinterpret_cast<HCURSOR>(const_cast<char*>(name)); }
+int shape_of(HCURSOR cursor) { return static_cast<int>(reinterpret_cast<ULONG_PTR>(cursor)); }
+
+// What the back end shows follows from the system cursor and the device's
+// picture; it is asked only when that changes.
+void apply_cursor(layer_t& l) {
+  const int shape = l.cursor.picture_shown && l.cursor.picture_set ? host::win::backend_t::kPictureCursor
+                                                                    : shape_of(l.cursor.system);
+  if (shape == l.cursor.shown) return;
+  l.cursor.shown = shape;
+  l.backend().show_cursor(shape);
+}
 }  // namespace
 
-HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) { return name == IDC_ARROW ? arrow_cursor() : nullptr; }
+HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) {
+  for (LPCSTR known : {IDC_ARROW, IDC_CROSS, IDC_HAND})
+    if (name == known) return system_cursor(known);
+  return nullptr;
+}
 
-HCURSOR GetCursor() { return g_cursor_state.current; }
+HCURSOR GetCursor() { return layer().cursor.system; }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-  HCURSOR previous = g_cursor_state.current;
-  g_cursor_state.current = cursor;
-  if (previous != cursor) layer().backend().show_system_cursor(cursor != nullptr);
+  layer_t& l = layer();
+  const HCURSOR previous = l.cursor.system;
+  l.cursor.system = cursor;
+  apply_cursor(l);
   return previous;
 }
+
+namespace host::win {
+
+void set_picture_cursor(const BYTE* pixels, UINT width, UINT height, UINT pitch, UINT hot_x, UINT hot_y) {
+  layer_t& l = layer();
+  l.backend().set_picture_cursor(pixels, static_cast<int>(width), static_cast<int>(height), static_cast<int>(pitch),
+                                 static_cast<int>(hot_x), static_cast<int>(hot_y));
+  l.cursor.picture_set = true;
+  apply_cursor(l);
+}
+
+void show_picture_cursor(bool show) {
+  // A device that goes after the window layer has nothing left to hide.
+  layer_t* l = nullptr;
+  {
+    std::lock_guard lock(g_init_mutex);
+    l = g_layer;
+  }
+  if (!l) return;
+  l->cursor.picture_shown = show;
+  apply_cursor(*l);
+}
+
+}  // namespace host::win
 
 // ---- Keys and accelerators ----------------------------------------------------------------
 

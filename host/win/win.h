@@ -184,10 +184,19 @@ BOOL ClientToScreen(HWND hwnd, POINT* point);
 // Moves the pointer; FALSE where the window system lets no program move it
 // (Wayland).
 BOOL SetCursorPos(int x, int y);
-// Only IDC_ARROW exists; null hides the system cursor over the game window.
+// The system cursors the program shows: IDC_ARROW, IDC_CROSS and IDC_HAND;
+// null for any other name. SetCursor shows one over the game window, null
+// none; the device's picture cursor stands in for it while that is shown.
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
+namespace host::win {
+// The device's own cursor (Direct3D's hardware cursor): an A8R8G8B8 picture,
+// top row first in rows of `pitch` bytes, with its hot spot inside it.
+void set_picture_cursor(const BYTE* pixels, UINT width, UINT height, UINT pitch, UINT hot_x, UINT hot_y);
+// While shown (and set), the picture is the cursor over the window.
+void show_picture_cursor(bool show);
+}  // namespace host::win
 
 // ---- Shell ------------------------------------------------------------------------
 // Opens web pages and mail addresses only (http, https, mailto); anything

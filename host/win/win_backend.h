@@ -80,8 +80,19 @@ class backend_t {
   virtual bool global_mouse(int& x, int& y) { return false; }
   // Moves the pointer to a client position; false where that is not allowed.
   virtual bool warp_mouse(int x, int y) { return false; }
-  // The system cursor over the window: true the arrow, false none.
-  virtual void show_system_cursor(bool arrow) {}
+  // The cursor over the window: kNoCursor, a system cursor by its resource
+  // id (32512 the arrow, 32515 the cross, 32649 the hand) or kPictureCursor,
+  // the picture set last. The layer asks only when the cursor changes.
+  static constexpr int kNoCursor = 0;
+  static constexpr int kPictureCursor = -1;
+  virtual void show_cursor(int shape) { (void)shape; }
+  // The device's cursor picture (A8R8G8B8, rows of `pitch` bytes) and its hot
+  // spot; shown once show_cursor asks for kPictureCursor, at once when the
+  // picture before it is on show.
+  virtual void set_picture_cursor(const std::uint8_t* pixels, int width, int height, int pitch, int hot_x,
+                                  int hot_y) {
+    (void)pixels, (void)width, (void)height, (void)pitch, (void)hot_x, (void)hot_y;
+  }
 
   // Opens an address already checked by the layer.
   virtual bool open_url(const std::string& url) = 0;

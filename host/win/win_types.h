@@ -388,3 +388,5 @@ struct HCURSOR__;
 typedef HCURSOR__* HCURSOR;
 // Resource ids of the system cursors, as LoadCursorA takes them.
 #define IDC_ARROW (reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(32512)))
+#define IDC_CROSS (reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(32515)))
+#define IDC_HAND (reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(32649)))

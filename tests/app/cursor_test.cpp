@@ -68,29 +68,31 @@ TEST_F(CursorTest, TheTableTakesWholeRecordsOnly) {
   EXPECT_TRUE(g_CursorTable.empty());
 }
 
-TEST_F(CursorTest, KindsWithoutAnImageUseTheSystemCursor) {
+TEST_F(CursorTest, KindsWithoutAnImageUseTheSystemCursorOfTheState) {
   UseTable({Record("*arrow")});
   struct row_t {
     const char* name;
     int kind;
     int state;
-    bool arrow;
+    LPCSTR shape;  // null: no cursor
   };
   const row_t rows[] = {
-      {"state 1 of a starred kind", 0, 1, true},
-      {"state 0 shows no cursor", 0, 0, false},
-      {"state 4 shows none either", 0, 4, false},
-      {"a kind past the table", 5, 2, true},
-      {"a negative kind", -1, 3, true},
-      {"a state past the sheet", 0, 99, true},
+      {"state 1 of a starred kind", 0, 1, IDC_ARROW},
+      {"state 2 points at what can be chosen", 0, 2, IDC_HAND},
+      {"state 3 is the target pointer", 0, 3, IDC_CROSS},
+      {"state 0 shows no cursor", 0, 0, nullptr},
+      {"state 4 shows none either", 0, 4, nullptr},
+      {"a kind past the table", 5, 2, IDC_HAND},
+      {"a negative kind", -1, 3, IDC_CROSS},
+      {"a state past the sheet", 0, 99, IDC_ARROW},
   };
   for (const row_t& r : rows) {
     SCOPED_TRACE(r.name);
     g_CursorKind = r.kind;
     g_CursorState = r.state;
-    SetCursor(r.arrow ? nullptr : Arrow());
+    SetCursor(r.shape ? nullptr : Arrow());
     SetCursorMode(4);  // set up again at once
-    EXPECT_EQ(GetCursor(), r.arrow ? Arrow() : nullptr);
+    EXPECT_EQ(GetCursor(), r.shape ? LoadCursorA(nullptr, r.shape) : nullptr);
   }
   g_CursorTable.clear();
   g_CursorKind = 0;
@@ -156,13 +158,23 @@ TEST_F(CursorImageTest, HardwareCursorShowsItsCellAndHidesForStateZero) {
   UseTable({r});
   ostrel::test::preferences_double_t::install()->hardware_cursor = true;
   SetCursorVisibleState(1, true);  // the pointer is over the client area
+  host::win::headless::clear_cursor_journal();
   EXPECT_EQ(UpdateCursor(0), 1);
+  // The window shows the cell of state 1 with its hot spot, in place of the
+  // system cursor.
+  const std::vector<std::string> shown = host::win::headless::cursor_journal();
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[shown.size() - 2], "picture 16 x 16, hot spot 3, 0");
+  EXPECT_EQ(shown.back(), "cursor picture");
   EXPECT_TRUE(DeviceCursorShown());
   EXPECT_EQ(GetCursor(), nullptr);  // the game's cursor replaces the system one
   EXPECT_EQ(UpdateCursor(0.05), 1);
   EXPECT_EQ(UpdateCursor(0.05), 1);  // frame 1: the next row of the sheet
   g_CursorState = 0;
+  host::win::headless::clear_cursor_journal();
   EXPECT_EQ(UpdateCursor(0), 1);
+  EXPECT_EQ(host::win::headless::cursor_journal(),
+            (std::vector<std::string>{"picture 16 x 16, hot spot 0, 0", "cursor none"}));
   EXPECT_FALSE(DeviceCursorShown());
 }
 

@@ -98,10 +98,6 @@ class gl_backend_t final : public backend_t {
  public:
   gl_backend_t() { bound_texture_dirty(); }
   ~gl_backend_t() override {
-    if (cursor_) {
-      SDL_SetCursor(SDL_GetDefaultCursor());
-      SDL_FreeCursor(cursor_);
-    }
     if (context_) {
       make_current();
       fills_.release_objects();
@@ -1010,33 +1006,6 @@ class gl_backend_t final : public backend_t {
     }
   }
 
-  void set_cursor(const BYTE* pixels, UINT width, UINT height, UINT pitch, UINT hot_x, UINT hot_y) override {
-    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<BYTE*>(pixels), static_cast<int>(width),
-                                                            static_cast<int>(height), 32, static_cast<int>(pitch),
-                                                            SDL_PIXELFORMAT_ARGB8888);
-    SDL_Cursor* cursor = image ? SDL_CreateColorCursor(image, static_cast<int>(hot_x), static_cast<int>(hot_y)) : nullptr;
-    if (image) SDL_FreeSurface(image);
-    if (!cursor) {
-      // Headless video drivers have no cursor; the device goes on without one.
-      return;
-    }
-    if (cursor_shown_) SDL_SetCursor(cursor);
-    if (cursor_) SDL_FreeCursor(cursor_);
-    cursor_ = cursor;
-  }
-
-  void show_cursor(bool show) override {
-    cursor_shown_ = show;
-    if (!cursor_) return;
-    if (show) {
-      SDL_SetCursor(cursor_);
-      SDL_ShowCursor(SDL_ENABLE);
-    } else {
-      SDL_SetCursor(SDL_GetDefaultCursor());
-      SDL_ShowCursor(SDL_DISABLE);
-    }
-  }
-
  private:
   void set_interval(UINT interval) {
     SDL_GL_SetSwapInterval(interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
@@ -1093,8 +1062,6 @@ class gl_backend_t final : public backend_t {
   bool depth_clamp_ = false;
   bool anisotropy_ = false;
   bool mirror_once_ = false;
-  SDL_Cursor* cursor_ = nullptr;
-  bool cursor_shown_ = false;
 
   program_cache programs_;
   fill_batch_t fills_;

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
 
 #include "host/win/win.h"
 
@@ -14,6 +15,17 @@ event_t of(event_t::kind_t kind) {
   event_t e;
   e.kind = kind;
   return e;
+}
+
+std::string cursor_name(int shape) {
+  switch (shape) {
+    case backend_t::kNoCursor: return "none";
+    case backend_t::kPictureCursor: return "picture";
+    case 32512: return "IDC_ARROW";
+    case 32515: return "IDC_CROSS";
+    case 32649: return "IDC_HAND";
+    default: return std::to_string(shape);
+  }
 }
 
 class headless_backend_t final : public backend_t {
@@ -123,6 +135,17 @@ class headless_backend_t final : public backend_t {
     return true;
   }
 
+  void show_cursor(int shape) override {
+    std::lock_guard lock(mutex_);
+    cursors_.push_back("cursor " + cursor_name(shape));
+  }
+
+  void set_picture_cursor(const std::uint8_t*, int width, int height, int, int hot_x, int hot_y) override {
+    std::lock_guard lock(mutex_);
+    cursors_.push_back("picture " + std::to_string(width) + " x " + std::to_string(height) + ", hot spot " +
+                       std::to_string(hot_x) + ", " + std::to_string(hot_y));
+  }
+
   void push(const event_t& e) {
     {
       std::lock_guard lock(mutex_);
@@ -151,6 +174,14 @@ class headless_backend_t final : public backend_t {
     std::lock_guard lock(mutex_);
     urls_.clear();
   }
+  std::vector<std::string> cursors() {
+    std::lock_guard lock(mutex_);
+    return cursors_;
+  }
+  void clear_cursors() {
+    std::lock_guard lock(mutex_);
+    cursors_.clear();
+  }
 
  private:
   void push_locked(const event_t& e) { events_.push_back(e); }
@@ -170,6 +201,7 @@ class headless_backend_t final : public backend_t {
   bool iconic_ = false;
   bool warp_ = true;
   std::vector<std::string> urls_;
+  std::vector<std::string> cursors_;
   std::chrono::steady_clock::time_point start_;
 };
 
@@ -222,6 +254,18 @@ bool clear_opened_urls() {
   auto* b = running_headless();
   if (!b) return false;
   b->clear_urls();
+  return true;
+}
+
+std::vector<std::string> cursor_journal() {
+  auto* b = running_headless();
+  return b ? b->cursors() : std::vector<std::string>{};
+}
+
+bool clear_cursor_journal() {
+  auto* b = running_headless();
+  if (!b) return false;
+  b->clear_cursors();
   return true;
 }
 

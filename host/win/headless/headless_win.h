@@ -1,6 +1,6 @@
 // The headless back end of the message layer: no operating-system window; its
 // event queue is fed by the test, its clock can be driven by hand, and opened
-// addresses are recorded instead of opened.
+// addresses and cursor changes are recorded instead of shown.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,11 @@ bool advance_ms(std::uint64_t ms);
 // Addresses handed to the opener, oldest first.
 std::vector<std::string> opened_urls();
 bool clear_opened_urls();
+// What the window was asked to show as its cursor, oldest first: "cursor
+// IDC_ARROW" (IDC_CROSS, IDC_HAND, none, picture) when the cursor changes,
+// "picture 32 x 32, hot spot 3, 4" when the device gives it a picture.
+std::vector<std::string> cursor_journal();
+bool clear_cursor_journal();
 // Whether SetCursorPos may move the pointer (true at start); false stands for
 // a window system that forbids it.
 bool set_pointer_warp(bool supported);

@@ -136,6 +136,7 @@ class sdl_backend_t final : public backend_t {
   }
   ~sdl_backend_t() override {
     release_window();
+    free_cursors();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
 
@@ -308,9 +309,24 @@ class sdl_backend_t final : public backend_t {
     return true;
   }
 
-  void show_system_cursor(bool arrow) override {
-    if (arrow) SDL_SetCursor(SDL_GetDefaultCursor());
-    SDL_ShowCursor(arrow ? SDL_ENABLE : SDL_DISABLE);
+  void show_cursor(int shape) override {
+    SDL_Cursor* cursor = shape == kPictureCursor ? picture_ : system_cursor(shape);
+    picture_on_ = shape == kPictureCursor;
+    if (cursor) SDL_SetCursor(cursor);
+    SDL_ShowCursor(cursor ? SDL_ENABLE : SDL_DISABLE);
+  }
+
+  void set_picture_cursor(const std::uint8_t* pixels, int width, int height, int pitch, int hot_x,
+                          int hot_y) override {
+    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels), width, height, 32,
+                                                            pitch, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Cursor* cursor = image ? SDL_CreateColorCursor(image, hot_x, hot_y) : nullptr;
+    if (image) SDL_FreeSurface(image);
+    // Off-screen video drivers have no cursor; the window goes on without one.
+    if (!cursor) return;
+    if (picture_on_) SDL_SetCursor(cursor);
+    if (picture_) SDL_FreeCursor(picture_);
+    picture_ = cursor;
   }
 
   int display_count() override { return std::max(SDL_GetNumVideoDisplays(), 1); }
@@ -373,6 +389,29 @@ class sdl_backend_t final : public backend_t {
   }
 
  private:
+  // The system cursor of a resource id, made on first use; null for none.
+  SDL_Cursor* system_cursor(int shape) {
+    SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
+    switch (shape) {
+      case kNoCursor: return nullptr;
+      case 32515: id = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
+      case 32649: id = SDL_SYSTEM_CURSOR_HAND; break;
+      default: break;
+    }
+    SDL_Cursor*& made = system_cursors_[id];
+    if (!made) made = SDL_CreateSystemCursor(id);
+    return made ? made : SDL_GetDefaultCursor();
+  }
+  void free_cursors() {
+    SDL_SetCursor(SDL_GetDefaultCursor());
+    for (SDL_Cursor*& c : system_cursors_)
+      if (c) SDL_FreeCursor(c), c = nullptr;
+    if (picture_) SDL_FreeCursor(picture_), picture_ = nullptr;
+  }
+
+  SDL_Cursor* system_cursors_[SDL_NUM_SYSTEM_CURSORS] = {};
+  SDL_Cursor* picture_ = nullptr;
+  bool picture_on_ = false;
   Uint32 wake_type_ = static_cast<Uint32>(-1);
   bool retired_ = false;
   int top_inset_ = 0;
