@@ -8,6 +8,7 @@
 
 #include "base/installed.h"
 #include "core/core.h"
+#include "core/cursor_owner.h"
 #include "core/graphic.h"
 #include "core/has_3d.h"
 #include "core/script_queue.h"
@@ -691,6 +692,12 @@ handle_t battle_screen_t::make_resume_music_callback(std::int32_t mode) {
 
 effect_timing_t battle_screen_t::effect_timing(std::int32_t effect_id, const rect_t& source, float to_x, float to_y) {
   return Interface::effect_timing(effect_id, source, to_x, to_y);
+}
+
+// The pointer takes the shape while the caller holds the handle: the scene
+// cores' request list gives it to the shell's cursor.
+std::shared_ptr<std::int32_t> battle_screen_t::cursor_shape(std::int32_t kind) {
+  return core::cursor_owner_stack().request(kind);
 }
 
 // ---- the actor registry ------------------------------------------------------------------------

@@ -123,6 +123,8 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   handle_t reset_radar_pings(std::int32_t kind) override;
   // The times of a table-driven effect, from its "btEffect" row.
   effect_timing_t effect_timing(std::int32_t effect_id, const rect_t& source, float to_x, float to_y) override;
+  // The pointer's shape (2 the plain pointer, 3 the target pointer) while the handle is held.
+  std::shared_ptr<std::int32_t> cursor_shape(std::int32_t kind) override;
 
   // ---- the actor registry -----------------------------------------------------
   // Looked up through two recent slots before the map.

@@ -12,6 +12,7 @@
 #include "base/main_window.h"
 #include "base/sys_helpers.h"
 #include "core/frame_input.h"
+#include "core/surroundings_service.h"
 #include "core/sound/sound.h"
 #include "host/text/text.h"
 #include "platform/files/data_path.h"
@@ -36,6 +37,9 @@ constexpr std::uint32_t kSlotGrey = 0xFF808080u;
 constexpr std::uint32_t kPromptOutline = 0xFF000000u;
 constexpr UINT kQuestionStyle = 0x10000004u;
 constexpr int kDeleteKey = 0xD3;
+// The shell's cursor shapes.
+constexpr int kNormalPointer = 1;
+constexpr int kDropPointer = 2;
 constexpr int kDragDistance = 16;
 
 // Design lengths (the 1024 x 576 design screen).
@@ -896,6 +900,19 @@ void save_load_menu_t::ReleaseAt(POINT point) {
   }
 }
 
+// A save dragged over the bin asks for the drop pointer, every frame, so that
+// it stands over the widget toolkit's own choice made earlier in the frame;
+// once the drag leaves the bin or ends, the normal pointer is asked for again.
+void save_load_menu_t::ShowBinShape() {
+  if (over_bin_) {
+    ostrel::core::surroundings_service().set_cursor_mode(kDropPointer);
+    bin_shape_ = true;
+  } else if (bin_shape_) {
+    ostrel::core::surroundings_service().set_cursor_mode(kNormalPointer);
+    bin_shape_ = false;
+  }
+}
+
 bool save_load_menu_t::OnWindowMessage(HWND, UINT message, WPARAM wparam, LPARAM lparam) {
   // Only the front screen takes the keys and the mouse: a question or another
   // screen in front of it holds them.
@@ -903,7 +920,10 @@ bool save_load_menu_t::OnWindowMessage(HWND, UINT message, WPARAM wparam, LPARAM
   const bool front = !queue.empty() && queue.front().get() == this;
   const POINT point{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
   switch (message) {
-    case kTopLevelFrameMessage: ReadKeys(front); return true;
+    case kTopLevelFrameMessage:
+      ReadKeys(front);
+      ShowBinShape();
+      return true;
     case WM_LBUTTONDOWN:
       if (front) PressAt(point);
       return true;

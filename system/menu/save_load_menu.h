@@ -181,6 +181,8 @@ class save_load_menu_t : public toplevel_menu_ex {
   void PressAt(POINT point);
   void DragTo(POINT point, WPARAM keys);
   void ReleaseAt(POINT point);
+  // The pointer's shape over the bin.
+  void ShowBinShape();
   void DrawSlot(float x, float y, const slot_item_t& item, int draw_state, bool ghost, std::uint32_t colour) const;
   void DrawBackground() const;
   void DrawGhost() const;
@@ -211,6 +213,8 @@ class save_load_menu_t : public toplevel_menu_ex {
   POINT grab_{0, 0};
   POINT pointer_{0, 0};
   bool over_bin_ = false;
+  // The drop pointer asked for over the bin, until the normal one is asked again.
+  bool bin_shape_ = false;
   std::array<bool, 12> keys_{};
   int newest_normal_ = -1;
   int newest_auto_ = -1;
