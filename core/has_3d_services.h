@@ -11,6 +11,7 @@ namespace ostrel::core {
 struct has_3d_services_t {
   std::function<void(double dt)> UpdateEffectsFwd;
   std::function<void()> UpdateEffectCamera;      // with the billboard layers
+  std::function<void()> ApplyEffectLights;       // the live light effects on the device
   std::function<void(int layer)> DrawEffectLayer;  // -1: the screen layer
   std::function<void()> DestroyAllEffects;         // when the holder ends
 };

@@ -14,6 +14,7 @@
 #include "host/base/win_types.h"
 #include "host/sys/sys.h"
 #include "host/text/font_raster.h"
+#include "host/win/win_types.h"
 
 namespace ostrel::settings {
 

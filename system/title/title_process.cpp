@@ -11,7 +11,9 @@
 #include "core/has_3d_services.h"
 #include "core/sound/sound.h"
 #include "core/surroundings_service.h"
+#include "host/ui/ui.h"
 #include "host/win/win.h"
+#include "platform/d3d/d3d_application.h"
 #include "platform/files/data_path.h"
 #include "platform/files/file_access.h"
 #include "platform/files/local_memory.h"
@@ -19,6 +21,7 @@
 #include "scenario/Script.h"
 #include "scenario/state/ScriptVariables.h"
 #include "scenario/layer/Layers.h"
+#include "scenario/save/SaveMenus.h"
 #include "script/ScriptSource.h"
 #include "system/title/gallery.h"
 #include "ui/balloon.h"
@@ -78,6 +81,24 @@ void SetCursorMode(int mode) {
 
 bool DialogMode() {
   return Script::ScenarioHooks().dialog_mode();
+}
+
+// The main menu's first pop-up of its first menu (the load slots), opened at
+// the pointer with its save entries brought up to date, the device's cursor
+// hidden and the game held in the dialog mode while it is open. Without a
+// menu bar (full screen) there is nothing to open.
+void OpenLoadPopup() {
+  const HMENU bar = GetMenu(g_MainWindow);
+  Script::RefreshSaveMenus(bar);
+  const HMENU first = bar ? GetSubMenu(bar, 0) : nullptr;
+  const HMENU popup = first ? GetSubMenu(first, 0) : nullptr;
+  if (g_D3DApplication && g_D3DApplication->device) g_D3DApplication->device->ShowCursor(FALSE);
+  Script::scenario_hooks_t& hooks = Script::ScenarioHooks();
+  hooks.enable_dialog_box(true);
+  POINT at{};
+  GetCursorPos(&at);
+  if (popup) TrackPopupMenuEx(popup, TPM_CENTERALIGN, at.x, at.y, g_MainWindow, nullptr);
+  hooks.enable_dialog_box(false);
 }
 
 // A new hover: the hover time starts over and the balloon closes.
@@ -200,9 +221,10 @@ int CTitleProcess::Update(double dt) {
     s->hoverTime += step;
     for (TitleItem& item : s->items) AdvanceTracks(item.tracks, step);
   }
-  auto& effects = ostrel::core::has_3d_services();
-  if (effects.UpdateEffectCamera) effects.UpdateEffectCamera();
-  if (effects.UpdateEffectsFwd) effects.UpdateEffectsFwd(step);
+  ostrel::core::has_3d_services_t& effects = ostrel::core::has_3d_services();
+  effects.UpdateEffectCamera();
+  effects.ApplyEffectLights();
+  effects.UpdateEffectsFwd(step);
   if (s && s->endRequest) {
     Draw();
     CaptureScreen(nullptr);
@@ -324,8 +346,7 @@ int CTitleProcess::WindowMessage(HWND, UINT message, WPARAM wparam, LPARAM lpara
       s->rightHeld = false;
       return 0;
     case WM_USER:
-      // The main menu's pop-up has no place in this program's window; the
-      // message is taken so that nothing else acts on it.
+      OpenLoadPopup();
       return 0;
     default:
       return 1;

@@ -1,9 +1,14 @@
 // The title process: the mouse on its items, the keys through the cursor,
 // the recollection menu holding the input, the calls of an item's label and
 // the end of the title.
+#include "core/has_3d_services.h"
+#include "host/ui/answerer.h"
+#include "host/ui/ui.h"
+#include "scenario/state/ScenarioHooks.h"
 #include "scenario/state/ScriptVariables.h"
 #include "system/title/gallery.h"
 #include "system/title/title_process.h"
+#include "tests/support/core_surroundings_double.h"
 #include "tests/system/title/title_fixture.h"
 #include "ui/list_menu/list_menu.h"
 
@@ -126,6 +131,53 @@ TEST_F(TitleProcess, ExitEndsTheTitleAndAnotherProcessOnTopPutsItAside) {
   EXPECT_EQ(Title::Globals().process, nullptr);
   EXPECT_EQ(Title::State(), nullptr);
   EXPECT_EQ(FindProcessByName("Title"), nullptr);
+}
+
+// Each update brings the effect camera up to date, puts the effect lights on
+// the device and steps the effects, in that order.
+TEST_F(TitleProcess, EachUpdateLightsTheEffectsBeforeTheyStep) {
+  std::vector<std::string> journal;
+  ostrel::core::has_3d_services_t& effects = ostrel::core::has_3d_services();
+  effects.UpdateEffectCamera = [&journal] { journal.push_back("UpdateEffectCamera"); };
+  effects.ApplyEffectLights = [&journal] { journal.push_back("ApplyEffectLights"); };
+  effects.UpdateEffectsFwd = [&journal](double dt) { journal.push_back("UpdateEffectsFwd " + std::to_string(dt)); };
+  process->Update(0.5);
+  EXPECT_EQ(journal, (std::vector<std::string>{"UpdateEffectCamera", "ApplyEffectLights", "UpdateEffectsFwd 0.500000"}));
+}
+
+// The pointer takes the drop shape over a selectable item and the normal one
+// elsewhere.
+TEST_F(TitleProcess, TheHoverShapesThePointer) {
+  ostrel::test::core_surroundings_double_t& shell = ostrel::test::core_surroundings_double_t::get();
+  Send(WM_MOUSEMOVE, 50, 40);
+  Send(WM_MOUSEMOVE, 500, 400);
+  EXPECT_EQ(shell.cursor_modes, (std::vector<int>{2, 1}));
+}
+
+// WM_USER opens the main menu's load slots at the pointer, with the game in
+// the dialog mode meanwhile; the slot chosen there reaches the window.
+TEST_F(TitleProcess, TheUserMessageOpensTheLoadSlotsAtThePointer) {
+  const HMENU bar = CreateMenu();
+  const HMENU file = CreatePopupMenu();
+  const HMENU load = CreatePopupMenu();
+  AppendMenuA(load, MF_STRING, 40205, "slot 6");
+  AppendMenuA(file, MF_POPUP, reinterpret_cast<UINT_PTR>(load), "load");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "file");
+  ASSERT_TRUE(SetMenu(g_MainWindow, bar));
+  std::vector<bool> dialog;
+  Script::ScenarioHooks().enable_dialog_box = [&dialog](bool on) { dialog.push_back(on); };
+  host::ui::answerer().clear();
+  host::ui::answerer().push_popup_command(40205);
+  Drain();
+  EXPECT_EQ(Send(WM_USER, 0, 0), 0);
+  ASSERT_EQ(host::ui::answerer().asked().size(), 1u);
+  EXPECT_EQ(host::ui::answerer().asked()[0].kind, host::ui::asked_t::popup_menu);
+  EXPECT_EQ(dialog, (std::vector<bool>{true, false}));
+  bool chosen = false;
+  for (const posted_t& p : Drain()) chosen = chosen || (p.message == WM_COMMAND && LOWORD(p.wparam) == 40205);
+  EXPECT_TRUE(chosen);
+  SetMenu(g_MainWindow, nullptr);
+  DestroyMenu(bar);
 }
 
 TEST_F(TitleProcess, PagesWrapAroundTheirMaximum) {
