@@ -92,6 +92,7 @@
 #include "platform/sound/Music.h"
 #include "scenario/state/MessageSettings.h"
 #include "scenario/state/ScenarioState.h"
+#include "scenario/state/guide_overlays.h"
 #include "scenario/Script.h"
 #include "scenario/message/SystemSwitches.h"
 #include "scenario/message/MessageWindow.h"
@@ -168,6 +169,12 @@ class program_surroundings_service_t final : public ostrel::core::surroundings_s
   void collect_script_garbage() override {
     if (g_ScriptManager && g_ScriptManager->state) lua_gc(g_ScriptManager->state, LUA_GCCOLLECT, 0);
   }
+};
+
+// The scene draw pass lets go of the operation guides that have faded out.
+class battle_guide_overlays_t final : public Script::operation_guide_overlays_t {
+ public:
+  void DropExpired() override { ostrel::Interface::drop_expired_operation_guides(); }
 };
 
 void InstallCoreServices() {
@@ -247,6 +254,7 @@ void InstallHooks() {
   ostrel::data::install_sound_random();
   ostrel::system::InstallSystemScreens();
   Title::InstallGalleryMarks();
+  Script::operation_guide_overlays_slot().install(std::make_shared<battle_guide_overlays_t>());
 }
 
 int ReportEmptyTables() {

@@ -289,9 +289,14 @@ void step_operation_guides() {
 
 void release_operation_guides() { std::deque<std::shared_ptr<manual_draw_t>>().swap(operation_guides()); }
 
+void drop_expired_operation_guides() {
+  std::erase_if(operation_guides(),
+                [](const std::shared_ptr<manual_draw_t>& guide) { return !guide || guide->finished(); });
+}
+
 bool operation_guide_shown() {
-  auto& guides = operation_guides();
-  std::erase_if(guides, [](const std::shared_ptr<manual_draw_t>& guide) { return !guide || guide->finished(); });
+  drop_expired_operation_guides();
+  const auto& guides = operation_guides();
   return std::any_of(guides.begin(), guides.end(),
                      [](const std::shared_ptr<manual_draw_t>& guide) { return guide->showing(); });
 }

@@ -140,6 +140,9 @@ void step_operation_guides();
 // Lets go of every guide and of the list's storage: the clearing of the game
 // data, and the end of the program before the device goes.
 void release_operation_guides();
+// Lets go of the guides that have faded out and of empty entries (the
+// scene draw pass, each frame).
+void drop_expired_operation_guides();
 // Whether a guide is showing; finished and empty entries leave the list.
 bool operation_guide_shown();
 
