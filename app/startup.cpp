@@ -579,6 +579,9 @@ step_end_t OpenWindowAndDevices() {
     return EndRun(1, "the device could not be created");
   }
   if (!(g_D3DApplication->caps.TextureCaps & D3DPTEXTURECAPS_MIPMAP)) g_MainSettings.MipMap = 0;
+  // Textures made from here on take their mip levels by the setting; the
+  // display page's change of it counts from the next start.
+  g_MipMap = g_MainSettings.MipMap != 0 ? 1 : 0;
   // There is no DirectDraw to report the video memory by kind; the device's
   // own figure is the one there is.
   {

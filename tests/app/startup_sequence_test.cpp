@@ -18,6 +18,7 @@
 #include "host/fs/fs.h"
 #include "interface/sound_fader.h"
 #include "core/sound/sound_services.h"
+#include "platform/d3d/d3d_font.h"
 #include "platform/input/di_application.h"
 #include "platform/sound/DirectSound.h"
 #include "platform/sound/Music.h"
@@ -255,6 +256,19 @@ TEST_F(StartupSequence, TheVoiceSamplesAreWrittenAtExit) {
   EXPECT_FALSE(RegValueExists("voice", "S_"));
   // Start-up gave the sound layer the speaker table.
   EXPECT_EQ(ostrel::sound::speaker_volumes().GetVoiceVolume("*Me"), 0);
+}
+
+// The setting "MipMap" decides whether the textures made after start-up take
+// their mip levels (the device can make them).
+TEST_F(StartupSequence, TheMipMapSettingDecidesWhetherTexturesTakeMipLevels) {
+  for (const DWORD setting : {1u, 0u}) {
+    SCOPED_TRACE(setting);
+    RegWriteDword("main", "MipMap", setting);
+    g_MipMap = setting ? 0 : 1;
+    EXPECT_EQ(RunProgram(two_frames()), 0);
+    EXPECT_EQ(g_MipMap, static_cast<int>(setting));
+  }
+  g_MipMap = 0;
 }
 
 }  // namespace
