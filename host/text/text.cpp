@@ -1,6 +1,8 @@
 #include "host/text/text.h"
 
 #include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 
 #include <bit>
 #include <cerrno>
@@ -577,3 +579,25 @@ int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR text, int length, L
   std::memcpy(out, narrow.data(), narrow.size());
   return static_cast<int>(narrow.size());
 }
+
+namespace {
+
+// Formats with the user's LC_TIME locale's format of the kind (D_FMT, T_FMT).
+std::string user_time_format(const std::tm& local, nl_item kind) {
+  locale_t user = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
+  if (!user) user = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
+  if (!user) return {};
+  char text[256];
+  const std::size_t n = ::strftime_l(text, sizeof text, nl_langinfo_l(kind, user), &local, user);
+  freelocale(user);
+  return host::text::utf8_to_cp932(std::string_view(text, n));
+}
+
+}  // namespace
+
+namespace host::text {
+
+std::string user_date_text(const std::tm& local) { return user_time_format(local, D_FMT); }
+std::string user_time_text(const std::tm& local) { return user_time_format(local, T_FMT); }
+
+}  // namespace host::text

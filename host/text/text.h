@@ -10,6 +10,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -68,6 +69,12 @@ std::wstring cp932_to_wide(std::string_view in);
 std::string wide_to_cp932(std::wstring_view in);
 std::string wide_to_utf8(std::wstring_view in);
 std::wstring utf8_to_wide(std::string_view in);
+
+// A local time in the user's default short date and time formats, as Windows
+// formats them for the user's locale: here the environment's LC_TIME locale
+// (the C locale's formats when that cannot be opened), as CP932 text.
+std::string user_date_text(const std::tm& local);
+std::string user_time_text(const std::tm& local);
 
 // Windows' wide printf reads %s and %c as wide text and %hs/%hc as narrow;
 // the C library reads %s and %c as narrow. Returns the format rewritten so

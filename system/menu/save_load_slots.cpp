@@ -23,6 +23,8 @@ namespace ostrel::system {
 namespace {
 
 constexpr std::uint32_t kDisabledOutline = 0xFF303030u;
+// The date line's text fills a buffer of 1024 bytes with its end mark.
+constexpr std::size_t kDateTextBytes = 1023;
 
 // Per line: text size, colour and outline (0: none).
 struct line_style_t {
@@ -37,14 +39,15 @@ constexpr line_style_t kLines[5] = {{15, 0xFFFFFFFFu, kLineOutline},
                                     {15, 0xFFFFFF80u, 0},
                                     {15, 0xFFFFFF80u, kLineOutline}};
 
-// A slot's last-write time as the local date and time.
+// A slot's last-write time as the local time in the user's date format and
+// time format, "%s %s".
 std::string save_time_text(ULONGLONG file_time) {
   const long long seconds = static_cast<long long>(file_time / 10000000ull) - 11644473600ll;
   const std::time_t t = static_cast<std::time_t>(seconds);
   const std::tm* local = std::localtime(&t);
   if (!local) return {};
-  char text[64];
-  std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", local);
+  std::string text = host::text::user_date_text(*local) + " " + host::text::user_time_text(*local);
+  if (text.size() > kDateTextBytes) text.resize(kDateTextBytes);
   return text;
 }
 

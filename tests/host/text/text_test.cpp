@@ -4,6 +4,8 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -183,6 +185,27 @@ TEST(Text, WideFormatTakesEachArgumentAsWindowsDoes) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.got, c.expected);
   }
+}
+
+// The user's date and time formats come from the environment's LC_TIME
+// locale; one that cannot be opened gives the C locale's.
+TEST(Text, DatesAndTimesTakeTheUsersFormats) {
+  std::tm t{};
+  t.tm_year = 2024 - 1900;
+  t.tm_mon = 4;
+  t.tm_mday = 1;
+  t.tm_hour = 9;
+  t.tm_min = 5;
+  t.tm_sec = 7;
+  const char* saved = std::getenv("LC_ALL");
+  const std::string before = saved ? saved : "";
+  for (const char* locale : {"C", "xx_XX.no-such-locale"}) {
+    SCOPED_TRACE(locale);
+    ::setenv("LC_ALL", locale, 1);
+    EXPECT_EQ(host::text::user_date_text(t), "05/01/24");
+    EXPECT_EQ(host::text::user_time_text(t), "09:05:07");
+  }
+  saved ? ::setenv("LC_ALL", before.c_str(), 1) : ::unsetenv("LC_ALL");
 }
 
 TEST(Text, WindowsWideFormatsReadArgumentsAsOnWindows) {

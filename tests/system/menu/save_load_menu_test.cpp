@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <regex>
+#include <string>
+
 #include "host/win/win.h"
 #include "scenario/message/SystemSwitches.h"
 #include "scenario/save/SlotFiles.h"
@@ -154,7 +158,14 @@ TEST_F(SaveLoadScreen, CopyAsksOnlyOverAnOccupiedSlotAndDeleteAsks) {
 TEST_F(SaveLoadScreen, WhichSlotsCanBeChosen) {
   occupy(3, "three");
   {
+    // The save's time in the user's date and time formats (the C locale's here).
+    const char* saved_locale = std::getenv("LC_ALL");
+    const std::string before = saved_locale ? saved_locale : "";
+    ::setenv("LC_ALL", "C", 1);
     auto save = open<save_menu_t>();
+    saved_locale ? ::setenv("LC_ALL", before.c_str(), 1) : ::unsetenv("LC_ALL");
+    EXPECT_TRUE(std::regex_match(save->item(3)->lines[3].text, std::regex(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d)")))
+        << save->item(3)->lines[3].text;
     EXPECT_TRUE(save->item(4)->selectable) << "an empty slot on the save screen";
     EXPECT_EQ(host::text::cp932_to_utf8(save->item(4)->lines[1].text), "データ無し");
     EXPECT_TRUE(save->item(4)->lines[3].text.empty());
