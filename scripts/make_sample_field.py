@@ -445,45 +445,92 @@ def training_field(folder):
     ], folder)
 
 
-def walker_pixel(direction, frame, x, y):
+# The walker's poses, one sheet row each: standing, the two running frames,
+# then the poses of the effect test scene's actions.
+STAND, RUN_A, RUN_B, STRIKE, CAST, HURT, GUARD, LYING, HOP = range(9)
+POSES = 9
+
+
+def walker_pixel(direction, pose, x, y):
     """A small figure in a red tunic seen from one of eight directions
-    (0 its back, 4 its front, counted clockwise seen from above); running
-    frames swing its legs."""
+    (0 its back, 4 its front, counted clockwise seen from above): standing,
+    running (its legs swing), striking (a sword held out), casting (arms up
+    under a glow), hurt (flushed, bent), guarding (a shield before it), lying
+    down, or in the air."""
     cx = WALKER_W / 2
+    if pose == LYING:
+        # Flat on the ground: the head at one side, the body along the bottom.
+        if ((x + 0.5 - 7) / 6) ** 2 + ((y + 0.5 - 57) / 6) ** 2 <= 1:
+            return (80, 50, 30, 255)
+        if 53 <= y < 62 and 12 <= x < 30:
+            return (200, 50, 40, 255) if x < 23 else (60, 60, 90, 255)
+        return (0, 0, 0, 0)
+    lift = 10 if pose == HOP else 0
+    y += lift
     face = math.sin(direction * math.pi / 4)  # where its face turns, left to right
     front = -math.cos(direction * math.pi / 4)  # 1 facing the viewer
-    if ((x + 0.5 - cx) / 7) ** 2 + ((y + 0.5 - 14) / 7) ** 2 <= 1:  # head
-        if front > -0.5 and ((x + 0.5 - cx - 4 * face) / 4) ** 2 + ((y + 0.5 - 15) / 4) ** 2 <= 1:
-            return (240, 200, 160, 255)
+    bend = 3 if pose == HURT else 0
+    if pose == CAST and ((x + 0.5 - cx) / 12) ** 2 + ((y + 0.5 - 4) / 5) ** 2 <= 1:
+        return (150, 220, 255, 200)  # the glow over the raised hands
+    if ((x + 0.5 - cx - bend) / 7) ** 2 + ((y + 0.5 - 14 - bend) / 7) ** 2 <= 1:  # head
+        if front > -0.5 and ((x + 0.5 - cx - bend - 4 * face) / 4) ** 2 + ((y + 0.5 - 15 - bend) / 4) ** 2 <= 1:
+            return (255, 150, 130, 255) if pose == HURT else (240, 200, 160, 255)
         return (80, 50, 30, 255)
+    if pose == STRIKE and 26 <= y < 29 and (x >= cx + 6 if face >= 0 else x < cx - 6):  # the sword held out
+        return (220, 220, 230, 255)
+    if pose == CAST and 6 <= y < 22 and abs(abs(x + 0.5 - cx) - 7) <= 1.5:  # arms up
+        return (240, 200, 160, 255)
+    if pose == GUARD and 22 <= y < 42 and abs(x + 0.5 - cx - 6 * face) <= 6:  # the shield
+        return (90, 110, 170, 255)
     if 21 <= y < 44 and abs(x + 0.5 - cx) <= 8 - (y - 21) * 0.1:  # tunic
         return (200, 50, 40, 255)
-    swing = (3 if frame == 1 else -3 if frame == 2 else 0)
+    swing = (3 if pose == RUN_A else -3 if pose == RUN_B else 0)
     for side, sign in ((-3, 1), (3, -1)):
         if 44 <= y < 62 and abs(x + 0.5 - (cx + side + sign * swing * (y - 44) / 18)) <= 2:
             return (60, 60, 90, 255)
     return (0, 0, 0, 0)
 
 
+# The effect test scene's ten actions (Shift and 1 to 9, 0): each a motion
+# per direction, made of poses, and its frame time in milliseconds.
+ACTIONS = [
+    ("ATTACK0", 120, [STAND, STRIKE, STRIKE, STAND]),
+    ("ATTACK10", 90, [STRIKE, STAND, STRIKE, STRIKE, STAND]),
+    ("CAST0", 150, [CAST, CAST, STAND]),
+    ("CAST1", 150, [CAST, STAND, CAST, CAST, STAND]),
+    ("DAMAGE", 120, [HURT, HURT, STAND]),
+    ("DEFENSE", 200, [GUARD, GUARD, STAND]),
+    ("JUMP0", 100, [HOP, HOP, STAND]),
+    ("JUMP1", 100, [HOP, STAND, HOP, STAND]),
+    ("FAINT", 200, [HURT, LYING, LYING, LYING]),
+    ("BASIC", 150, [STAND, RUN_A, STAND]),
+]
+
+
 def training_walker(folder):
-    """STAND_0..7 (one frame each) and RUN_0..7 (two frames each) on a
-    256 x 192 sheet: column d is direction d, row 0 standing, rows 1 and 2
-    running."""
+    """STAND_0..7 (one frame each), RUN_0..7 (two frames each) and the ten
+    actions of the effect test scene in every direction, on a 256 x 576
+    sheet: column d is direction d, row r pose r."""
     cells, animations, places = [], [], {}
+
+    def frame(d, pose):
+        return 1 + d * POSES + pose
+
     for d in range(8):
-        for row in range(3):
-            number = 1 + d * 3 + row
-            cells.append((number, d * WALKER_W, row * WALKER_H))
-            places[(d, row)] = (d, row)
-        animations.append(("STAND_%d" % d, "s500p%d" % (1 + d * 3)))
-        animations.append(("RUN_%d" % d, "s120p%d-%d" % (2 + d * 3, 3 + d * 3)))
+        for pose in range(POSES):
+            cells.append((frame(d, pose), d * WALKER_W, pose * WALKER_H))
+            places[(d, pose)] = (d, pose)
+        animations.append(("STAND_%d" % d, "s500p%d" % frame(d, STAND)))
+        animations.append(("RUN_%d" % d, "s120p%d-%d" % (frame(d, RUN_A), frame(d, RUN_B))))
+        for name, ms, poses in ACTIONS:
+            animations.append(("%s_%d" % (name, d), "s%dp%s" % (ms, ",".join(str(frame(d, p)) for p in poses))))
 
     def sheet(x, y):
         at = places.get((x // WALKER_W, y // WALKER_H))
         return walker_pixel(at[0], at[1], x % WALKER_W, y % WALKER_H) if at else (0, 0, 0, 0)
 
     name = f"{TRAINING}_walker"
-    sample_png.write_png(os.path.join(folder, name + ".png"), 8 * WALKER_W, 3 * WALKER_H, sheet)
+    sample_png.write_png(os.path.join(folder, name + ".png"), 8 * WALKER_W, POSES * WALKER_H, sheet)
     with open(os.path.join(folder, name + ".spr"), "wb") as f:
         f.write(spa4(name + ".png", cells, animations, (WALKER_W, WALKER_H), (-WALKER_W // 2, -WALKER_H)))
 

@@ -551,17 +551,35 @@ TEST_F(EffTestControls, TheDirectionKeysAndTheStickMakeTheMoveAxis) {
   EXPECT_EQ(D3DXVECTOR3(0, 0, 0), Scene().StickDirection(0, 0));
 }
 
-TEST_F(EffTestControls, AnActionStopsTheWalkForItsLength) {
-  Frame(Keys({DIK_LSHIFT, DIK_1}));
-  // The walker has no attack: the action takes no time and the figure
-  // walks on.
-  EXPECT_EQ(0.0, Scene().ActionTimer());
-  EXPECT_EQ(0, pashen::EffTestState().selectedAction);
-  EXPECT_EQ("ATTACK0_%d", std::static_pointer_cast<pashen::CSpriteObj>(Figure())->DesiredMotion());
+// The ten actions (Shift with 1 to 9 and 0) play their motions on the
+// sample's walker; a one-shot action holds the figure still for its length.
+TEST_F(EffTestControls, TheTenActionsPlayOnTheFigureForTheirLength) {
+  const struct {
+    BYTE key;
+    const char* motion;
+    double seconds;  // the motion's frames times its frame time
+  } actions[] = {{DIK_1, "ATTACK0_%d", 0.48}, {DIK_2, "ATTACK10_%d", 0.45}, {DIK_3, "CAST0_%d", 0.45},
+                 {DIK_4, "CAST1_%d", 0.75},   {DIK_5, "DAMAGE_%d", 0.36},   {DIK_6, "DEFENSE_%d", 0.6},
+                 {DIK_7, "JUMP0_%d", 0.3},    {DIK_8, "JUMP1_%d", 0.4},     {DIK_9, "FAINT_%d", 0.8},
+                 {DIK_0, "BASIC_%d", 0.45}};
+  const auto motion = [this] { return std::static_pointer_cast<pashen::CSpriteObj>(Figure())->DesiredMotion(); };
+  for (const auto& a : actions) {
+    SCOPED_TRACE(a.motion);
+    Frame(Keys({DIK_LSHIFT, a.key}));
+    EXPECT_EQ(a.motion, motion());
+    EXPECT_NEAR(a.seconds - kFrame, Scene().ActionTimer(), 1e-6);
+    const D3DXVECTOR3 before = Figure()->GetPosition();
+    Frame(Keys({DIK_DOWN}));
+    EXPECT_EQ(a.motion, motion()) << "the action goes on";
+    EXPECT_EQ(before, Figure()->GetPosition()) << "the figure keeps still";
+    for (int i = 0; i < 30 && Scene().ActionTimer() > 0; ++i) Frame({});
+    EXPECT_EQ(0.0, Scene().ActionTimer());
+  }
   // A looping action (Z held) plays until the figure moves.
   Frame(Keys({DIK_LSHIFT, DIK_Z, DIK_2}));
   EXPECT_EQ(2, pashen::EffTestState().selectedAction);
   EXPECT_TRUE(pashen::EffTestState().actionLoop);
+  EXPECT_EQ(0.0, Scene().ActionTimer());
   Frame(Keys({DIK_DOWN}));
   EXPECT_EQ(0, pashen::EffTestState().selectedAction);
 }
