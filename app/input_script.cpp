@@ -9,10 +9,12 @@
 #include <sstream>
 #include <utility>
 
+#include "app/screenshot.h"
 #include "base/clock.h"
 #include "base/log_print.h"
 #include "core/frame_input.h"
 #include "host/fs/fs.h"
+#include "host/gpu/gpu.h"
 #include "host/input/headless/headless_input.h"
 #include "host/input/input_types.h"
 #include "host/win/headless/headless_win.h"
@@ -113,6 +115,27 @@ std::string read_line(std::string_view line, input_event_t& event) {
   return {};
 }
 
+// "FRAME shot NAME": a shot's line, or a reason it does not read.
+std::string read_shot(std::string_view line, input_shot_t& shot) {
+  std::istringstream words{std::string(line)};
+  std::vector<std::string> w{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+  if (w.size() != 3) return "expected FRAME shot NAME";
+  shot.frame = read_count(w[0], 1'000'000'000);
+  if (shot.frame == 0) return "the frame \"" + w[0] + "\" is not a whole number from 1";
+  const bool plain = !w[2].empty() && w[2].size() <= 64 && std::all_of(w[2].begin(), w[2].end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+  });
+  if (!plain) return "the shot's name \"" + w[2] + "\" is not letters, digits, _ and -";
+  shot.name = w[2];
+  return {};
+}
+
+bool is_shot_line(std::string_view line) {
+  std::istringstream words{std::string(line)};
+  std::string frame, kind;
+  return (words >> frame >> kind) && kind == "shot";
+}
+
 }  // namespace
 
 int ScriptedKeyCode(std::string_view name) {
@@ -157,6 +180,14 @@ input_script_t ParseInputScript(std::string_view text) {
     ++number;
     line = line.substr(0, line.find('#'));
     if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+    if (is_shot_line(line)) {
+      input_shot_t shot;
+      if (std::string why = read_shot(line, shot); !why.empty())
+        script.errors.push_back("line " + std::to_string(number) + ": " + why);
+      else
+        script.shots.push_back(std::move(shot));
+      continue;
+    }
     input_event_t event;
     if (std::string why = read_line(line, event); !why.empty()) {
       script.errors.push_back("line " + std::to_string(number) + ": " + why);
@@ -166,6 +197,8 @@ input_script_t ParseInputScript(std::string_view text) {
   }
   std::stable_sort(script.events.begin(), script.events.end(),
                    [](const input_event_t& a, const input_event_t& b) { return a.frame < b.frame; });
+  std::stable_sort(script.shots.begin(), script.shots.end(),
+                   [](const input_shot_t& a, const input_shot_t& b) { return a.frame < b.frame; });
   return script;
 }
 
@@ -178,6 +211,7 @@ bool LoadInputScript(const std::string& path, input_script_t& script) {
     return false;
   }
   script = ParseInputScript(text);
+  script.shot_folder = host::fs::parent_path(path);
   for (const std::string& error : script.errors)
     print_log("input: \"%s\" %s (skipped)", path.c_str(), error.c_str());
   print_log("input: %zu events from \"%s\"", script.events.size(), path.c_str());
@@ -224,9 +258,30 @@ void InputReplay::UseFrameClock() {
   SetClockSource(&ReplayFrameClock);
 }
 
+void InputReplay::KeepShots(long frame) {
+  const std::vector<input_shot_t>& shots = m_Script.shots;
+  for (; m_NextShot < shots.size() && shots[m_NextShot].frame < frame; ++m_NextShot) {
+    const input_shot_t& shot = shots[m_NextShot];
+    const std::string file =
+        (m_Script.shot_folder.empty() ? std::string() : m_Script.shot_folder + "/") + shot.name + ".png";
+    const bool kept = m_ShotDrawn && shot.frame == m_LastFrame && SaveScreenshotTo(file);
+    print_log("input: frame %ld: shot \"%s\" %s", shot.frame, shot.name.c_str(), kept ? "kept" : "not kept");
+  }
+  if (m_ShotDrawn) host::gpu::set_pixels_unseen(m_UnseenBeforeShot);
+  m_ShotDrawn = false;
+}
+
 void InputReplay::BeforeFrame(long frame) {
   g_ReplayFrame.store(frame, std::memory_order_relaxed);
   ConfirmArrivals();
+  KeepShots(frame);
+  m_LastFrame = frame;
+  // A frame with a shot draws its pixels, whatever the run draws otherwise.
+  if (m_NextShot < m_Script.shots.size() && m_Script.shots[m_NextShot].frame == frame) {
+    m_UnseenBeforeShot = host::gpu::pixels_unseen();
+    host::gpu::set_pixels_unseen(false);
+    m_ShotDrawn = true;
+  }
   const std::vector<input_event_t>& events = m_Script.events;
   for (; m_Next < events.size() && events[m_Next].frame <= frame; ++m_Next) {
     const input_event_t& e = events[m_Next];

@@ -6,7 +6,13 @@
 //
 // FRAME counts the loop's frames from 1; the event is in place when that
 // frame polls the devices. A key reaches the window as a key message too,
-// as a real keyboard's does. During the replay the clock steps 1/30 s a frame. KEY is a key as the key configuration names it
+// as a real keyboard's does. A line
+//
+//   FRAME shot NAME
+//
+// keeps the picture of that frame as NAME.png beside the input file (NAME
+// of letters, digits, "_" and "-"); the frame draws its pixels even in a
+// run whose frames nobody sees. During the replay the clock steps 1/30 s a frame. KEY is a key as the key configuration names it
 // ("Enter", "Space", "Ctrl", "Shift", "Tab", "Esc", "Up", "Down", "Left",
 // "Right"), a letter, a digit, F1 to F12, or a pad button "Button N" (1 to
 // 32). "#" starts a comment; blank lines are skipped. A line that does not
@@ -26,8 +32,16 @@ struct input_event_t {
   friend bool operator==(const input_event_t&, const input_event_t&) = default;
 };
 
+struct input_shot_t {
+  long frame = 0;
+  std::string name;
+  friend bool operator==(const input_shot_t&, const input_shot_t&) = default;
+};
+
 struct input_script_t {
   std::vector<input_event_t> events;  // by frame, lines of one frame in file order
+  std::vector<input_shot_t> shots;    // by frame
+  std::string shot_folder;            // the input file's folder
   std::vector<std::string> errors;    // "line N: why", one per skipped line
   bool uses_pad() const;
 };
@@ -53,8 +67,12 @@ class InputReplay {
   // frame's input record, then puts every event of this frame (and any
   // skipped before it) in place.
   void BeforeFrame(long frame);
-  // Logs whether the last frame's events reached the input record.
-  void AfterRun() { ConfirmArrivals(); }
+  // Logs whether the last frame's events reached the input record, and keeps
+  // the picture of a shot of the last frame.
+  void AfterRun() {
+    ConfirmArrivals();
+    KeepShots(m_LastFrame + 1);
+  }
   // From now on the program's clock counts the replayed frames, 1/30 s each
   // (it starts again from 0), so the game's timed waits and motions take the
   // same frames on any machine and the scripted presses meet them.
@@ -64,11 +82,17 @@ class InputReplay {
 
  private:
   void ConfirmArrivals();
+  // Saves the pictures of the shots of frames before `frame`.
+  void KeepShots(long frame);
 
   input_script_t m_Script;
   std::size_t m_Next = 0;
   std::size_t m_Unconfirmed = 0;  // the first event put in place but not yet looked for
   int m_Pad = 0;
+  std::size_t m_NextShot = 0;
+  long m_LastFrame = 0;
+  bool m_UnseenBeforeShot = false;
+  bool m_ShotDrawn = false;  // the frame before drew its pixels for a shot
 };
 
 // Reads FILE and logs what did not read; false (logged) when the file cannot

@@ -106,6 +106,19 @@ TEST(InputScript, AFileIsReadAndItsBadLinesLogged) {
   EXPECT_NE(log.text().find("could not be read"), std::string::npos) << log.text();
 }
 
+// "FRAME shot NAME" keeps the frame's picture under a plain name; the shots
+// come in frame order beside the events.
+TEST(InputScript, ShotLinesNameThePicturesOfTheirFrames) {
+  const input_script_t got = ParseInputScript(
+      "9 shot after_strike\n3 down Enter\n4 shot first-look\n5 shot ../out\n6 shot\n0 shot zero\n7 shot a b\n");
+  EXPECT_EQ(got.shots, (std::vector<input_shot_t>{{4, "first-look"}, {9, "after_strike"}}));
+  EXPECT_EQ(got.events, (std::vector<input_event_t>{{3, true, false, DIK_RETURN}}));
+  EXPECT_EQ(got.errors, (std::vector<std::string>{"line 4: the shot's name \"../out\" is not letters, digits, _ and -",
+                                                  "line 5: expected FRAME shot NAME",
+                                                  "line 6: the frame \"0\" is not a whole number from 1",
+                                                  "line 7: expected FRAME shot NAME"}));
+}
+
 // The replay goes in where the real keyboard and pad come in: the input
 // object's poll reads it, and the frame's input record shows it at its frame.
 TEST(InputScript, ReplayedEventsReachTheInputRecordAtTheirFrames) {
