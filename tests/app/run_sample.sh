@@ -276,9 +276,10 @@ fi
 if part drop; then
 # Inside the dungeon Esc opens the camp's command menu on the running battle;
 # Enter opens the belongings (the list starts on its tidy row), two Downs
-# reach the herbs and Enter opens their actions. Three Downs pass the greyed
-# use actions to "Put down", and Enter drops the whole stack at the player's
-# feet: the battle log says so. Four Escs close the menus.
+# reach the herbs and Enter opens their actions. Four Downs pass the use
+# actions (use, throw, offer, read) to "Put down", and Enter drops the whole
+# stack at the player's feet: the battle log says so. Four Escs close the
+# menus.
 awk '!/^#/' "$prelude" >"$root/drop.txt"
 cat >>"$root/drop.txt" <<'DROP'
 269 down Esc
@@ -297,6 +298,8 @@ cat >>"$root/drop.txt" <<'DROP'
 344 up Down
 350 down Down
 352 up Down
+357 down Down
+359 up Down
 364 down Enter
 366 up Enter
 379 down Esc
@@ -309,7 +312,7 @@ cat >>"$root/drop.txt" <<'DROP'
 411 up Esc
 DROP
 timeout 240 "$exe" --headless --seed 1 --frames 415 --input "$root/drop.txt"
-grep -q '^input: 50 of 50 events replayed' "$log" || { echo "the drop's keys were not replayed"; cat "$log"; exit 1; }
+grep -q '^input: 52 of 52 events replayed' "$log" || { echo "the drop's keys were not replayed"; cat "$log"; exit 1; }
 grep -q '^battle log: You put Healing herb x3 down.' "$log" || { echo "the herbs were not put down"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the drop reads a file the sample does not ship"; exit 1; }
 fi
