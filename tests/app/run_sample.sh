@@ -95,8 +95,9 @@ cat >"$root/roll.txt" <<'ROLL'
 11 down Enter
 12 up Enter
 ROLL
-# The roll is over and the title back by frame 305.
-timeout 240 "$exe" --headless --frames 310 --input "$root/roll.txt"
+# The roll runs on the frames it draws: it is over and the title back by
+# frame 325.
+timeout 240 "$exe" --headless --frames 330 --input "$root/roll.txt"
 grep -q '^title: item 3 chosen' "$log" && grep -q '^title: the staff roll begins true' "$log" ||
   { echo "the staff roll did not begin"; cat "$log"; exit 1; }
 grep -q '^title: the staff roll is over' "$log" && [ "$(grep -c '^title: the title is shown, items true' "$log")" = 2 ] ||
