@@ -419,17 +419,17 @@ grep -a 'File not found' "$log" && { echo "the detour reads a file the sample do
 fi
 if part town; then
 # The town's places in turn: Up, pressed until it stands on the topmost
-# place (the camp), then Down to the place and Enter; Esc leaves each without
-# a trade. The camp, the shop and the refinery report their "Result", the
-# storage and the delivery counter none; the town comes back after each,
-# with its money and belongings. Then the way back to the title: the title
-# is shown again.
+# place (the way to the dungeon), then Down to the place and Enter; Esc
+# leaves each without a trade. The camp, the shop and the refinery report
+# their "Result", the storage and the delivery counter none; the town comes
+# back after each, with its money and belongings. Then the way back to the
+# title: the title is shown again.
 awk '!/^#/ && $1 < 130' "$prelude" >"$root/town.txt"
 keys() { local f=$1 key; shift; for key in "$@"; do echo "$f down $key"; echo "$((f + 2)) up $key"; f=$((f + 12)); done; }
 f=134
 for place in 0 1 2 3 4 5; do
   keys $f Up Up Up Up Up Up Up; f=$((f + 84))
-  for ((i = 0; i < place; i++)); do keys $f Down; f=$((f + 12)); done
+  for ((i = 0; i <= place; i++)); do keys $f Down; f=$((f + 12)); done
   keys $f Enter; [ "$place" = 5 ] || keys $((f + 25)) Esc; f=$((f + 70))
 done >>"$root/town.txt"
 # The title is back within a few frames of the last Enter.
@@ -444,14 +444,14 @@ grep -q '^town: back to the title' "$log" && [ "$(grep -c '^title: the title is 
 grep -a 'File not found' "$log" && { echo "the town reads a file the sample does not ship"; exit 1; }
 fi
 if part camp; then
-# In the town the camp (Right, then Up three times from the title's first
-# item, and Enter) opens its command menu: the belongings list (command 47)
+# In the town the camp (Down twice from the title's first item, and Enter)
+# opens its command menu: the belongings list (command 47)
 # puts its first item into shortcut 1 (the key 1); the configuration
 # (command 88) turns the battle skip on in the battle options, then binds the
 # attack (the decide, the first row of the keyboard's key list) to the key
 # A: the capture takes the first key pressed. Esc leaves the lists and the
-# camp, and the town comes back; Down, pressed until it stands on the way to
-# the dungeon (the camp's menus leave the pointer where their cursor was),
+# camp, and the town comes back; Up, pressed until it stands on the way to
+# the dungeon at the top (the camp's menus leave the pointer where their cursor was),
 # and Enter go down. In the dungeon the key 1 opens the shortcuts on slot 1
 # and Enter uses it; the battle's menu key (Esc) opens the camp, whose skill
 # list (command 50) lists the player's skills. The key file and the
@@ -459,11 +459,11 @@ if part camp; then
 # controls (F2) name A.
 awk '!/^#/ && $1 < 130' "$prelude" >"$root/camp.txt"
 keys() { local f=$1 key; shift; for key in "$@"; do echo "$f down $key"; echo "$((f + 2)) up $key"; f=$((f + 8)); done; }
-{ keys 134 Right; keys 154 Up Up Up Enter
+{ keys 134 Down; keys 154 Down Enter
   keys 200 Enter Down 1 Esc Down Enter Down Enter Enter Esc Up Enter Enter Enter
   keys 324 A
   keys 344 Esc Esc Esc Esc
-  for f in 400 410 420 430; do keys $f Down; done
+  for f in 400 410 420 430; do keys $f Up; done
   keys 442 Enter
   # The first floor's run starts in frame 443.
   keys 555 1 Enter
