@@ -110,6 +110,7 @@
 #include "settings/start_page.h"
 #include "settings/volume.h"
 #include "system/menu/openers.h"
+#include "system/quit_questions.h"
 #include "system/screens.h"
 #include "system/title/gallery.h"
 #include "ui/list_menu/list_menu.h"
@@ -623,6 +624,9 @@ void StartGame(const startup_options_t& options) {
   ReportEmptyTables();
   ReportNeutralServices();
 
+  // Headless, a run nobody sits at has its quit question answered as the
+  // other questions are, so a script that quits ends the run.
+  ostrel::system::AnswerQuitQuestionByScript(options.headless && ScriptedRun(options));
   Script::RestoreInterruptSave();
   Script::InitScenarioVariables(true, false);
   Script::LoadVoiceSettings();

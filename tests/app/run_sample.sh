@@ -79,6 +79,14 @@ grep -q '^story: page 1 shown' "$log" && { echo "the story began without a choic
 timeout 240 "$exe" --headless --frames 30 --input "$prelude"
 grep -q '^title: item 1 chosen' "$log" && grep -q '^title: a new game begins' "$log" &&
   grep -q '^story: page 1 shown' "$log" || { echo "the new-game item did not begin the story"; cat "$log"; exit 1; }
+# 終了 asks first; nobody sits at a scripted run, so the scripted answerer
+# answers the question, and the run ends long before its last frame.
+keys() { local f=$1 key; shift; for key in "$@"; do echo "$f down $key"; echo "$((f + 1)) up $key"; f=$((f + 3)); done; }
+keys 2 Down Down Down Down Enter >"$root/quit.txt"
+timeout 120 "$exe" --headless --frames 100000 --input "$root/quit.txt" ||
+  { echo "the title's 終了 did not end the run"; cat "$log"; exit 1; }
+grep -q '^title: item 4 chosen' "$log" && grep -q '^quit: the scripted answerer answered the quit question yes' "$log" ||
+  { echo "the quit question was not answered by the scripted answerer"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the title reads a file the sample does not ship"; exit 1; }
 fi
 if part roll; then
