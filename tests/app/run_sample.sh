@@ -399,9 +399,18 @@ cat >>"$root/detour.txt" <<'DETOUR'
 568 up Enter
 576 down Enter
 578 up Enter
+600 down Esc
+602 up Esc
+615 down Esc
+617 up Esc
+630 down Esc
+632 up Esc
+645 down Esc
+647 up Esc
 DETOUR
-# The rank is bought by frame 577.
-timeout 240 "$exe" --headless --frames 585 --input "$root/detour.txt"
+# The rank is bought by frame 577; Esc leaves the lists and the barn, and
+# the town shows by frame 655.
+timeout 240 "$exe" --headless --frames 665 --input "$root/detour.txt"
 grep -q '^story: answered Result 1 Code 1' "$log" || { echo "the question's second answer was not taken"; cat "$log"; exit 1; }
 grep -q "^story: the map's way chosen, Code 2" "$log" || { echo "the map's link was not chosen"; cat "$log"; exit 1; }
 # The training field's way opens the field itself after its page: the
@@ -423,6 +432,8 @@ grep -q '^camp: Fern built up by 1, to level 2' "$log" || { echo "the companion 
 grep -q '^camp: Fern takes 5 youkon (5, 0, 0), the pool holds 15' "$log" ||
   { echo "the companion was given no youkon"; cat "$log"; exit 1; }
 grep -q '^camp: Fern reached youriki rank 1' "$log" || { echo "the companion's youriki rank was not bought"; cat "$log"; exit 1; }
+# The level bought is the companion's own: the town shows it.
+grep -q '^town: companions Fern level 2, ' "$log" || { echo "the town does not show the level bought"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the detour reads a file the sample does not ship"; exit 1; }
 fi
 if part town; then
