@@ -9,13 +9,14 @@
 # the read colour, then that the command-line
 # screenshot and an unusable write folder are reported, and that failures of
 # the command line and of the start end with a status that says so.
-# The checks fall in nineteen parts, each with runs of its own, so that ctest
+# The checks fall in twenty parts, each with runs of its own, so that ctest
 # runs them side by side: "story", "title", "roll" (the staff roll), "buttons", "backlog", "battle",
 # "hunters", "scatter", "drop", "detour", "town", "camp", "command line",
 # "write folder" (a screenshot or a write folder that cannot be written),
 # "start", "home" (a run without HOME),
 # "disguise" (F1's black screen), "exclamation" (an enemy met in a
-# corridor) and "wake" (a sleeping mole woken), named as the third
+# corridor), "wake" (a sleeping mole woken) and "new game" (a purchase,
+# then a second new game from the title), named as the third
 # argument; without one every part runs in turn. The game opens on its
 # title, whose new-game item the prelude's first keys choose. In "hunters"
 # three bats come for the waiting party and knock it back with their blows,
@@ -659,5 +660,33 @@ first_end=$(grep -n '^battle log: Wanderer regenerates' "$log" | head -1 | cut -
 woken=$(grep -n '^battle: Mole wakes up' "$log" | head -1 | cut -d: -f1)
 [ -n "$first_end" ] && [ "$first_end" -lt "$woken" ] || { echo "the mole woke before the player came next to it"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the walk to the mole reads a file the sample does not ship"; exit 1; }
+fi
+if part "new game"; then
+# A new game after the town's way back to the title starts as the first. The
+# first game buys a short sword in the shop (Buy, the sword, "Buy 1" with
+# Enter: paid for once, and the count list closes; Esc leaves the goods and
+# the shop), takes the way back to the title (Up, pressed until it stands on
+# the way to the dungeon, then Down to the last place) and begins a new game
+# (Up to "はじめから"), whose story the shared prelude plays again.
+before=$( [ -f "$log" ] && wc -l <"$log" || echo 0)
+keys() { local f=$1 key; shift; for key in "$@"; do echo "$f down $key"; echo "$((f + 2)) up $key"; f=$((f + 12)); done; }
+{ awk '!/^#/ && $1 < 130' "$prelude"
+  keys 134 Down; keys 154 Down Down Enter
+  keys 225 Enter; keys 250 Enter; keys 270 Enter; keys 300 Esc Esc Esc
+  keys 380 Up; keys 400 Up Up Up Up Up Up Down Down Down Down Down Down Enter
+  keys 576 Up; keys 596 Up Up Up Enter
+  awk '!/^#/ && $1 >= 30 && $1 < 130 { print $1 + 628, $2, $3 }' "$prelude"; } >"$root/new_game.txt"
+# The second game's town shows by frame 760.
+timeout 240 "$exe" --headless --frames 770 --input "$root/new_game.txt"
+tail -n +"$((before + 1))" "$log" | tr -d '\r' >"$root/new_game.log"
+grep -q '^town: bought for [1-9][0-9]*, the belongings hold ' "$root/new_game.log" ||
+  { echo "the sword was not paid for"; cat "$root/new_game.log"; exit 1; }
+[ "$(grep -c '^camp: the shop closed' "$root/new_game.log")" = 1 ] || { echo "the shop was not left"; cat "$root/new_game.log"; exit 1; }
+starts=$(grep '^start: a new game, ' "$root/new_game.log" | uniq)
+[ "$(grep -c '^start: a new game, ' "$root/new_game.log")" = 2 ] && [ "$(echo "$starts" | wc -l)" = 1 ] ||
+  { echo "the second new game did not start as the first: $starts"; cat "$root/new_game.log"; exit 1; }
+towns=$(grep '^town: money ' "$root/new_game.log")
+[ "$(echo "$towns" | head -1)" = "$(echo "$towns" | tail -1)" ] && [ "$(echo "$towns" | sort -u | wc -l)" -gt 1 ] ||
+  { echo "the second game's town does not hold what the first's did: $towns"; cat "$root/new_game.log"; exit 1; }
 fi
 echo "sample run${only:+ ($only)}: ok"
