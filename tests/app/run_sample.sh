@@ -9,13 +9,14 @@
 # the read colour, then that the command-line
 # screenshot and an unusable write folder are reported, and that failures of
 # the command line and of the start end with a status that says so.
-# The checks fall in twenty parts, each with runs of its own, so that ctest
+# The checks fall in twenty-one parts, each with runs of its own, so that ctest
 # runs them side by side: "story", "title", "roll" (the staff roll), "buttons", "backlog", "battle",
 # "hunters", "scatter", "drop", "detour", "town", "camp", "command line",
 # "write folder" (a screenshot or a write folder that cannot be written),
 # "start", "home" (a run without HOME),
 # "disguise" (F1's black screen), "exclamation" (an enemy met in a
-# corridor), "wake" (a sleeping mole woken) and "new game" (a purchase,
+# corridor), "wake" (a sleeping mole woken), "title quit" (the title's
+# 終了 in a scripted run) and "new game" (a purchase,
 # then a second new game from the title), named as the third
 # argument; without one every part runs in turn. The game opens on its
 # title, whose new-game item the prelude's first keys choose. In "hunters"
@@ -80,6 +81,9 @@ grep -q '^story: page 1 shown' "$log" && { echo "the story began without a choic
 timeout 240 "$exe" --headless --frames 30 --input "$prelude"
 grep -q '^title: item 1 chosen' "$log" && grep -q '^title: a new game begins' "$log" &&
   grep -q '^story: page 1 shown' "$log" || { echo "the new-game item did not begin the story"; cat "$log"; exit 1; }
+grep -a 'File not found' "$log" && { echo "the title reads a file the sample does not ship"; exit 1; }
+fi
+if part "title quit"; then
 # 終了 asks first; nobody sits at a scripted run, so the scripted answerer
 # answers the question, and the run ends long before its last frame.
 keys() { local f=$1 key; shift; for key in "$@"; do echo "$f down $key"; echo "$((f + 1)) up $key"; f=$((f + 3)); done; }
@@ -88,7 +92,6 @@ timeout 120 "$exe" --headless --frames 100000 --input "$root/quit.txt" ||
   { echo "the title's 終了 did not end the run"; cat "$log"; exit 1; }
 grep -q '^title: item 4 chosen' "$log" && grep -q '^quit: the scripted answerer answered the quit question yes' "$log" ||
   { echo "the quit question was not answered by the scripted answerer"; cat "$log"; exit 1; }
-grep -a 'File not found' "$log" && { echo "the title reads a file the sample does not ship"; exit 1; }
 fi
 if part roll; then
 # The third item plays the staff roll (the first roll cannot be skipped);
