@@ -127,6 +127,29 @@ TEST_F(PreferencesPages, TheDialogRemembersItsTabAndTellsTheSceneAfterEveryClose
   EXPECT_EQ(host::ui::answerer().asked()[0].caption, cp("環境設定"));
 }
 
+// F7 to F11 open the pages over the game; pressed while the dialog is open
+// they switch to their pages, as a click on the tab does.
+TEST_F(PreferencesPages, TheFunctionKeysSwitchThePagesOfTheOpenDialog) {
+  std::vector<int> shown;
+  host::ui::answerer().push_dialog_step([&](HWND dialog) {
+    for (const BYTE key : {VK_F8, VK_F11, VK_F7, VK_F10, VK_F9, VK_F9}) {
+      MSG m{};
+      m.hwnd = dialog;
+      m.message = WM_KEYDOWN;
+      m.wParam = key;
+      EXPECT_TRUE(host::ui::translate_modal_key(m)) << int{key};
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+      shown.push_back(static_cast<int>(SendDlgItemMessageA(dialog, s::kPreferencesTab, TCM_GETCURSEL, 0, 0)));
+      EXPECT_EQ(host::ui::pages_of(dialog).size(), 1u) << "one page at a time";
+    }
+    EndDialog(dialog, 0);
+    return true;
+  });
+  s::ShowPreferencesDialog(s::kCommandMessage);
+  EXPECT_EQ(shown, (std::vector<int>{0, 2, 4, 3, 1, 1}));
+  EXPECT_EQ(s::PreferencesLastTab(), 1);
+}
+
 TEST_F(PreferencesPages, SwitchingTabsStoresTheOldPageBeforeTheNewOneReads) {
   bool stored_before_next_page = false;
   host::ui::answerer().push_dialog_step([&](HWND dialog) {
