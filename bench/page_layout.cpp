@@ -4,7 +4,10 @@
 // on a headless machine), the way a page reaches the screen at the fastest
 // text speed: both passes of every line, the reading of every ruby group.
 // Against it, in the same run, the same lines already laid out, one text
-// draw each into the same texture. Prints both medians and, last,
+// draw each into the same texture. Then a text of 64 KB (the short page's
+// lines over and over, one queued line) laid out and rendered the same way,
+// whose cost a byte is held against the short page's (goal: at most twice).
+// Prints the medians, the long text's figures and, last,
 // ratio=<page ms / baseline ms>.
 #include <cstdio>
 #include <cstdlib>
@@ -145,6 +148,31 @@ int main(int argc, char** argv) {
   std::printf("lines=%zu drawn_pieces=%zu runs=%d\n", lines.size(), pieces.size(), runs);
   std::printf("page: %.3f ms (median)\n", page);
   std::printf("pre-laid-out lines: %.3f ms (median)\n", baseline);
+
+  // The 64 KB text: whole lines of the page, so no ruby or tag is cut.
+  std::string longText;
+  std::size_t pageBytes = 0;
+  for (const std::string& line : lines) pageBytes += line.size();
+  while (longText.size() < 64 * 1024)
+    for (const std::string& line : lines) longText += line;
+  auto longFrame = [&] {
+    device->BeginScene();
+    w.pageLines = -1;
+    Script::AppendText(longText.c_str());
+    Script::FlushTextQueue();
+    Script::ResetRenderTarget();
+    device->EndScene();
+    host::gpu::x::gl_finish();
+  };
+  longFrame();
+  std::vector<double> longMs;
+  for (int i = 0; i < (quick ? 1 : 5); ++i) longMs.push_back(bench::TimeMs(longFrame));
+  const double longPage = bench::Median(longMs);
+  const double perByte = longPage / static_cast<double>(longText.size());
+  const double pagePerByte = page / static_cast<double>(pageBytes);
+  std::printf("64 KB text: %zu bytes, %.3f ms (median), %.3f us a byte against %.3f us on the page\n",
+              longText.size(), longPage, perByte * 1000.0, pagePerByte * 1000.0);
+  std::printf("long_text_cost=%.3f (a byte, against the page's; goal at most 2)\n", perByte / pagePerByte);
 
   Script::ReleaseMessageWindows();
   D3DFont::ReleaseAll();

@@ -201,6 +201,12 @@ std::int32_t config_weighted_pick(Xorshift::xorshift_t<64>& generator, bool seco
 
 namespace {
 
+// A price: a value rounded down to a multiple of 10, saturated to int32 and
+// never below 0 (a negative price would pay the player).
+std::int32_t price_in_tens(double value) {
+  return std::max(0, saturate_to_int32(std::trunc(value / 10.0) * 10.0));
+}
+
 std::vector<std::int32_t>& level_values() {
   static std::vector<std::int32_t> table;
   return table;
@@ -217,13 +223,10 @@ const std::vector<std::int32_t>& level_value_table() {
   const double ratio = config.get_double(12, 1.0);
   const std::int32_t step = config.get_int(13, 100);
   std::vector<std::int32_t> values(static_cast<std::size_t>(m) + 1, 0);
-  values[m] = top;
+  values[m] = std::max(0, top);
   // From the top downwards: each level below adds the step, rounded down to
   // a multiple of 10.
-  for (std::int32_t n = m - 1; n >= 1; --n) {
-    const double v = (values[n + 1] * ratio + step) / 10.0;
-    values[n] = saturate_to_int32(std::trunc(v)) * 10;
-  }
+  for (std::int32_t n = m - 1; n >= 1; --n) values[n] = price_in_tens(values[n + 1] * ratio + step);
   if (m > 0) values[0] = 0;
   table = std::move(values);
   return table;
@@ -276,8 +279,7 @@ std::int32_t item_base_value(const info::unitinf_t& row, const item_t* item) {
     std::int32_t v = row_price(row);
     if ((kind == 7 || kind == 8) && item && v > 0) {
       if (item->single() && item->level != 0) {
-        const double raised = (static_cast<double>(v) + level_value(item->level)) / 10.0;
-        v = saturate_to_int32(std::trunc(raised)) * 10;
+        v = price_in_tens(static_cast<double>(v) + level_value(item->level));
       }
       const int appends = item->append_count();
       if (appends != 0) v = saturate_to_int32(std::trunc(v * std::pow(config_t::instance().get_double(16, 1.0), appends)));

@@ -1,5 +1,6 @@
-// The Live2D model files: a settings file, a motion, an expression, a pose
-// or physics (the first byte chooses, the rest is the file). A damaged file
+// The Live2D model files: a settings file (every file it names put through
+// the inside-folder test), a motion, an expression, a pose or physics (the
+// first byte chooses, the rest is the file). A damaged file
 // must be refused cleanly or read with its defaults, and what is read must
 // play on a model for a few steps without reading outside its data.
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/inside_name.h"
 #include "host/live2d/cubism_expression_motion.h"
 #include "host/live2d/cubism_framework.h"
 #include "host/live2d/cubism_model.h"
@@ -19,23 +21,29 @@ namespace {
 
 using namespace Live2D::Cubism::Framework;
 
+// A name the settings give goes through the inside-folder test the loader
+// refuses outside names with.
+void CheckName(const char* name) {
+  if (name) (void)ostrel::stays_inside_folder(name);
+}
+
 void ReadSettings(const std::uint8_t* bytes, csmSizeInt size) {
   ModelSettingJsonEx s(bytes, size);
-  (void)s.GetModelFileName();
+  CheckName(s.GetModelFileName());
   (void)s.GetTextureDirectory();
-  for (csmInt32 i = -1; i <= s.GetTextureCount(); ++i) (void)s.GetTextureFileName(i);
+  for (csmInt32 i = -1; i <= s.GetTextureCount(); ++i) CheckName(s.GetTextureFileName(i));
   for (csmInt32 i = -1; i <= s.GetHitAreasCount(); ++i) (void)s.GetHitAreaId(i), (void)s.GetHitAreaName(i);
-  (void)s.GetPhysicsFileName(), (void)s.GetPoseFileName(), (void)s.GetUserDataFile();
+  CheckName(s.GetPhysicsFileName()), CheckName(s.GetPoseFileName()), CheckName(s.GetUserDataFile());
   csmVector<CubismIdHandle> ids;
   csmVector<csmFloat32> numbers;
   for (csmInt32 i = -1; i <= s.GetExpressionCount(); ++i) {
-    (void)s.GetExpressionName(i), (void)s.GetExpressionFileName(i), (void)s.GetExpressionLipIds(i, ids);
+    (void)s.GetExpressionName(i), CheckName(s.GetExpressionFileName(i)), (void)s.GetExpressionLipIds(i, ids);
     (void)s.GetExpressionEntry(i)["PartsNo"].ToInt(0);
   }
   for (csmInt32 g = -1; g <= s.GetMotionGroupCount(); ++g) {
     const char* group = s.GetMotionGroupName(g);
     for (csmInt32 i = -1; i <= s.GetMotionCount(group); ++i) {
-      (void)s.GetMotionFileName(group, i), (void)s.GetMotionSoundFileName(group, i);
+      CheckName(s.GetMotionFileName(group, i)), CheckName(s.GetMotionSoundFileName(group, i));
       (void)s.GetMotionFadeInTimeValue(group, i), (void)s.GetMotionFadeOutTimeValue(group, i);
       (void)s.GetMotionJumpIndex(group, i), (void)s.GetMotionEndDelay(group, i);
       (void)s.GetMotionLipIds(group, i, ids), (void)s.GetMotionLipWeights(group, i, numbers);

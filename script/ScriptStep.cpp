@@ -140,7 +140,8 @@ bool LoadScript(const char* path) {
 }
 
 bool LuaScript::HasLabel(const char* script, const char* label) {
-  if (!HasState() || g_ScriptManager->frames.empty()) return false;
+  // Without a script the question is the running one's.
+  if (!HasState() || (!script && g_ScriptManager->frames.empty())) return false;
   const auto& frames = g_ScriptManager->frames;
   std::string prefix;
   if (script) {

@@ -41,12 +41,18 @@ constexpr std::size_t move_duration_offset = 0x3C;
 bool continuous_move(system_t* world) { return world && has_main_continuation(*world); }
 
 // The front of a step: orthogonal, the new area grown one cell forward and
-// one to each side; diagonal, the area moved once more; else the area.
+// one to each side (so it keeps the new area's own cells and those beside
+// them); diagonal, the area moved once more; else the area.
 rect_t front_of(const rect_t& area, std::int32_t dir) {
   if (dir < 0 || dir > 7) return area;
   if ((dir & 1) != 0) return moved_area(area, dir);
-  rect_t r = moved_area(area, dir);
-  if (dir == 0 || dir == 4) {
+  const point_t forward = stratum::dir_offset(dir);
+  rect_t r = area;
+  if (forward.x < 0) r.x0 -= 1;
+  if (forward.x > 0) r.x1 += 1;
+  if (forward.y < 0) r.y0 -= 1;
+  if (forward.y > 0) r.y1 += 1;
+  if (forward.x == 0) {
     r.x0 -= 1;
     r.x1 += 1;
   } else {

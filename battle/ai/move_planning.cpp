@@ -255,15 +255,22 @@ std::int32_t approach_target(orders_t& orders, unit::unit_t& unit, std::int32_t 
         break;
       }
     }
+    // The corridor's cells between the unit and the goal run from `lower`
+    // (next to the earlier of the two in the corridor's walking order) to
+    // `upper` (next to the later), and a span that is not empty holds at
+    // least two: the unit heads for the one next to itself, `lower` when it
+    // comes first and `upper` when the goal does. Should that cell be the
+    // unit's own or the goal (a corridor that passes a cell twice), the one
+    // after it inside the span is taken.
     const stratum::corridor_span_t span = floor->corridor_between(here, goal, {});
     if (span.found && span.upper != span.lower) {
       stratum::grid_no cell = stratum::no_cell;
       if (!span.reversed) {
-        cell = *span.upper;
+        cell = *span.lower;
+        if (cell == here || cell == goal) cell = *std::next(span.lower);
       } else {
-        auto last = std::prev(span.lower);
-        cell = *last;
-        if (cell == here || cell == goal) cell = last == span.upper ? stratum::no_cell : *std::prev(last);
+        cell = *span.upper;
+        if (cell == here || cell == goal) cell = *std::prev(span.upper);
       }
       if (cell != stratum::no_cell) {
         if (const std::int32_t c = step_toward_area(orders, unit, kind, no_stay, 0,

@@ -274,11 +274,13 @@ void apply_turn_passives(unit::unit_t& unit, turn_damage_t& summary, orders_t& o
   if ((parts & turn_part_passives) != 0 && ((conditions && !conditions->empty()) || kept > 0)) {
     const int side = side_index(unit);
     for (const std::int32_t kind : {22, 23, 74}) {
-      for (const auto& [entry, count] : unit.passive_entries(kind)) {
+      // An entry counts once, however many of the unit's items carry it.
+      for (const auto& held : unit.passive_entries(kind)) {
+        const info::passiveinf_t* entry = held.first;
         const std::int32_t key = entry->args[0];
         const bool counts = key == memory_key ? kept > 0 : unit.find_condition(key);
         if (!counts) continue;
-        const double value = entry_amount(*entry) * side_rate(*entry, side) * std::max(1, count);
+        const double value = entry_amount(*entry) * side_rate(*entry, side);
         if (!(value != 0.0)) continue;
         auto& map = value > 0.0 ? heal : damage;
         const auto [it, made] = map.try_emplace(key, value);

@@ -138,14 +138,17 @@ stratum::point_t warp_t::choose_destination(unit_status_t& target) {
   unit::unit_t& u = *target.unit;
   system_t& world = *u.system;
   const stratum::point_t own = origin_of(u);
-  std::vector<stratum::point_t> sources;
+  // The destinations the warp names (none for p1 = 0: the unit then lands
+  // by the placement search around itself), and those of them the distance
+  // preference keeps.
+  std::vector<stratum::point_t> found;
   const std::int32_t p1 = record_param(*record, 1);
   if (p1 == 1) {
-    if (const unit::lower_t* object = primary_object(world)) sources.push_back(object->lt);
+    if (const unit::lower_t* object = primary_object(world)) found.push_back(object->lt);
   } else if (p1 == 2) {
-    sources = warp_traps(world);
+    found = warp_traps(world);
   }
-  sources = prefer_distant(sources, u.area);
+  const std::vector<stratum::point_t> sources = prefer_distant(found, u.area);
 
   std::vector<stratum::point_t> candidates;
   {
@@ -157,11 +160,12 @@ stratum::point_t warp_t::choose_destination(unit_status_t& target) {
     for (const stratum::point_t& c : sources)
       if (c == own || placeable(world, u, c)) candidates.push_back(c);
     if (candidates.empty()) {
+      // Blocked: the squares widen around every destination found, the
+      // farther and the nearer alike.
       std::set<std::pair<std::int32_t, std::int32_t>> tested;
       bool own_tested = false;
-      const std::vector<stratum::point_t> centres = sources.empty() ? std::vector<stratum::point_t>{own} : sources;
       for (std::int32_t r = 1; r <= 3 && candidates.empty(); ++r) {
-        for (const stratum::point_t& centre : centres)
+        for (const stratum::point_t& centre : found)
           for (std::int32_t y = centre.y - r; y <= centre.y + r; ++y)
             for (std::int32_t x = centre.x - r; x <= centre.x + r; ++x) {
               if (!tested.emplace(x, y).second) continue;

@@ -60,8 +60,9 @@ class vorbis_stream {
 
 // Decodes a whole MPEG audio stream (behind any ID3v2 tag; a trailing ID3v1
 // tag is left out by the caller). Stops after `limit` bytes when it is not 0.
-// False with a reason for data that holds no decodable frame, or (without a
-// limit) that breaks off in the middle of a frame.
+// False with a reason for data that holds no decodable frame. Bytes after
+// the last whole frame (a frame cut off, or stray bytes) are dropped: the
+// answer is true and `why` says what was dropped, for the log.
 bool decode_mpeg(const void* data, std::size_t size, std::size_t limit, pcm_info_t& info,
                  std::vector<std::uint8_t>& pcm, std::string& why);
 

@@ -24,6 +24,7 @@ bool decode_mpeg(const void* data, std::size_t size, std::size_t limit, pcm_info
                  std::vector<std::uint8_t>& pcm, std::string& why) {
   pcm.clear();
   info = {};
+  why.clear();
   if (!mpeg_library_ready()) {
     why = "the MPEG decoder could not start";
     return false;
@@ -90,14 +91,12 @@ bool decode_mpeg(const void* data, std::size_t size, std::size_t limit, pcm_info
     return false;
   }
   // Bytes the decoder still holds are the start of a frame it never got whole
-  // (expected only when the caller read no more than the part it wants).
+  // (expected only when the caller read no more than the part it wants):
+  // every whole frame plays, the rest is dropped with a note.
   long left = 0;
   double ignored = 0;
-  if (!limit && mpg123_getstate(handle.h, MPG123_BUFFERFILL, &left, &ignored) == MPG123_OK && left > 0) {
-    why = "the stream breaks off in the middle of a frame";
-    pcm.clear();
-    return false;
-  }
+  if (!limit && mpg123_getstate(handle.h, MPG123_BUFFERFILL, &left, &ignored) == MPG123_OK && left > 0)
+    why = "the last " + std::to_string(left) + " bytes are no whole frame and were dropped";
   return true;
 }
 

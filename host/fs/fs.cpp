@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -364,12 +366,16 @@ void clear_path_cache() {
 }
 
 bool read_file(const std::string& disk_path, std::string& data) {
+  return read_file_head(disk_path, std::string::npos, data);
+}
+
+bool read_file_head(const std::string& disk_path, std::size_t count, std::string& data) {
   data.clear();
   int fd = ::open(disk_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+  while (data.size() < count) {
+    ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, count - data.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       int saved = errno;
@@ -509,6 +515,15 @@ bool is_file(const std::string& disk_path) {
 }
 
 bool remove_file(const std::string& disk_path) { return ::unlink(disk_path.c_str()) == 0; }
+
+std::string set_aside(const std::string& disk_path) {
+  const std::string stamp = disk_path + ".bad-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+  std::string aside = stamp;
+  for (int n = 2; exists(aside); ++n) aside = stamp + "-" + std::to_string(n);
+  if (::rename(disk_path.c_str(), aside.c_str()) != 0) return {};
+  clear_path_cache();
+  return aside;
+}
 
 bool last_write_time(const std::string& disk_path, std::int64_t& unix_ns) {
   struct stat st;

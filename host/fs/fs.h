@@ -62,6 +62,8 @@ void clear_path_cache();
 // Reads a whole file. False when it cannot be opened or read (not logged:
 // callers decide whether a missing file is an error).
 bool read_file(const std::string& disk_path, std::string& data);
+// The same for at most the first `count` bytes (fewer when the file is shorter).
+bool read_file_head(const std::string& disk_path, std::size_t count, std::string& data);
 
 // Replaces the file crash-safely: the bytes go to a temp file in the same
 // folder, every byte is checked written, fsync'd, then renamed over the old
@@ -82,6 +84,11 @@ bool exists(const std::string& disk_path);
 bool is_folder(const std::string& disk_path);
 bool is_file(const std::string& disk_path);
 bool remove_file(const std::string& disk_path);
+// Renames a damaged file aside, to "<file>.bad-<seconds since 1970>" (with
+// "-2", "-3" ... after it when that name is taken, so no earlier copy is
+// lost), so that what replaces it never overwrites what could still be
+// read by hand. The new path, or "" when the file could not be moved.
+std::string set_aside(const std::string& disk_path);
 
 // Last write time in nanoseconds since 1970-01-01 UTC; false when missing.
 bool last_write_time(const std::string& disk_path, std::int64_t& unix_ns);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <mutex>
 #include <unordered_map>
 
@@ -265,10 +264,7 @@ void load_values(const std::string& file, std::vector<value_t>& values) {
   if (!text.empty() && parse(text, values, reason)) return;
   if (text.empty()) reason = "empty or unreadable";
   // Never over an earlier aside copy: each bad file is kept.
-  std::string aside = file + ".bad-" + std::to_string(static_cast<long long>(std::time(nullptr)));
-  for (int n = 2; host::fs::exists(aside); ++n)
-    aside = file + ".bad-" + std::to_string(static_cast<long long>(std::time(nullptr))) + "-" + std::to_string(n);
-  if (std::rename(file.c_str(), aside.c_str()) == 0)
+  if (const std::string aside = host::fs::set_aside(file); !aside.empty())
     host::log("Registry: settings file unusable (%s), renamed to \"%s\" \"%s\"", reason.c_str(),
               aside.c_str(), file.c_str());
   else

@@ -134,7 +134,11 @@ std::shared_ptr<font_face_t> font_face_t::open(const LOGFONTA& font) {
     return nullptr;
   }
   made->file_ = match.file;
-  const LONG height = font.lfHeight == 0 ? 16 : std::abs(font.lfHeight);
+  // A height comes from data or a script: its size (INT32_MIN included) is
+  // taken without overflow and bounded to what a glyph sheet holds.
+  const LONG height = font.lfHeight == 0 ? 16
+                                         : static_cast<LONG>(std::min<std::int64_t>(
+                                               std::abs(static_cast<std::int64_t>(font.lfHeight)), max_face_pixels));
   if (FT_Set_Pixel_Sizes(im.face, 0, static_cast<FT_UInt>(height)) != 0) {
     host::log("font_face_t::open: size %d refused by \"%s\"", static_cast<int>(height), match.file.c_str());
     return nullptr;

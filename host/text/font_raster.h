@@ -48,6 +48,11 @@ constexpr LONG FW_BOLD = 700;
 
 namespace host::text {
 
+// The tallest face the layer rasterises, in pixels: one glyph cell of it
+// still fits a glyph sheet (at most 2048 pixels square) a few times over.
+// Taller sizes are drawn at this one.
+inline constexpr LONG max_face_pixels = 1024;
+
 // The metrics of a face at one size, in pixels.
 struct text_metrics_t {
   int ascent = 0;

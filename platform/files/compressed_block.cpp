@@ -1,5 +1,6 @@
 #include "platform/files/compressed_block.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/log_print.h"
@@ -77,4 +78,20 @@ void* UncompressZF(const void* block, DWORD blockSize, DWORD* outSize) {
   }
   if (outSize) *outSize = original;
   return out;
+}
+
+bool UncompressZFHead(const void* head, DWORD headSize, void* out, DWORD count) {
+  if (head == nullptr || out == nullptr || headSize < kZFHeaderSize) return false;
+  const auto* p = static_cast<const BYTE*>(head);
+  if (p[0] != 'Z' || p[1] != 'F' || (p[2] | (p[3] << 8)) != kZFVersion) return false;
+  const DWORD original = Read32(p + 4);
+  const DWORD stored = Read32(p + 8);
+  if (original < count || original > kZFMaxOriginalSize || original > static_cast<ULONGLONG>(stored) * 1032 + 1024)
+    return false;
+  ZlibStream z(0);
+  if (!z.BeginInflate()) return false;
+  z.SetOutput(out, count);
+  z.AddInput(p + kZFHeaderSize, std::min<DWORD>(stored, headSize - kZFHeaderSize));
+  const int result = z.Feed(Z_SYNC_FLUSH);
+  return (result == Z_OK || result == Z_STREAM_END || result == Z_BUF_ERROR) && z.OutputCount() == count;
 }

@@ -21,3 +21,10 @@ void* CompressZF(int level, const void* data, DWORD size, DWORD* outSize);
 // must inflate to exactly the original size. Returns a LocalAlloc block of the
 // original bytes (size in outSize), or null with outSize 0 and a log line.
 void* UncompressZF(const void* block, DWORD blockSize, DWORD* outSize);
+
+// Unpacks only the first `count` bytes of a block, from as much of the block
+// as `head` holds (the start of a file, say): the header is checked as
+// UncompressZF checks it, except that the stored data may run past `head`.
+// True when the block's original is at least `count` bytes and they came
+// out; nothing is logged.
+bool UncompressZFHead(const void* head, DWORD headSize, void* out, DWORD count);

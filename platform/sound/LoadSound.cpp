@@ -80,6 +80,7 @@ DWORD DecodeMp3(const char* path, const BYTE* bytes, DWORD size, WAVEFORMATEX* f
   std::vector<std::uint8_t> pcm;
   std::string why;
   if (!host::audio::decode_mpeg(bytes, size, limit, info, pcm, why)) return LoadFailure(path, "ACM", why.c_str());
+  if (!why.empty()) print_log("%s:%s Warning(%s): %s", "dslib", "ACM", path, why.c_str());
   const WAVEFORMATEX f = Pcm16(info.channels, info.rate);
   if (!ValidFormat(f)) return LoadFailure(path, "ACM", "unsupported channels or rate.");
   const DWORD result = limit ? limit : static_cast<DWORD>(pcm.size());

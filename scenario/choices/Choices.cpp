@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/float_cast.h"
 #include "base/log_print.h"
 #include "base/main_window.h"
 #include "core/devices.h"
@@ -263,6 +264,20 @@ void DiscardPendingChoice() {
   s.defaultChoice = -1;
 }
 
+namespace {
+
+// A menu's edge: its share of the picture's span away from the centre, and
+// the centring room left beside it. A script's fraction may be anything
+// (huge, infinite, NaN), so the sum saturates, short of the value that
+// means "placed by the menu itself".
+int MenuCoordinate(int span, float fraction, int room) {
+  const float offset = static_cast<float>(span) * (fraction - 0.5f);
+  const std::int32_t edge = ostrel::saturate_to_int32(static_cast<double>(ostrel::saturate_to_int32(offset)) + room / 2);
+  return std::max(edge, CMenu::kAuto + 1);
+}
+
+}  // namespace
+
 void LayoutChoiceMenu() {
   ScenarioState& s = GetScenarioState();
   CSelectMenu* menu = s.pendingChoice;
@@ -281,10 +296,8 @@ void LayoutChoiceMenu() {
   const list_menu_env_t& env = ListMenuEnv();
   const int width = menu->autoWidth;
   const int height = menu->height;
-  menu->y = static_cast<int>((m.picture.bottom - m.picture.top) * (menu->positionY - 0.5f)) +
-            (env.back_buffer_height - height) / 2;
-  menu->x = static_cast<int>((m.picture.right - m.picture.left) * (menu->positionX - 0.5f)) +
-            (env.back_buffer_width - width) / 2;
+  menu->y = MenuCoordinate(m.picture.bottom - m.picture.top, menu->positionY, env.back_buffer_height - height);
+  menu->x = MenuCoordinate(m.picture.right - m.picture.left, menu->positionX, env.back_buffer_width - width);
   menu->Layout();
 }
 

@@ -152,7 +152,10 @@ void ShowMessage(const char* text, bool styleChoice, double position) {
   const std::string expanded = ExpandGlobalWords(text ? text : "");
   const MessageMetrics m = Metrics();
   const float span = static_cast<float>(m.picture.bottom - m.picture.top) * static_cast<float>(position);
-  const std::int32_t y = m.picture.top + ostrel::saturate_to_int32(span);
+  // A script's position may be anything: the place saturates, short of the
+  // value that means "placed by the menu itself".
+  const std::int32_t y = std::max(
+      ostrel::saturate_to_int32(static_cast<double>(m.picture.top) + ostrel::saturate_to_int32(span)), CMenu::kAuto + 1);
   ShowMessageMenu(expanded, styleChoice, y);
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/inside_name.h"
 #include "base/log_print.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/image_cache.h"
@@ -31,6 +32,12 @@ void ShowLive2DLayer(const char* model_, const char* layer, std::int32_t priorit
   if (!model.empty() && model[0] == '#') {
     path = model.size() == 1 ? "#BG" : model;
   } else {
+    // The name comes from a script and names a folder of the models: it
+    // must stay inside the models' folder.
+    if (!ostrel::stays_inside_folder(model)) {
+      print_log("_l2d_layer: refused the model \"%s\": it leaves the models' folder", model.c_str());
+      return;
+    }
     gallery_marks().SetMeFlag(model.c_str(), true);
     path = model + "\\" + model;
   }

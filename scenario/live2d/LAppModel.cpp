@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/crt_random.h"
+#include "base/inside_name.h"
 #include "base/log_print.h"
 #include "host/live2d/cubism_expression_motion.h"
 #include "host/live2d/cubism_framework.h"
@@ -60,6 +61,23 @@ constexpr breath_row_t kBreathRows[] = {{"ParamAngleX", 0.0f, 15.0f, 6.5345f, 0.
                                         {"ParamAngleZ", 0.0f, 10.0f, 5.5345f, 0.5f},
                                         {"ParamBodyAngleX", 0.0f, 4.0f, 15.5345f, 0.5f},
                                         {"ParamBreath", 0.5f, 0.5f, 3.2345f, 0.5f}};
+
+// The first file a model's settings name that would be read outside the
+// model's folder (a ".." part, a root or a drive), or null when none does:
+// the model, its textures, physics, pose, user data, expressions and motions.
+const char* FileLeavingFolder(ModelSettingJsonEx& settings) {
+  std::vector<const char*> names{settings.GetModelFileName(), settings.GetPhysicsFileName(),
+                                 settings.GetPoseFileName(), settings.GetUserDataFile()};
+  for (csmInt32 i = 0; i < settings.GetTextureCount(); ++i) names.push_back(settings.GetTextureFileName(i));
+  for (csmInt32 i = 0; i < settings.GetExpressionCount(); ++i) names.push_back(settings.GetExpressionFileName(i));
+  for (csmInt32 g = 0; g < settings.GetMotionGroupCount(); ++g) {
+    const csmChar* group = settings.GetMotionGroupName(g);
+    for (csmInt32 i = 0; i < settings.GetMotionCount(group); ++i) names.push_back(settings.GetMotionFileName(group, i));
+  }
+  for (const char* name : names)
+    if (name && *name && !ostrel::stays_inside_folder(name)) return name;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -129,6 +147,12 @@ bool LAppModel::LoadFromSettings(const char* path, int mipLevels) {
   if (!settings->IsValid()) {
     // A model whose settings do not parse is refused whole.
     print_log("LAppModel::LoadFromSettings: the settings do not parse \"%s\"", settingsPath_.c_str());
+    delete settings;
+    return false;
+  }
+  if (const char* outside = FileLeavingFolder(*settings)) {
+    print_log("LAppModel::LoadFromSettings: refused \"%s\": it names \"%s\" outside the model's folder",
+              settingsPath_.c_str(), outside);
     delete settings;
     return false;
   }

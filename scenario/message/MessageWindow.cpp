@@ -8,6 +8,7 @@
 #include "base/installed.h"
 #include "base/log_print.h"
 #include "base/registry_store.h"
+#include "host/text/font_raster.h"
 #include "host/text/text.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_font.h"
@@ -200,7 +201,11 @@ void SetFont(double sizeFactor, std::int32_t weight, bool italic, bool underline
     w.defaultFace = 0;
   }
   if (weight >= 0) desc.logFont.lfWeight = weight;
-  desc.logFont.lfHeight = ostrel::saturate_to_int32(static_cast<float>(Metrics().lineH) * static_cast<float>(sizeFactor));
+  // A script's factor may be anything: the height is bounded to what a
+  // glyph sheet can hold, so every size computed from it stays in range.
+  desc.logFont.lfHeight = std::clamp<LONG>(
+      ostrel::saturate_to_int32(static_cast<float>(Metrics().lineH) * static_cast<float>(sizeFactor)),
+      -host::text::max_face_pixels, host::text::max_face_pixels);
   desc.logFont.lfItalic = italic ? 1 : 0;
   desc.logFont.lfUnderline = underline ? 1 : 0;
   desc.logFont.lfStrikeOut = strikeOut ? 1 : 0;

@@ -1,6 +1,7 @@
 #include "scenario/message/PageRender.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "base/installed.h"
@@ -219,7 +220,10 @@ bool BreakLine(std::string_view text, std::size_t& position, D3DCOLOR& colourIO,
     const int height = (font ? font->CellHeight() : m.lineH) + (m.pitch - m.lineH);
     if (w.pageLines < kPageLineLimit) heights[static_cast<std::size_t>(w.pageLines)] = height;
     // Lines past the last entry go on at the height of the line that asks.
-    for (std::int32_t i = 0; i < w.pageLines; ++i) y += i < kPageLineLimit ? heights[static_cast<std::size_t>(i)] : height;
+    std::int64_t below = 0;
+    for (std::int32_t i = 0; i < std::min(w.pageLines, kPageLineLimit); ++i) below += heights[static_cast<std::size_t>(i)];
+    if (w.pageLines > kPageLineLimit) below += static_cast<std::int64_t>(w.pageLines - kPageLineLimit) * height;
+    y = static_cast<int>(std::min<std::int64_t>(y + below, INT32_MAX));
     if (MessageValues().MsgAlreadyColor && !PageUnread()) colour = 0xFF00C0FF;
 
     source = text.substr(position);

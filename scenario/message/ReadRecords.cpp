@@ -4,6 +4,7 @@
 
 #include "base/installed.h"
 #include "base/log_print.h"
+#include "host/fs/fs.h"
 #include "host/text/text.h"
 #include "platform/files/data_path.h"
 #include "platform/files/file_access.h"
@@ -72,7 +73,8 @@ struct reader_t {
 };
 
 // Reads a whole record file: false when it cannot be read. A file that does
-// not parse is logged and read as empty, so that the next save replaces it.
+// not parse is read as empty, and set aside first (logged), so that the next
+// save, which replaces it, leaves the history it held to be read by hand.
 template <class Entry>
 bool LoadRecordFile(const wchar_t* path, std::vector<Entry>& entries, const char* operation,
                     bool (*parse)(const std::uint8_t*, std::size_t, std::vector<Entry>&)) {
@@ -80,9 +82,17 @@ bool LoadRecordFile(const wchar_t* path, std::vector<Entry>& entries, const char
   DWORD size = 0;
   void* bytes = LoadFileW(path, &size, 0);
   if (!bytes) return false;
-  if (!parse(static_cast<const std::uint8_t*>(bytes), size, entries))
-    print_log("%s: the file is damaged and is read as empty \"%s\"", operation, PathText(path).c_str());
+  const bool parsed = parse(static_cast<const std::uint8_t*>(bytes), size, entries);
   LocalFree(bytes);
+  if (!parsed) {
+    const std::string aside = host::fs::set_aside(host::fs::to_disk_path(std::wstring_view(path)));
+    if (!aside.empty())
+      print_log("%s: the file is damaged, set aside as \"%s\" and read as empty \"%s\"", operation, aside.c_str(),
+                PathText(path).c_str());
+    else
+      print_log("%s: the file is damaged and is read as empty; it cannot be set aside \"%s\"", operation,
+                PathText(path).c_str());
+  }
   return true;
 }
 

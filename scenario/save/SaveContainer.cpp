@@ -26,6 +26,7 @@
 #include "scenario/message/Snapshot.h"
 #include "scenario/voice/MusicCommands.h"
 #include "script/LuaScript.h"
+#include "script/ScriptSource.h"
 
 namespace Script {
 
@@ -59,11 +60,35 @@ const char* SaveKind(int slot) {
   return slot == kInterruptSlot ? "Interrupt" : "Normal";
 }
 
+// Why the save's script could not start at its label, or null when it can:
+// the script it names is there and, where the script host runs, the script
+// (the running one when the save names none) knows the label. Asked before
+// the game is reset, so a save that would leave no script running is
+// refused while the game still runs.
+const char* Unstartable(const SaveRecord& record) {
+  const std::string script(HeaderText(record.header.scriptName));
+  const std::string label(HeaderText(record.header.label));
+  std::string path;
+  if (!script.empty()) {
+    path = script_source::ScriptPath(script.c_str());
+    std::string bytes;
+    if (path.empty() || !script_source::ReadScript(path.c_str(), bytes)) return "its script cannot be found";
+  }
+  if (label.empty() || !g_ScriptManager || !g_ScriptManager->state) return nullptr;
+  if (path.empty() && g_ScriptManager->frames.empty()) return nullptr;
+  // The question must not clear an error the running script stopped on.
+  const std::uint32_t errors = ScriptErrorCount;
+  const bool known = LuaScript::HasLabel(path.empty() ? nullptr : path.c_str(), label.c_str());
+  ScriptErrorCount = errors;
+  return known ? nullptr : "its script has no such label";
+}
+
 // Why a read record cannot be loaded (the checks a load makes before it
 // changes anything), or null when it can.
 const char* Unloadable(const SaveRecord& record, VariableStore& store) {
   const std::string_view script = HeaderText(record.header.scriptName);
   if (!script.empty() && !IsSafeScriptName(script)) return "the script name leaves the scripts folder";
+  if (const char* why = Unstartable(record)) return why;
   if (record.body.empty()) return nullptr;
   if (!ReadStoreChunk(store, record.body)) return "the script chunk is damaged";
   const std::span<const std::uint8_t> data = GameDataPartOf(record);
@@ -140,8 +165,9 @@ int GetData(const char* saveName, const char* label, bool write, bool ask, bool 
   if (!write) return kSaveDone;
 
   int command = kSaveCommandFirst + kInterruptSlot;
+  if (kind != 1 && state.autoSlotCursor == -1) FindCurrentAutoSlot();
+  const int cursorBefore = state.autoSlotCursor;
   if (kind != 1) {
-    if (state.autoSlotCursor == -1) FindCurrentAutoSlot();
     // The automatic slot loaded less than a second ago is written again.
     const bool justLoaded = state.lastLoadedSlot == state.autoSlotCursor && state.lastLoadTime + 1.0 > GetTime();
     if (!justLoaded) {
@@ -151,7 +177,10 @@ int GetData(const char* saveName, const char* label, bool write, bool ask, bool 
     }
     command = kSaveCommandFirst + state.autoSlotCursor;
   }
-  return SaveGameData(command, ask, overwrite);
+  const int result = SaveGameData(command, ask, overwrite);
+  // The ring names the slot written last: a save that failed leaves it where it was.
+  if (kind != 1 && result == kSaveWriteFailed) state.autoSlotCursor = cursorBefore;
+  return result;
 }
 
 int SaveGameData(int saveCommand, bool ask, bool overwrite) {
@@ -196,15 +225,16 @@ int SaveGameData(int saveCommand, bool ask, bool overwrite) {
       WriteSnapshotThumbnail(slot);
     }
   } else {
+    // Whatever the slot, a save that was not written is no save: the slot
+    // keeps what it held, and the caller hears the failure and tells the
+    // player (an automatic or interrupt save included).
     print_log("%s:%s: error. %s game data save error.", "saveload", "SaveGameData", SaveKind(slot));
-    if (slot < kFirstAutoSlot) {
-      if (ask)
-        Ask(Text("ゲームデータの保存に失敗しました。\r\n \r\nセーブが出来ない原因としてセキュリティソフトの影響が考えられます。"
-                 "\r\nお手数ですが、一時的に機能を停止するか除外指定してみてください。\r\n"
-                 "詳しくはお使いのセキュリティソフトのマニュアルをご覧ください。"),
-            "警告！", MB_OK);
-      return kSaveWriteFailed;
-    }
+    if (ask)
+      Ask(Text("ゲームデータの保存に失敗しました。\r\n \r\nセーブが出来ない原因としてセキュリティソフトの影響が考えられます。"
+               "\r\nお手数ですが、一時的に機能を停止するか除外指定してみてください。\r\n"
+               "詳しくはお使いのセキュリティソフトのマニュアルをご覧ください。"),
+          "警告！", MB_OK);
+    return kSaveWriteFailed;
   }
 
   SaveSlotInfo& entry = state.slotDirectory[static_cast<std::size_t>(slot)];
@@ -298,14 +328,17 @@ void ScanSaveSlots(bool force) {
     const std::wstring path = SaveSlotPath(slot);
     ULONGLONG written = 0;
     if (path.empty() || !SaveFileExists(path, &written)) continue;
-    SaveRecord record;
+    // Only the header is unpacked: a slot's whole image may be large, and
+    // the list is asked for on the first frame. A slot whose later bytes are
+    // damaged is listed and refused when it is loaded.
+    SaveHeader header;
     std::string why;
-    if (!LoadSaveFile(path, record, &why)) {
+    if (!ReadSaveHeader(path, header, &why)) {
       print_log("ScanSaveSlots: slot %d is not listed: %s", slot, why.c_str());
       continue;
     }
-    if (record.header.size == 0 || record.header.marker != kSavePointMarker) continue;
-    entry.header = record.header;
+    if (header.size == 0 || header.marker != kSavePointMarker) continue;
+    entry.header = header;
     entry.lastWriteTime = written;
     entry.valid = true;
   }

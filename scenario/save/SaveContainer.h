@@ -86,6 +86,8 @@ int LoadCommandSlot(int command);
 // be built, 0 without write, otherwise SaveGameData's result.
 int GetData(const char* saveName, const char* label, bool write, bool ask, bool overwrite, int kind);
 // Writes the record of the slot named by a save command id (40400 + slot).
+// A write that fails answers kSaveWriteFailed for every slot, automatic and
+// interrupt saves included, and leaves the slot's directory entry as it was.
 int SaveGameData(int saveCommand, bool ask, bool overwrite);
 // The steps of a load that are the container's (the load itself, with the
 // reset and the script started again, is LoadGameData in LoadGame.h).

@@ -6,6 +6,7 @@
 
 #include "base/log_print.h"
 #include "base/sys_helpers.h"
+#include "host/fs/fs.h"
 #include "host/text/text.h"
 #include "platform/files/compressed_block.h"
 #include "platform/files/file_access.h"
@@ -165,8 +166,8 @@ std::size_t WriteSaveRecordCopies(const std::vector<std::wstring>& paths, const 
     return 0;
   }
   const std::size_t written = GetSaveDisk().WriteCopies(paths, packed.get(), packedSize);
-  for (std::size_t i = written; i < paths.size(); ++i)
-    print_log("WriteSaveRecord: cannot write \"%s\"", Quoted(paths[i]).c_str());
+  // The files after the first one not written were not tried: one line.
+  if (written < paths.size()) print_log("WriteSaveRecord: cannot write \"%s\"", Quoted(paths[written]).c_str());
   return written;
 }
 
@@ -194,6 +195,19 @@ bool LoadSaveFile(const std::wstring& path, SaveRecord& record, std::string* why
   if (!file) return Refuse(why, "the file cannot be read");
   return DecodeSaveFile(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(file.get()), size), record,
                         why);
+}
+
+bool ReadSaveHeader(const std::wstring& path, SaveHeader& header, std::string* why) {
+  header = SaveHeader{};
+  std::string head;
+  if (!host::fs::read_file_head(host::fs::to_disk_path(std::wstring_view(path)), kSaveHeadReadBytes, head))
+    return Refuse(why, "the file cannot be read");
+  if (head.size() < 12) return Refuse(why, "the file is shorter than a packed block");
+  std::uint8_t image[kSaveImageMinimum];
+  if (!UncompressZFHead(head.data(), static_cast<DWORD>(head.size()), image, sizeof image))
+    return Refuse(why, "its header does not unpack");
+  std::memcpy(&header, image, kSaveHeaderSize);
+  return true;
 }
 
 bool ReadSaveRecord(const std::wstring& path, SaveRecord& record) {

@@ -106,6 +106,13 @@ bool ReadSaveRecord(const std::wstring& path, SaveRecord& record);
 bool DecodeSaveFile(std::span<const std::uint8_t> file, SaveRecord& record, std::string* why = nullptr);
 // Reads and decodes a slot file without a log line; the reason in `why`.
 bool LoadSaveFile(const std::wstring& path, SaveRecord& record, std::string* why);
+// How much of a slot file's start is read for its header: the packed header
+// comes out of the first few hundred bytes of any deflate stream.
+inline constexpr std::size_t kSaveHeadReadBytes = 64 * 1024;
+// Reads only the header of a slot file (the first bytes of its image
+// unpacked, however large the whole), without a log line; false with the
+// reason in `why` when the file is missing, short or its start does not unpack.
+bool ReadSaveHeader(const std::wstring& path, SaveHeader& header, std::string* why);
 
 void CopySaveRecord(SaveRecord& target, const SaveRecord& source);
 

@@ -42,7 +42,10 @@ class TextFont {
 
   const MessageFontDesc& Desc() const { return desc_; }
   // The font's height in pixels (0 when the description leaves it open).
-  int Height() const { return desc_.logFont.lfHeight < 0 ? -desc_.logFont.lfHeight : desc_.logFont.lfHeight; }
+  int Height() const {
+    const LONG h = desc_.logFont.lfHeight;
+    return h == INT32_MIN ? INT32_MAX : h < 0 ? -h : h;
+  }
   virtual int CellHeight() const = 0;
   // How far below a line's top the page-end mark stands.
   virtual int MarkOffset() const = 0;

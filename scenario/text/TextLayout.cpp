@@ -114,34 +114,136 @@ double CharTime() {
 }
 
 std::int32_t ColumnsForFont(const TextFont* font, std::int32_t columns) {
-  const std::int32_t c = columns + 2;
+  // Wide enough for any column setting a script gives without wrapping.
+  const std::int64_t c = static_cast<std::int64_t>(columns) + 2;
   const int h = font ? font->Height() : 0;
   const int lineH = Metrics().lineH;
-  if (h != 0 && h != lineH) return lineH * c / h;
-  return c;
+  const std::int64_t n = h != 0 && h != lineH ? lineH * c / h : c;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, INT32_MIN, INT32_MAX));
 }
 
 namespace {
 
+// A line never holds more bytes than this, whatever the columns and the font
+// say: the bound of one output line's buffer.
+constexpr std::size_t kLineBytesLimit = 4096;
+
+// Where `close` ends the code opened at `at` (stepping by characters), or
+// npos when the text ends first.
+std::size_t CodeEnd(std::string_view text, std::size_t at, char close) {
+  for (std::size_t i = at + 1; i < text.size(); i += host::text::char_length(text, i))
+    if (text[i] == close) return i;
+  return std::string_view::npos;
+}
+
+// A ruby group "{base/reading}" at `at`: found only when it closes; without a
+// slash the whole inside is the base.
+struct RubyGroup {
+  bool found = false;
+  std::string_view base;
+  std::string_view reading;
+  std::size_t end = 0;  // just after the closing brace
+};
+
+RubyGroup RubyAt(std::string_view text, std::size_t at) {
+  RubyGroup group;
+  const std::size_t close = CodeEnd(text, at, '}');
+  if (close == std::string_view::npos) return group;
+  const std::string_view inside = text.substr(at + 1, close - at - 1);
+  std::size_t slash = 0;
+  while (slash < inside.size() && inside[slash] != '/') slash += host::text::char_length(inside, slash);
+  group.found = true;
+  group.base = inside.substr(0, slash);
+  if (slash < inside.size()) group.reading = inside.substr(slash + 1);
+  group.end = close + 1;
+  return group;
+}
+
+// The plain form of a line as the layout places it (colour tags left out,
+// ruby by its base, "#d" by its word, an unclosed code as text), read a piece
+// at a time so that a line is measured without reading the whole text.
+class PlainReader {
+ public:
+  PlainReader(std::string_view first, std::string_view second) : parts_{first, second} {}
+
+  bool Done() const { return part_ >= 2; }
+
+  // Appends plain bytes to `out` until it holds at least `size` or the text ends.
+  void Fill(std::string& out, std::size_t size) {
+    while (out.size() < size && !Done()) {
+      const std::string_view text = parts_[part_];
+      if (at_ >= text.size()) {
+        // Each part ends in four spaces, as the measured line always has.
+        out.append("    ");
+        ++part_;
+        at_ = 0;
+        continue;
+      }
+      const char c = text[at_];
+      if (c == '[') {
+        if (const std::size_t close = CodeEnd(text, at_, ']'); close != std::string_view::npos) {
+          at_ = close + 1;
+          continue;
+        }
+      } else if (c == '{') {
+        if (const RubyGroup group = RubyAt(text, at_); group.found) {
+          out.append(group.base);
+          at_ = group.end;
+          continue;
+        }
+      } else if (c == '#' && at_ + 1 < text.size()) {
+        const std::size_t n = host::text::char_length(text, at_ + 1);
+        out += GetGlobalWord(static_cast<unsigned char>(text[at_ + 1]) - '0');
+        at_ += 1 + n;
+        continue;
+      }
+      const std::size_t n = host::text::char_length(text, at_);
+      out.append(text.substr(at_, n));
+      at_ += n;
+    }
+  }
+
+ private:
+  std::string_view parts_[2];
+  int part_ = 0;
+  std::size_t at_ = 0;
+};
+
 // The columns a line of the font holds: the fixed count for a fixed-pitch
-// font; for a proportional one, the plain text of the line and the rest cut a
-// character at a time from its end until it fits the width of that count.
+// font; for a proportional one, as many characters of the line and its text
+// as stay below the width of that count. Only about a line of the text is
+// read and measured, more only when it all fits.
 std::int32_t LineCapacity(TextFont* font, const std::string& lineBuffer, std::string_view text,
                           std::int32_t columns, const MessageMetrics& m) {
-  if (!font->Proportional()) return ColumnsForFont(font, columns);
-  std::string joined;
-  StripInlineCodes(joined, lineBuffer);
-  StripInlineCodes(joined, text);
-  const std::int64_t limitWidth =
-      static_cast<std::int64_t>(ColumnsForFont(font, columns)) * (font->Height() ? font->Height() : m.lineH);
-  std::vector<std::size_t> ends;
-  for (std::size_t i = 0; i < joined.size();) {
-    i += host::text::char_length(joined, i);
-    ends.push_back(i);
+  const std::int32_t fixed = ColumnsForFont(font, columns);
+  if (!font->Proportional()) return fixed;
+  const std::int64_t limitWidth = static_cast<std::int64_t>(fixed) * (font->Height() ? font->Height() : m.lineH);
+  PlainReader reader(lineBuffer, text);
+  std::string plain;
+  std::vector<std::size_t> ends{0};
+  std::size_t budget = static_cast<std::size_t>(std::clamp<std::int64_t>(4 * static_cast<std::int64_t>(fixed), 64, 512));
+  std::size_t fit = 0;
+  for (;;) {
+    reader.Fill(plain, budget);
+    for (std::size_t i = ends.back(); i < plain.size();) {
+      i += host::text::char_length(plain, i);
+      ends.push_back(i);
+    }
+    // The widths of longer beginnings never fall: the longest one below the
+    // limit is found by halving.
+    std::size_t low = 0, high = ends.size() - 1;
+    while (low < high) {
+      const std::size_t mid = (low + high + 1) / 2;
+      if (font->Width(std::string_view(plain).substr(0, ends[mid])) < limitWidth)
+        low = mid;
+      else
+        high = mid - 1;
+    }
+    fit = ends[low];
+    if (fit < plain.size() || reader.Done() || plain.size() >= kLineBytesLimit) break;
+    budget = std::min(2 * budget, kLineBytesLimit);
   }
-  while (!ends.empty() && font->Width(std::string_view(joined).substr(0, ends.back())) >= limitWidth) ends.pop_back();
-  const std::size_t length = ends.empty() ? 0 : ends.back();
-  return std::max<std::int32_t>(4, static_cast<std::int32_t>(length / 2 + 1));
+  return std::max<std::int32_t>(4, static_cast<std::int32_t>(std::min(fit, kLineBytesLimit) / 2 + 1));
 }
 
 // The bytes of a line break at the start of `rest` in the newline mode:
@@ -152,6 +254,15 @@ std::size_t LineBreakBytes(std::string_view rest) {
   if (rest.substr(0, 2) == "\r\n") return 2;
   if (rest[0] == '\r' || rest[0] == '\n') return 1;
   return 0;
+}
+
+// The ruby's font description: the small one (regular, without
+// anti-aliasing, in the second face, the form small text stays legible in)
+// while the ruby's height, 4/9 of the line height, is below 10 pixels, else
+// the regular GUI font.
+const D3DFontDesc& RubyFontDescription(int lineH) {
+  const D3DFontDescSet& gui = GuiFontDescription();
+  return 4 * lineH < 90 ? gui.variants[2] : gui.variants[0];
 }
 
 // One output line being laid out: where it stands, what it has taken of the
@@ -182,6 +293,11 @@ struct PageLine {
   bool inTag = false;
   bool result = true;
   std::size_t at = 0;
+  bool fresh = false;  // the line began with at most its indent
+
+  // A fresh line with nothing of the text on it yet takes its first piece
+  // whether it fits or not, so that every line moves the text on.
+  bool Empty() const { return fresh && at == 0; }
 
   // A character shown now (following the page-end mark) or queued for its
   // turn in the reveal.
@@ -218,13 +334,16 @@ struct PageLine {
   }
 
   // "[RRGGBB]" opens: the tag's colour takes over from here when revealing.
-  void OpenColourTag() {
+  // A bracket that never closes is no tag: it is shown as the text it is,
+  // as the font draws it.
+  bool OpenColourTag() {
+    const std::size_t close = CodeEnd(text, at, ']');
+    if (close == std::string_view::npos) return false;
     inTag = true;
-    if (!reveal) return;
-    std::size_t close = at + 1;
-    while (close < text.size() && text[close] != ']') close += host::text::char_length(text, close);
+    if (!reveal) return true;
     colour = TagColour(text.substr(at + 1, close - at - 1), passed);
     if (colourOut) *colourOut = colour;
+    return true;
   }
 
   // The reading of a ruby over its base, which starts `before` pixels into
@@ -233,8 +352,7 @@ struct PageLine {
     MessageWindow& window = CurrentWindow();
     const int rh = 4 * m.lineH / 9;
     if (!window.rubyFont) {
-      // One description for the reading's font: the GUI font at 4/9 of the line height.
-      const D3DFontDesc& gui = GuiFontDescription().variants[0];
+      const D3DFontDesc& gui = RubyFontDescription(m.lineH);
       MessageFontDesc desc{gui.logFont, gui.baselineShift, 4};
       desc.logFont.lfHeight = rh;
       window.rubyFont = com_ptr<TextFont>::attach(MakeTextFont(desc));
@@ -257,50 +375,53 @@ struct PageLine {
     }
   }
 
+  // What became of a ruby group or a global word at the position.
+  enum class Piece { placed, endsLine, asText };
+
   // "{base/reading}": the base laid out as text, the reading over it when
-  // ruby is on; false when the base does not fit before the last column.
-  bool PlaceRuby() {
-    std::size_t slash = at + 1;
-    while (slash < text.size() && text[slash] != '/') slash += host::text::char_length(text, slash);
-    const std::string_view base = text.substr(at + 1, slash - at - 1);
-    if (static_cast<std::int64_t>(lineBuffer.size() + base.size()) > last) return false;
+  // ruby is on. A group that does not fit before the last column moves to
+  // the next line; one that begins a line is placed there when its base is
+  // no wider than a whole line. A brace that never closes, or whose base no
+  // line could hold, is shown as the text it is.
+  Piece PlaceRuby() {
+    const RubyGroup group = RubyAt(text, at);
+    if (!group.found || static_cast<std::int64_t>(group.base.size()) > full) return Piece::asText;
+    if (static_cast<std::int64_t>(lineBuffer.size() + group.base.size()) > last && !Empty()) return Piece::endsLine;
     const int before = w;
-    PlaceRun(base);
-    std::size_t close = std::min(slash + 1, text.size());
-    while (close < text.size() && text[close] != '}') close += host::text::char_length(text, close);
-    const std::string_view ruby = slash < text.size() ? text.substr(slash + 1, close - slash - 1) : std::string_view();
-    if (MessageValues().MsgUseRuby && !ruby.empty()) PlaceReading(base, ruby, before);
-    at = close < text.size() ? close + 1 : text.size();
-    lineBuffer += base;
-    lineBytes += static_cast<std::int64_t>(base.size());
+    PlaceRun(group.base);
+    if (MessageValues().MsgUseRuby && !group.reading.empty()) PlaceReading(group.base, group.reading, before);
+    at = group.end;
+    lineBuffer += group.base;
+    lineBytes += static_cast<std::int64_t>(group.base.size());
     w = font->Width(lineBuffer);
-    return true;
+    return Piece::placed;
   }
 
-  // "#d": the global word d laid out as text; false when it does not fit
-  // before the last column.
-  bool PlaceGlobalWord() {
+  // "#d": the global word d laid out as text; it moves to the next line when
+  // it does not fit before the last column, unless the line holds nothing else.
+  Piece PlaceGlobalWord() {
     const std::string_view d = CharAt(text, at + 1);
     const std::string word = GetGlobalWord(static_cast<unsigned char>(d[0]) - '0');
     if (!word.empty()) {
-      if (static_cast<std::int64_t>(word.size() + lineBuffer.size()) >= last) return false;
+      if (static_cast<std::int64_t>(word.size() + lineBuffer.size()) >= last && !Empty()) return Piece::endsLine;
       PlaceRun(word);
       lineBuffer += word;
       lineBytes += static_cast<std::int64_t>(word.size());
       w = font->Width(lineBuffer);
     }
     at += 1 + d.size();
-    return true;
+    return Piece::placed;
   }
 
-  // An ordinary character (or one inside a colour tag, which takes no column).
+  // An ordinary character (or one inside a colour tag, which takes no column
+  // and leaves the width as it is until the tag closes).
   void PlaceCharacter(const std::string& c) {
     if (!inTag) Place(x + w, c, true);
     lineBuffer += c;
-    w = font->Width(lineBuffer);
     at += host::text::char_length(text, at);
     if (!inTag) lineBytes += static_cast<std::int64_t>(c.size());
     if (c == "]") inTag = false;
+    if (!inTag) w = font->Width(lineBuffer);
   }
 };
 
@@ -319,8 +440,8 @@ bool LayoutLine(int x, int y, std::string_view text, std::size_t& consumed, std:
 
   const std::int32_t cap = LineCapacity(font, lineBuffer, text, columns, line.m);
   const std::int64_t limit = lineNumber < 3 ? cap : 2 * static_cast<std::int64_t>(cap);
-  line.full = 2 * limit;
-  line.last = 2 * limit - 2;
+  line.full = std::min<std::int64_t>(2 * limit, static_cast<std::int64_t>(kLineBytesLimit));
+  line.last = line.full - 2;
   const double perChar = CharTime();
   line.reveal = page && timed && perChar > 0;
 
@@ -333,10 +454,11 @@ bool LayoutLine(int x, int y, std::string_view text, std::size_t& consumed, std:
     page->follow(x, y, font, lineBuffer);
   if (line.reveal && colourOut && *colourOut != 0) line.colour = *colourOut;
   line.lineBytes = static_cast<std::int64_t>(lineBuffer.size());
+  line.fresh = lineBuffer.empty() || host::text::char_length(lineBuffer, 0) == lineBuffer.size();
 
   for (;;) {
     const bool end = line.at >= text.size();
-    if (!end && line.lineBytes >= line.full) return line.EndLine();
+    if (!end && line.lineBytes >= line.full && !line.Empty()) return line.EndLine();
     if (newlineMode && !end) {
       if (const std::size_t breakBytes = LineBreakBytes(text.substr(line.at))) {
         line.at += breakBytes;
@@ -356,15 +478,16 @@ bool LayoutLine(int x, int y, std::string_view text, std::size_t& consumed, std:
         line.result = false;
       }
     }
-    if (line.lineBytes >= line.last && !line.MayStandLast(c)) return line.EndLine();
+    if (line.lineBytes >= line.last && !line.Empty() && !line.MayStandLast(c)) return line.EndLine();
 
     if (c == "[" && !line.inTag) {
       line.OpenColourTag();
     } else if (c == "{" && !line.inTag) {
-      if (!line.PlaceRuby()) return line.EndLine();
-      continue;
+      const PageLine::Piece piece = line.PlaceRuby();
+      if (piece == PageLine::Piece::endsLine) return line.EndLine();
+      if (piece == PageLine::Piece::placed) continue;
     } else if (c == "#" && !line.inTag && line.at + 1 < text.size()) {
-      if (!line.PlaceGlobalWord()) return line.EndLine();
+      if (line.PlaceGlobalWord() == PageLine::Piece::endsLine) return line.EndLine();
       continue;
     }
     line.PlaceCharacter(c);

@@ -3,6 +3,8 @@
 // size and place, the scene's background colour, whole backlog entries, the
 // message menu of `_Message`, the list menus' default
 // frame, the user icon sheet; and the clock.
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -65,7 +67,11 @@ std::int32_t GetTextFontSize() {
   return height > 0 ? height : GetTextFontSizeBase();
 }
 
-std::int32_t GetTextHeight() { return GetTextFontSize() + GetTextHeightBase() - GetTextFontSizeBase(); }
+std::int32_t GetTextHeight() {
+  const std::int64_t height =
+      static_cast<std::int64_t>(GetTextFontSize()) + GetTextHeightBase() - GetTextFontSizeBase();
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(height, INT32_MIN, INT32_MAX));
+}
 
 void SetTextDrawTime(optional<double> seconds) { Script::GetScenarioState().charInterval = seconds.value_or(0.0); }
 

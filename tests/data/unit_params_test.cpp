@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "data/game_sections.h"
@@ -143,6 +144,32 @@ TEST_F(UnitParams, TheLevelValueCurve) {
   EXPECT_EQ(ostrel::data::step_value(record, 0), 1);
   record.mode = 2;
   EXPECT_EQ(ostrel::data::step_value(record, 2), 0);
+
+  // Ratios that grow or flip the values and steps that push them below 0:
+  // every value saturates and none is negative; a growing ratio keeps the
+  // table in order (a lower level is never the cheaper).
+  const struct {
+    double ratio;
+    double step;
+    std::int32_t level_one;
+  } extremes[] = {{3.0, 100, INT32_MAX}, {1e9, 100, INT32_MAX}, {-2.0, 100, 100}, {1.0, -100000, 0}};
+  for (const auto& c : extremes) {
+    SCOPED_TRACE(testing::Message() << "ratio " << c.ratio << ", step " << c.step);
+    ostrel::data::clear_game_data();
+    items_test::put_config({{10, 99}, {11, 999999}, {12, c.ratio}, {13, c.step}});
+    const auto& values = ostrel::data::level_value_table();
+    ASSERT_EQ(values.size(), 100u);
+    EXPECT_EQ(values[1], c.level_one);
+    for (std::size_t level = 1; level < values.size(); ++level) {
+      EXPECT_GE(values[level], 0) << level;
+      if (c.ratio > 1.0 && c.step > 0 && level + 1 < values.size()) EXPECT_GE(values[level], values[level + 1]) << level;
+    }
+    // A refined weapon's price adds its level's value: it saturates too.
+    const auto& sword_row = *ostrel::data::find_unit_row(kSword);
+    item_t sword(&sword_row, 2);
+    sword.level = 1;
+    EXPECT_GE(ostrel::data::item_base_value(sword_row, &sword), c.level_one == INT32_MAX ? INT32_MAX : 500);
+  }
 }
 
 TEST_F(UnitParams, ItemValues) {

@@ -25,6 +25,7 @@ struct font_record_t {
   int alive = 0;  // fonts made and not yet released
   int made = 0;
   bool fill = false;
+  std::size_t measured = 0;  // bytes of every text measured, added up
 };
 
 class recording_font_t final : public Script::TextFont {
@@ -39,6 +40,7 @@ class recording_font_t final : public Script::TextFont {
   int MarkOffset() const override { return 0; }
   bool Proportional() const override { return proportional_; }
   int Width(std::string_view text) override {
+    record_->measured += text.size();
     int w = 0;
     for (std::size_t i = 0; i < text.size();) {
       if (text[i] == '[') {

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include <lua.hpp>
+
 #include "host/ui/ui.h"
 #include "host/win/win.h"
 #include "tests/system/system_fixture.h"
@@ -140,6 +142,51 @@ TEST_F(SaveLoadFlow, AFailedLoadWarnsAndRestartsOnlyWhenTheGameWasReset) {
   EXPECT_FALSE(restart_posted()) << "nothing had changed";
   EXPECT_FALSE(OnSaveLoadCommand(40100, 0, 0)) << "no slot command";
   EXPECT_EQ(sounds(), std::vector<std::string>{"se003"});
+}
+
+TEST_F(SaveLoadFlow, AnAutomaticOrInterruptSaveThatCannotBeWrittenSaysSo) {
+  // A full disk or a folder that cannot be written: the flow hears the
+  // failure, warns, and neither says "saved" nor runs the post-save hook.
+  const auto disk = faulty_disk();
+  disk->write_fails = [](const std::wstring&) { return true; };
+  for (const int slot : {105, 110}) {
+    SCOPED_TRACE(slot);
+    log.clear();
+    hook_calls().clear();
+    Script::GetData("lost", "here", false, false, false, slot == Script::kInterruptSlot ? 1 : 0);
+    SaveAndNotify(slot, 0, false, -1, 0, remember());
+    EXPECT_EQ(result, Script::kSaveWriteFailed);
+    EXPECT_EQ(hook_calls(), std::vector<std::string>{"pre_save_no_ask"});
+    EXPECT_EQ(sounds(), std::vector<std::string>{"se003"});
+    auto box = front_box();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(texts(*box).rfind("ゲームデータの保存に失敗しました。", 0), 0u);
+    box->menu().Decide(true, nullptr, false);
+    EXPECT_EQ(log.text().find("saved"), std::string::npos);
+    EXPECT_FALSE(Script::GetSaveSlotInfo(slot).valid);
+  }
+}
+
+TEST_F(SaveLoadFlow, ALoadWhoseScriptCannotStartChangesNothing) {
+  // A slot naming a script that is gone (or a label its script does not
+  // know) is refused before the game is reset: the story runs on.
+  occupy(4, "gone");
+  occupy(5, "nolabel");
+  ASSERT_EQ(luaL_dostring(g_ScriptManager->state, "function _story_exist_(l) return l ~= 'here' end"), 0);
+  Script::SetVar("kept", 7);
+  LoadAndNotify(5, 0, false, -1, 0, remember());
+  EXPECT_EQ(result, Script::kLoadUnreadable);
+  EXPECT_NE(log.text().find("its script has no such label"), std::string::npos);
+  files.erase("\\g\\script\\story.scb");
+  LoadAndNotify(4, 0, false, -1, 0, remember());
+  EXPECT_EQ(result, Script::kLoadUnreadable);
+  EXPECT_NE(log.text().find("its script cannot be found"), std::string::npos);
+  EXPECT_EQ(log.text().find("load: slot"), std::string::npos);
+  EXPECT_EQ(Script::GetVar("kept"), 7);
+  ASSERT_NE(g_ScriptManager, nullptr);
+  ASSERT_EQ(g_ScriptManager->frames.size(), 1u);
+  EXPECT_EQ(g_ScriptManager->frames.back().name, "story");
+  EXPECT_FALSE(restart_posted());
 }
 
 }  // namespace

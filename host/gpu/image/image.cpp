@@ -127,6 +127,37 @@ bool decode_own_bmp(const std::uint8_t* p, std::size_t size, const picture_info_
   return true;
 }
 
+// stb reads a paletted BMP's palette from the bytes between its headers and
+// its texels and leaves the entries past them unset (for an OS/2 header it
+// also counts four entries fewer than the file holds), so an index past a
+// short palette would read whatever memory held. A copy whose palette is
+// padded with black to every index its depth can name reads the same on
+// every load; `copy` stays empty when the file needs no padding. False for
+// a paletted file whose texels start inside its headers.
+bool bmp_with_full_palette(const std::uint8_t* p, std::size_t size, std::vector<std::uint8_t>& copy) {
+  copy.clear();
+  if (size < 30) return true;
+  const std::uint32_t header = le32(p + 14);
+  const std::uint32_t bits = header == 12 ? le16(p + 24) : le16(p + 28);
+  const std::uint32_t compression = header == 12 || size < 34 ? 0 : le32(p + 30);
+  if ((bits != 1 && bits != 4 && bits != 8) || compression != 0) return true;
+  const std::uint64_t offset = le32(p + 10);
+  if (offset < 14 + static_cast<std::uint64_t>(header) || offset > size) return false;
+  // stb counts (offset - counted_from) / entry entries from the end of the
+  // headers and skips what follows them up to the texels.
+  const std::uint64_t entry = header == 12 ? 3 : 4;
+  const std::uint64_t counted_from = 14 + (header == 12 ? 24 : static_cast<std::uint64_t>(header));
+  const std::uint64_t full = counted_from + (std::uint64_t{1} << bits) * entry;
+  if (offset >= full) return true;
+  const std::size_t padding = static_cast<std::size_t>(full - offset);
+  copy.reserve(size + padding);
+  copy.insert(copy.end(), p, p + offset);
+  copy.insert(copy.end(), padding, 0);
+  copy.insert(copy.end(), p + offset, p + size);
+  for (std::size_t i = 0; i < 4; ++i) copy[10 + i] = static_cast<std::uint8_t>(full >> (8 * i));
+  return true;
+}
+
 // ---- DDS -----------------------------------------------------------------
 
 constexpr std::uint32_t kDdsHeader = 128;  // magic + 124-byte header
@@ -486,7 +517,39 @@ bool plain_png_read(const std::uint8_t* p, std::size_t size, picture_t& out) {
   return true;
 }
 
+// libpng's simplified reader takes a 16-bit file without a colour chunk
+// (gAMA, sRGB, iCCP, cHRM) for linear light and brightens its mid-tones on
+// the way to 8 bits. Such a file is sRGB as an 8-bit one is: a copy with an
+// sRGB chunk after its header reads as its 8-bit twin does. Empty for every
+// other file.
+std::vector<std::uint8_t> png_tagged_srgb(const std::uint8_t* p, std::size_t size) {
+  constexpr std::size_t header_end = 8 + 8 + 13 + 4;
+  if (size < header_end || be32(p + 8) != 13 || std::memcmp(p + 12, "IHDR", 4) != 0 || p[24] != 16) return {};
+  for (std::size_t at = header_end; size - at >= 8;) {
+    const std::uint8_t* kind = p + at + 4;
+    if (std::memcmp(kind, "IDAT", 4) == 0 || std::memcmp(kind, "IEND", 4) == 0) break;
+    for (const char* colour : {"gAMA", "sRGB", "iCCP", "cHRM"})
+      if (std::memcmp(kind, colour, 4) == 0) return {};
+    const std::uint64_t length = be32(p + at);
+    if (length + 12 > size - at) break;
+    at += static_cast<std::size_t>(length) + 12;
+  }
+  std::uint8_t chunk[13] = {0, 0, 0, 1, 's', 'R', 'G', 'B', 0};
+  const std::uint32_t crc = libdeflate_crc32(0, chunk + 4, 5);
+  for (int i = 0; i < 4; ++i) chunk[9 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+  std::vector<std::uint8_t> copy(p, p + header_end);
+  copy.insert(copy.end(), chunk, chunk + sizeof chunk);
+  copy.insert(copy.end(), p + header_end, p + size);
+  return copy;
+}
+
 bool png_read(const void* data, std::size_t size, picture_info_t* info, picture_t* out, std::string* why) {
+  const std::vector<std::uint8_t> tagged =
+      out ? png_tagged_srgb(static_cast<const std::uint8_t*>(data), size) : std::vector<std::uint8_t>{};
+  if (!tagged.empty()) {
+    data = tagged.data();
+    size = tagged.size();
+  }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, data, size)) {
@@ -691,6 +754,13 @@ bool decode(const void* data, std::size_t size, picture_t& out, std::string* why
   picture_info_t info;
   if (!read_info(data, size, info, why)) return false;
   if (kind == file_kind_t::bmp && decode_own_bmp(static_cast<const std::uint8_t*>(data), size, info, out)) return true;
+  std::vector<std::uint8_t> padded;
+  if (kind == file_kind_t::bmp && !bmp_with_full_palette(static_cast<const std::uint8_t*>(data), size, padded))
+    return fail(why, "the BMP's texels start inside its headers");
+  if (!padded.empty()) {
+    data = padded.data();
+    size = padded.size();
+  }
   int w = 0, h = 0, comp = 0;
   stbi_uc* pixels =
       stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &comp, 4);

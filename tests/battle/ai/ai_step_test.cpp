@@ -123,6 +123,57 @@ TEST_F(AiStep, OnlyThePlayersStepsStopNearAHostileUnit) {
   EXPECT_EQ(noticed_unit().lock(), e);
 }
 
+TEST_F(AiStep, AFloorObjectInTheStepsFrontStopsThePlayer) {
+  // The front of an orthogonal step is the new area grown one cell forward
+  // and one to each side: an object beside the new cell stops the walk, one
+  // two cells to the side does not. A diagonal step's front is the new cell
+  // moved once more. (Examples on a player of one cell at (3, 2).)
+  floor("#########\n"
+        "#1111111#\n"
+        "#11p1111#\n"
+        "#1111111#\n"
+        "#1111111#\n"
+        "#1111111#\n"
+        "#########\n");
+  ostrel::info::unitinf_t row{};
+  const point_t start{3, 2};
+  const struct {
+    const char* name;
+    std::int32_t dir;
+    point_t object;
+    bool stops;
+  } cases[] = {
+      {"east, beside the new cell below", 2, {4, 3}, true},
+      {"east, beside the new cell above", 2, {4, 1}, true},
+      {"east, ahead of the new cell", 2, {5, 2}, true},
+      {"east, two ahead", 2, {6, 2}, false},
+      {"east, beside the old cell", 2, {3, 3}, false},
+      {"north, beside the new cell", 0, {2, 1}, true},
+      {"south, beside the new cell", 4, {4, 3}, true},
+      {"west, beside the new cell", 6, {2, 1}, true},
+      {"west, two to the side", 6, {2, 4}, false},
+      {"south-east, one more step on", 3, {5, 4}, true},
+      {"south-east, beside the new cell", 3, {5, 3}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    world->cell_index.clear();
+    auto p = player_unit('p');
+    rule_test::place_at(*p, start);
+    ostrel::data::item_t item;
+    item.id = 0x11000001;
+    std::int32_t counter = 900;
+    world->cell_index.add(world->make_litem({world.get(), ostrel::battle::unit::make_serial(counter), &row, nullptr},
+                                            c.object, item));
+    orders.clear();
+    ai_step(orders, *p, 0, 0, c.dir, false);
+    ASSERT_NE(move_at(orders, 0), nullptr);
+    EXPECT_EQ(move_at(orders, 0)->busy_token, c.stops);
+    world->units.erase(static_cast<std::int32_t>(p->serial));
+  }
+  world->cell_index.clear();
+}
+
 TEST_F(AiStep, TryStepsTakesTheFirstAllowedStepAndStopsAtStaying) {
   auto a = npc('a', rule_test::enemy);
   const auto wall = make_step(a->area, 0);  // the cell above is floor; make it taken

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "battle/act/orders.h"
 #include "battle/logic/action_helpers.h"
 #include "tests/battle/support/ai_fixture.h"
@@ -110,6 +112,29 @@ TEST_F(MovePlanning, TheGroupCellGoalIsKeptWhileItStaysInTheGroup) {
   EXPECT_TRUE(step_toward_group_cell(orders, *a, 0, 0));
   EXPECT_EQ(a->get_ai().goal_cell, goal);
   EXPECT_FALSE(step_toward_group_cell(orders, *a, 0, 7)) << "a group without cells";
+}
+
+// Along a corridor the unit heads for the corridor's cell next to itself,
+// whichever way the corridor's cells are listed. Spans of one and two cells
+// between the unit and the goal (three and four cells apart), in both
+// directions, from and to the corridor's end cells.
+TEST_F(MovePlanning, AlongACorridorTheUnitTakesTheCellNextToItself) {
+  floor("############\n"
+        "#1a1.....22#\n"
+        "#111#####22#\n"
+        "############\n");
+  auto a = npc('a', rule_test::enemy);
+  const struct {
+    std::int32_t from, to;
+  } cases[] = {{4, 7}, {4, 8}, {8, 5}, {8, 4}, {5, 8}, {7, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+    rule_test::place_at(*a, {c.from, 1});
+    orders.clear();
+    EXPECT_EQ(approach_target(orders, *a, 0, false, true, false, -1, cell({c.to, 1}), nullptr), 1);
+    EXPECT_EQ(last_dir(), c.to > c.from ? 2 : 6);
+    EXPECT_EQ(a->area.x0, c.from + (c.to > c.from ? 1 : -1));
+  }
 }
 
 }  // namespace

@@ -48,15 +48,15 @@ class TurnUpkeep : public rule_test::RuleTest {
     RuleTest::SetUp();
     floor("#########\n"
           "#a111111#\n"
-          "#1111111#\n"
+          "#1b11111#\n"
           "#########\n");
   }
   // A per-turn passive entry: the key (a condition id or -3), the amount and
   // the rate of side 0 (the friendly side) and side 1 (hostile).
   template <class Unit>
   void turn_passive(Unit& u, std::int32_t kind, std::int32_t key, std::uint32_t amount, float friendly,
-                    float hostile = 0.0f) {
-    ostrel::info::passiveinf_t& row = passive(u, kind, key);
+                    float hostile = 0.0f, std::uint32_t holders = 1) {
+    ostrel::info::passiveinf_t& row = passive(u, kind, key, 0.0f, holders);
     row.args[1] = static_cast<std::int32_t>(amount);
     std::memcpy(row.pad28, &friendly, sizeof friendly);
     row.value = hostile;
@@ -162,6 +162,17 @@ TEST_F(TurnUpkeep, RegenerationAndPoisonAreSummedByCause) {
   logic::turn_damage_t skipped;
   logic::apply_turn_passives(*u, skipped, orders, nullptr, logic::turn_part_all, true);
   EXPECT_TRUE(orders.empty());
+
+  // The same entries carried by two items each: an entry is its amount
+  // times its side's rate, once.
+  auto twice = unit_with_max_hp('b', rule_test::valet, 20.0);
+  turn_passive(*twice, 23, 0x24000004, 1, 0.1f, 0.0f, 2);
+  turn_passive(*twice, 23, 0x24000001, 1, -0.05f, 0.0f, 2);
+  afflict(*twice, 0x24000004);
+  afflict(*twice, 0x24000001);
+  logic::turn_damage_t both;
+  logic::apply_turn_passives(*twice, both, orders, nullptr, logic::turn_part_all, false);
+  EXPECT_EQ(both.amounts, (std::vector<std::int32_t>{2, -1}));
 }
 
 // A friendly unit at 3 HP taking 10 on a protected floor ends at 1 with the

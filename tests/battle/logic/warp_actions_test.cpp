@@ -12,6 +12,8 @@
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "battle/unit/object.h"
+#include "data/dungeon_record.h"
+#include "data/game_sections.h"
 #include "tests/battle/support/effect_fixture.h"
 
 namespace {
@@ -57,9 +59,15 @@ class WarpEffects : public rule_test::EffectTest {
 
 TEST_F(WarpEffects, AHostileTargetIsHiddenAndItsMarkerDiscarded) {
   const auto before = enemy->area;
+  // A warp without a destination (p1 = 0) has no candidates: the placement
+  // search over the target's area grown by 3 takes the first cell that
+  // holds it, and the warp engine is not drawn from.
+  const std::uint32_t engine = ostrel::data::dungeon_section().get_for_update().warp_rng().x;
   make<warp_t>(player, skill(0x10000007).code(7).param(1, 0).row);
   EXPECT_TRUE(compute(enemy));
-  EXPECT_NE(enemy->area, before);
+  EXPECT_EQ(enemy->area.x0, before.x0 - 3);
+  EXPECT_EQ(enemy->area.y0, before.y0);
+  EXPECT_EQ(ostrel::data::dungeon_section().get_for_update().warp_rng().x, engine);
   int hides = 0, discards = 0;
   for (const auto& s : order->suborders) {
     hides += dynamic_cast<const ostrel::battle::act::hide_marker_t*>(s.get()) != nullptr;
@@ -70,19 +78,9 @@ TEST_F(WarpEffects, AHostileTargetIsHiddenAndItsMarkerDiscarded) {
   EXPECT_EQ(lines(), std::vector<std::string>{"3 warped"});
 }
 
-// A party (the player p, valets v and w) and an enemy (a) in a room whose
-// far end holds a cell for a warp trap (t).
-class PartyWarp : public rule_test::EffectTest {
+// Floors with warp traps.
+class WarpTraps : public rule_test::EffectTest {
  protected:
-  void SetUp() override {
-    RuleTest::SetUp();
-    floor("#############\n#1pvw11111t1#\n#1111111a111#\n#11111111111#\n#############\n");
-    texts({{2, 170, {"warped"}}});
-    player = player_unit('p');
-    valet = unit('v', rule_test::valet);
-    second = unit('w', rule_test::valet);
-    enemy = unit('a', rule_test::enemy);
-  }
   // A floor trap of the kind at the letter's cell.
   void trap(char letter, std::int32_t kind) {
     rows_.push_back(battle_test::unit_row(0x400 + static_cast<std::int32_t>(rows_.size()), kind));
@@ -97,9 +95,55 @@ class PartyWarp : public rule_test::EffectTest {
     return std::max(std::abs(a.x0 - b.x0), std::abs(a.y0 - b.y0));
   }
 
+  std::deque<ostrel::info::unitinf_t> rows_;
+};
+
+// When every warp trap is blocked, the squares widen around each trap found,
+// also those the distance preference left out: a far trap (f) alone in a
+// nook of walls is kept by the preference, a near one (n) is not, and the
+// target lands beside the near one.
+class BlockedWarp : public WarpTraps {
+ protected:
+  void SetUp() override {
+    RuleTest::SetUp();
+    floor("##################\n"
+          "#1111111111#######\n"
+          "#1a1n111111####f##\n"
+          "#1111111111#######\n"
+          "##################\n");
+    texts({{2, 169, {"warped away"}}, {2, 170, {"warped"}}});
+    user = unit('a', rule_test::enemy);
+  }
+  std::shared_ptr<battle_test::test_unit_t> user;
+};
+
+TEST_F(BlockedWarp, TheSquaresWidenAroundEveryTrapFound) {
+  trap('n', 4);
+  trap('f', 4);
+  unit('n', rule_test::enemy);
+  unit('f', rule_test::enemy);
+  const ostrel::stratum::rect_t near{cell_of('n').x, cell_of('n').y, cell_of('n').x + 1, cell_of('n').y + 1};
+  make<warp_t>(user, skill(0x10000007).code(7).param(1, 2).row);
+  EXPECT_TRUE(compute(user));
+  EXPECT_EQ(distance(user->area, near), 1);
+}
+
+// A party (the player p, valets v and w) and an enemy (a) in a room whose
+// far end holds a cell for a warp trap (t).
+class PartyWarp : public WarpTraps {
+ protected:
+  void SetUp() override {
+    RuleTest::SetUp();
+    floor("#############\n#1pvw11111t1#\n#1111111a111#\n#11111111111#\n#############\n");
+    texts({{2, 170, {"warped"}}});
+    player = player_unit('p');
+    valet = unit('v', rule_test::valet);
+    second = unit('w', rule_test::valet);
+    enemy = unit('a', rule_test::enemy);
+  }
+
   std::shared_ptr<ostrel::battle::unit::player_unit_t> player;
   std::shared_ptr<battle_test::test_unit_t> valet, second, enemy;
-  std::deque<ostrel::info::unitinf_t> rows_;
 };
 
 TEST_F(PartyWarp, OneWarpTrapTakesTheTargetElseItLandsNearby) {

@@ -113,6 +113,38 @@ TEST_F(LoadSoundTest, AnId3TagIsSkippedUnlessItRunsPastTheFile) {
   EXPECT_NE(log.text().find("dslib:WAV Error(test): not PCM."), std::string::npos) << log.text();
 }
 
+// Bytes after an MP3's last whole frame (stray bytes, or a frame cut off)
+// are dropped with a line; every whole frame plays.
+TEST_F(LoadSoundTest, AnMp3PlaysEveryWholeFrameBeforeATrailingPart) {
+  const std::string mp3 = EncodedTone("mp3", roots_.base());
+  WAVEFORMATEX f{};
+  std::string whole;
+  const DWORD all = Decode(mp3, f, whole);
+  ASSERT_GT(all, 40000u);
+  const std::string half = mp3.substr(0, mp3.size() / 2 + 37);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool every_frame;
+  } cases[] = {{"three bytes after the last frame", mp3 + std::string("\xFF\xFB\x90", 3), true},
+               {"cut in a frame", half, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::log_capture_t log;
+    std::string pcm;
+    const DWORD n = Decode(c.bytes, f, pcm);
+    if (c.every_frame) {
+      EXPECT_EQ(n, all);
+      EXPECT_EQ(pcm, whole);
+    } else {
+      EXPECT_GT(n, all / 3);
+      EXPECT_LT(n, all);
+      EXPECT_EQ(pcm, whole.substr(0, n)) << "the same frames as in the whole file";
+    }
+    EXPECT_NE(log.text().find("dslib:ACM Warning(test): the last "), std::string::npos) << log.text();
+  }
+}
+
 TEST_F(LoadSoundTest, DamagedFilesGiveNoSoundAndALogLine) {
   const std::string ogg = EncodedTone("ogg", roots_.base());
   const std::string mp3 = EncodedTone("mp3", roots_.base());
@@ -136,7 +168,6 @@ TEST_F(LoadSoundTest, DamagedFilesGiveNoSoundAndALogLine) {
       {"ogg header only", ogg.substr(0, 60), "dslib:Ogg/Vorbis Error(test)"},
       {"ogg cut in half", ogg.substr(0, ogg.size() / 2), "dslib:Ogg/Vorbis Error(test)"},
       {"ogg garbled", garbled_ogg, "dslib:Ogg/Vorbis Error(test)"},
-      {"mp3 cut in a frame", mp3.substr(0, mp3.size() / 2 + 37), "dslib:ACM Error(test)"},
       {"mp3 sync only", std::string("\xFF\xFB\x90\x00", 4) + std::string(20, '\0'), "dslib:ACM Error(test)"},
   };
   for (const auto& c : cases) {

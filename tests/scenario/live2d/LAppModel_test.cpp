@@ -43,6 +43,35 @@ TEST_F(Live2DTest, SettingsThatDoNotLoadRefuseTheModelWhole) {
   EXPECT_NE(log.text().find("the settings do not parse"), std::string::npos);
 }
 
+TEST_F(Live2DTest, SettingsNamingAFileOutsideTheModelsFolderAreRefused) {
+  // Each kind of file the settings name, pointed outside the folder: the
+  // model is refused with one line and nothing of it is read.
+  const struct {
+    const char* name;
+    const char* references;
+  } cases[] = {
+      {"a texture", R"("Moc": "mira.moc3", "Textures": ["../../../x.png"])"},
+      {"the model file", R"("Moc": "..\\mira.moc3")"},
+      {"physics", R"("Physics": "/etc/passwd")"},
+      {"pose", R"("Pose": "C:x.pose3.json")"},
+      {"user data", R"("UserData": "sub/../../x.userdata3.json")"},
+      {"an expression", R"("Expressions": [{"Name": "e", "File": "../e.exp3.json"}])"},
+      {"a motion", R"("Motions": {"Idle": [{"File": "ok.motion3.json"}, {"File": "../../m.motion3.json"}]})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::log_capture_t log;
+    ASSERT_TRUE(host::fs::replace_file(roots_.root(host::fs::folder_t::data) + "live2d/mira/out.model3.json",
+                                       std::string("{\"FileReferences\": {") + c.references + "}}"));
+    EXPECT_EQ(Load("live2d\\mira\\out.model3.json"), nullptr);
+    EXPECT_TRUE(LAppLive2DManager::GetInstance()->GetModels().empty());
+    const std::string text = log.text();
+    const std::size_t first = text.find("outside the model's folder");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(text.find("outside the model's folder", first + 1), std::string::npos);
+  }
+}
+
 TEST_F(Live2DTest, AMissingModelFileIsLoggedAndLeavesNoParameters) {
   test_support::log_capture_t log;
   ASSERT_TRUE(host::fs::remove_file(roots_.root(host::fs::folder_t::data) + "live2d/mira/mira.moc3"));

@@ -217,15 +217,29 @@ TEST_F(ReadRecords, DamagedFilesReadAsEmptyAndTheNextSaveReplacesThem) {
   EXPECT_TRUE(Script::ParseReadTextRecord(nullptr, 0, none));
   EXPECT_TRUE(none.empty());
 
-  // Through the files: read as empty, said, and replaced whole by the next save.
+  // Through the files: set aside whole (so the history can still be read by
+  // hand), read as empty, said, and replaced by the next save.
   Write(Script::ReadTextRecordPath(), cases[2].read_text);
   Write(Script::ChoiceRecordPath(), cases[4].choices);
+  const auto aside = [](const std::wstring& path) {
+    const std::string disk = host::fs::to_disk_path(std::wstring_view(path));
+    const std::string folder = host::fs::parent_path(disk);
+    const std::string name = disk.substr(folder.size() + 1) + ".bad-";
+    std::vector<host::fs::entry_t> entries;
+    std::string found;
+    if (host::fs::list_folder(folder, entries))
+      for (const host::fs::entry_t& e : entries)
+        if (e.name.rfind(name, 0) == 0) host::fs::read_file(folder + "/" + e.name, found);
+    return std::vector<std::uint8_t>(found.begin(), found.end());
+  };
   EXPECT_TRUE(Script::MarkTextRead("ch09", 0));
-  EXPECT_NE(log.text().find("LoadReadTextRecord: the file is damaged and is read as empty"), std::string::npos);
+  EXPECT_NE(log.text().find("LoadReadTextRecord: the file is damaged, set aside as"), std::string::npos);
+  EXPECT_EQ(aside(Script::ReadTextRecordPath()), cases[2].read_text);
   Script::SaveReadTextRecordIfChanged();
   EXPECT_EQ(Read(Script::ReadTextRecordPath()), Join({Le32(1), Text("ch09"), Le32(1), {0x01}}));
   EXPECT_TRUE(Script::RecordChoice("ch09", 0, 4));
-  EXPECT_NE(log.text().find("LoadChoiceRecord: the file is damaged and is read as empty"), std::string::npos);
+  EXPECT_NE(log.text().find("LoadChoiceRecord: the file is damaged, set aside as"), std::string::npos);
+  EXPECT_EQ(aside(Script::ChoiceRecordPath()), cases[4].choices);
   EXPECT_EQ(Read(Script::ChoiceRecordPath()), Join({Le32(1), Text("ch09"), Le32(1), Le32(1), Le32(4)}));
 }
 

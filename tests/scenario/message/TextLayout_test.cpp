@@ -15,6 +15,9 @@
 #include "scenario/state/ScenarioState.h"
 #include "scenario/state/ScriptVariables.h"
 #include "scenario/text/TextFont.h"
+#include "scenario/text/WindowRecords.h"
+#include "platform/d3d/d3d_font.h"
+#include "ui/screen_metrics.h"
 #include "scenario/message/PageLayout.h"
 #include "tests/scenario/message/message_text.h"
 #include "tests/support/log_capture.h"
@@ -66,6 +69,26 @@ class TextLayout : public ::testing::Test {
     // Timed characters are drawn when their time comes: all of them now.
     for (Script::TimedTextEvent& e : Script::GetScenarioState().timedTextEvents) e.fire();
     return out;
+  }
+
+  // Every output line of a text, each begun with the indent as the page
+  // begins its lines; a line that takes nothing fails the test.
+  std::vector<std::string> LayAll(const std::string& sjis, Script::TextFont* font = nullptr) {
+    std::vector<std::string> lines;
+    std::size_t consumed = 0;
+    const Script::DrawLineFn draw = [](int, int, Script::TextFont*, D3DCOLOR, D3DCOLOR*, const std::string&) {};
+    for (int number = 1; consumed < sjis.size(); ++number) {
+      std::string buffer = Sjis("　");
+      const std::size_t before = consumed;
+      Script::LayoutPage(100, 50, std::string_view(sjis).substr(consumed), consumed, buffer, 0xFFFFFFFF, nullptr,
+                         true, draw, font ? font : Font(), false, false, number);
+      if (consumed == before || lines.size() > sjis.size()) {
+        ADD_FAILURE() << "line " << number << " takes nothing at byte " << before;
+        break;
+      }
+      lines.push_back(buffer.substr(2));
+    }
+    return lines;
   }
 
   bool proportional = false;
@@ -215,6 +238,80 @@ TEST_F(TextLayout, ALargerFontGetsFewerColumns) {
   EXPECT_EQ(Script::CharsPerLine(Font(54)), 15);
   Script::GetScenarioState().textColumns = 10;
   EXPECT_EQ(Script::CharsPerLine(Font(0)), 12);
+}
+
+TEST_F(TextLayout, EveryLineTakesAtLeastOnePiece) {
+  const std::string ruby29 = "{" + Repeat("漢", 29) + "/かん}";
+  const struct {
+    const char* name;
+    std::string text;
+    std::int32_t columns;
+    std::vector<std::string> lines;  // each without its indent
+  } cases[] = {
+      {"an open brace is text", "{" + Repeat("a", 40), 28, {"{" + Repeat("a", 40)}},
+      {"an open colour tag is text", "[" + Repeat("a", 70), 28, {"[" + Repeat("a", 55), Repeat("a", 15)}},
+      {"a ruby base longer than the line stands whole on a line of its own", ruby29 + "い", 28,
+       {Repeat("漢", 29), "い"}},
+      {"a ruby group on a line of one column", "{漢字/かんじ}あい", 1, {"漢字", "あ", "い"}},
+      // (from the third line on a line is twice as wide)
+      {"a base no line can hold is shown as written", "{漢字漢字/か}", 1, {"{漢", "字", "漢字/か}"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Script::GetScenarioState().textColumns = c.columns;
+    std::vector<std::string> lines;
+    for (const std::string& line : LayAll(Sjis(c.text))) lines.push_back(Utf8(line));
+    EXPECT_EQ(lines, c.lines);
+  }
+  // A font so tall that the indent fills the line: a character a line.
+  Script::GetScenarioState().textColumns = 28;
+  EXPECT_EQ(Script::CharsPerLine(Font(1024)), 0);
+  EXPECT_EQ(LayAll(Sjis("あいう"), Font(1024)), (std::vector<std::string>{Sjis("あ"), Sjis("い"), Sjis("う")}));
+}
+
+TEST_F(TextLayout, ALongTextIsMeasuredALineAtATime) {
+  // A proportional line is measured only as far as it reaches: the text's
+  // length does not make a line dearer. 64 KB cost at most twice a short
+  // text's measuring a byte (the whole rest of the text measured for every
+  // line would cost some thousand times more).
+  fonts = test_support::install_recording_fonts(true);
+  Script::SetVar("Result", 3);
+  const std::string page = Sjis("「今日は{良/よ}い天気ですね。[FFFF8080]散歩[]に行きましょう」森の入口で{小鳥/ことり}が#0羽、"
+                                "楽しそうに歌っていた。川の流れは穏やかで、水面に光が踊っている。");
+  std::string text;
+  while (text.size() < 64 * 1024) text += page;
+  Script::TextFont* font = Font();
+  const auto cost = [&](const std::string& t) {
+    fonts->measured = 0;
+    const std::vector<std::string> lines = LayAll(t, font);
+    EXPECT_FALSE(lines.empty());
+    return static_cast<double>(fonts->measured) / static_cast<double>(t.size());
+  };
+  const double shortCost = cost(page);
+  const double longCost = cost(text);
+  EXPECT_LE(longCost, 2 * shortCost) << "short " << shortCost << ", long " << longCost;
+}
+
+TEST_F(TextLayout, TheRubysFontIsTheSmallOneBelowAHeightOfTen) {
+  ui::screen_metrics_t& screen = ui::ScreenMetrics();
+  const int saved = screen.default_text_height;
+  const D3DFontDescSet& gui = GuiFontDescription();
+  const struct {
+    int base;
+    const D3DFontDesc& expected;
+  } cases[] = {{20, gui.variants[2]}, {25, gui.variants[0]}};  // line heights 22 and 27
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.base);
+    screen.default_text_height = c.base;
+    Script::CurrentWindow().rubyFont.reset();
+    Lay("{字/じ}");
+    ASSERT_TRUE(Script::CurrentWindow().rubyFont);
+    const LOGFONTA& made = Script::CurrentWindow().rubyFont->Desc().logFont;
+    EXPECT_STREQ(made.lfFaceName, c.expected.logFont.lfFaceName);
+    EXPECT_EQ(made.lfQuality, c.expected.logFont.lfQuality);
+    EXPECT_EQ(made.lfHeight, 4 * static_cast<int>(c.base * 1.1) / 9);
+  }
+  screen.default_text_height = saved;
 }
 
 TEST(MessageText, PlainTextAndItsLength) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "data/script_bodies.h"
+#include "platform/files/compressed_block.h"
+#include "platform/files/local_memory.h"
 #include "host/ui/ui.h"
 #include "scenario/state/SystemFlags.h"
 #include "scenario/message/SystemSwitches.h"
@@ -310,9 +312,13 @@ TEST_F(SaveTest, TheInterruptSaveMovesToItsCompanionAndComesBackAtTheNextStart) 
   EXPECT_EQ(bytes(311), "older");
 }
 
-TEST_F(SaveTest, AFailedWriteOfANormalSaveReportsAnAutomaticOneIsOnlyLogged) {
+TEST_F(SaveTest, AFailedWriteAnswersFailureAndTheSlotKeepsWhatItHeld) {
+  // A full disk or a folder that cannot be written: whatever the slot, the
+  // save answers failure with one line, and the directory is not touched.
   const auto disk = faulty_disk();
-  disk->write_fails = [](const std::wstring& path) { return path.find(L"save00") != std::wstring::npos || path.find(L"save10") != std::wstring::npos; };
+  disk->write_fails = [](const std::wstring& path) {
+    return path.find(L"save00") != std::wstring::npos || path.find(L"save1") != std::wstring::npos;
+  };
   Script::GetData("lost", "here", false, false, false, 0);
   host::ui::answerer().clear();
   EXPECT_EQ(Script::SaveGameData(Script::kSaveCommandFirst + 1, true, true), Script::kSaveWriteFailed);
@@ -321,20 +327,63 @@ TEST_F(SaveTest, AFailedWriteOfANormalSaveReportsAnAutomaticOneIsOnlyLogged) {
   EXPECT_EQ(host::ui::answerer().asked()[0].caption, cp932("警告！"));
   EXPECT_NE(log.text().find("saveload:SaveGameData: error. Normal game data save error."), std::string::npos);
 
-  EXPECT_EQ(Script::GetData("lost", "here", true, false, false, 0), Script::kSaveDone);
-  EXPECT_NE(log.text().find("saveload:SaveGameData: error. Auto game data save error."), std::string::npos);
-  EXPECT_TRUE(Script::GetSaveSlotInfo(100).valid) << "listed as if written";
-  EXPECT_TRUE(Script::GetSaveContainerState().pendingThumbnailSlots.empty());
-  EXPECT_FALSE(exists(980));
+  const struct {
+    const char* kind;
+    int slot;
+    int getDataKind;
+  } cases[] = {{"Auto", 100, 0}, {"Interrupt", 110, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    log.clear();
+    EXPECT_EQ(Script::GetData("lost", "here", true, false, true, c.getDataKind), Script::kSaveWriteFailed);
+    const std::string text = log.text();
+    const std::string line = std::string("saveload:SaveGameData: error. ") + c.kind + " game data save error.";
+    EXPECT_NE(text.find(line), std::string::npos);
+    EXPECT_EQ(text.find(line, text.find(line) + 1), std::string::npos) << "logged once";
+    EXPECT_FALSE(Script::GetSaveSlotInfo(c.slot).valid) << "not listed";
+    EXPECT_TRUE(Script::GetSaveContainerState().pendingThumbnailSlots.empty());
+    EXPECT_FALSE(exists(980));
+  }
+  // The ring stays at the slot written last: the next automatic save tries
+  // the same slot again.
+  EXPECT_EQ(Script::GetSaveContainerState().autoSlotCursor, 109);
 
   // A memory save that cannot be written costs the automatic save nothing.
   disk->write_fails = [](const std::wstring& path) { return path.find(L"save980") != std::wstring::npos; };
   log.clear();
   EXPECT_EQ(Script::GetData("kept", "here", true, false, false, 0), Script::kSaveDone);
-  EXPECT_TRUE(exists(102));
+  EXPECT_TRUE(exists(101));
   EXPECT_FALSE(exists(980));
   EXPECT_NE(log.text().find("saveload:SaveGameData: error. Global game data save error."), std::string::npos);
-  EXPECT_EQ(Script::GetSaveContainerState().pendingThumbnailSlots, (std::vector<int>{101}));
+  EXPECT_EQ(Script::GetSaveContainerState().pendingThumbnailSlots, (std::vector<int>{100}));
+}
+
+TEST_F(SaveTest, TheSlotListUnpacksOnlyEachSlotsHeader) {
+  // A slot whose image is large and whose packed data is cut off half way:
+  // the list, read on the first frame, takes its header alone and lists it;
+  // only a load unpacks it whole, and refuses it.
+  Script::GetData("big", "here", false, false, false, 0);
+  Script::SaveRecord record;
+  Script::CopySaveRecord(record, Script::GetSaveContainerState().currentSaveRecord);
+  record.body.resize(record.body.size() + 4 * 1024 * 1024, 0);
+  const std::vector<std::uint8_t> image = Script::BuildSaveImage(record);
+  DWORD packed = 0;
+  void* block = CompressZF(-1, image.data(), static_cast<DWORD>(image.size()), &packed);
+  ASSERT_NE(block, nullptr);
+  put(4, std::string(static_cast<const char*>(block), packed / 2));
+  LocalFree(block);
+
+  Script::ScanSaveSlots(true);
+  EXPECT_TRUE(Script::GetSaveSlotInfo(3).valid);
+  EXPECT_EQ(slot_name(3), "big");
+  EXPECT_EQ(Script::LoadGameData(Script::kLoadCommandFirst + 3, false), Script::kLoadUnreadable);
+  // A file too short for a block, or one whose start does not unpack, is not listed.
+  put(5, "ZF");
+  put(6, std::string(64, 'x'));
+  Script::ScanSaveSlots(true);
+  EXPECT_FALSE(Script::GetSaveSlotInfo(4).valid);
+  EXPECT_FALSE(Script::GetSaveSlotInfo(5).valid);
+  EXPECT_NE(log.text().find("ScanSaveSlots: slot 5 is not listed: its header does not unpack"), std::string::npos);
 }
 
 TEST_F(SaveTest, TheMemorySaveKeepsTheSharedVariables) {

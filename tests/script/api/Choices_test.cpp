@@ -380,4 +380,26 @@ TEST_F(Choices, TheNextMenuTakesItsPlaceOnceAndItsColourUntilChanged) {
   EXPECT_EQ(state().enterCursor.markSuppressed, 1);
 }
 
+TEST_F(Choices, AnyMenuPlaceAScriptGivesSaturates) {
+  // Fractions far beyond the picture (or infinite, or not a number) put the
+  // menu at the ends of the coordinate range or in the middle, never past it.
+  script("start", "return nil");
+  ASSERT_TRUE(start());
+  const struct {
+    const char* place;
+    bool centred;  // NaN reads as the middle of the range's conversion, 0
+  } cases[] = {{"5.5e8, 5.5e8", false}, {"-5.5e8, -5.5e8", false}, {"1/0, -1/0", false}, {"0/0, 0/0", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.place);
+    EXPECT_EQ(Eval(std::string("_SetMenuPos(") + c.place + ")"), "");
+    Script::RunSelect(1, false, 0, {"item"});
+    CMenu* menu = Menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(menu->x, CMenu::kAuto);
+    EXPECT_NE(menu->y, CMenu::kAuto);
+    if (c.centred) EXPECT_LT(std::abs(menu->y), 720);
+    delete menu;
+  }
+}
+
 }  // namespace

@@ -242,6 +242,18 @@ TEST_F(Live2DStage, ACopyTakesTheSourcesPlacementGazeOpacityGroupAndExpressions)
   EXPECT_TRUE(marks_->marks.empty());
 }
 
+TEST_F(Live2DStage, AModelNameLeavingTheModelsFolderIsRefused) {
+  Model("hero");
+  for (const char* name : {"..\\\\hero", "hero/../../hero", "/hero", "C:hero"}) {
+    SCOPED_TRACE(name);
+    log.clear();
+    ASSERT_TRUE(Lua(std::string("_l2d_layer('") + name + "', 'far', -1)"));
+    EXPECT_EQ(Entry("far"), nullptr);
+    EXPECT_NE(log.text().find("leaves the models' folder"), std::string::npos);
+  }
+  EXPECT_TRUE(marks_->marks.empty());
+}
+
 TEST_F(Live2DStage, OnlyALive2DLayerCanBeCopied) {
   PictureEntry("pic", Script::kLayerPicture);
   ASSERT_TRUE(Lua("_l2d_layer('#pic', 'copy', 1) _l2d_layer('#none', 'copy2', 1)"));

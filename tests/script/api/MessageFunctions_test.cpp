@@ -91,6 +91,22 @@ TEST_F(MessageFunctions, SizesColumnsPlacesAndColours) {
   EXPECT_EQ(s.charInterval, 0.0);
 }
 
+TEST_F(MessageFunctions, SizesFromAnyFactorStayInRange) {
+  // The height is bounded to what a glyph sheet holds (1024 pixels), so the
+  // sizes computed from it never overflow.
+  const struct {
+    const char* factor;
+    const char* sizes;
+  } cases[] = {{"5.5e8", "1024,1036"}, {"1e300", "1024,1036"}, {"1/0", "1024,1036"},
+               {"-1e300", "27,39"},    {"-1/0", "27,39"},      {"0/0", "27,39"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.factor);
+    Eval(std::string("_font(") + c.factor + ", -1, false, false, false, '', 0, 0, 0)");
+    EXPECT_EQ(Eval("return _GetTextFontSize() .. ',' .. _GetTextHeight()"), c.sizes);
+  }
+  EXPECT_EQ(w.fontDesc.logFont.lfHeight, 0);
+}
+
 TEST_F(MessageFunctions, LengthsBacklogAndDebugLines) {
   EXPECT_EQ(Eval("return _GetMsgLength('" + Cp932("{漢字/かんじ}あい[FF0000]") + "')"), "8");
   EXPECT_EQ(Eval("return _GetMsgLength(nil)"), "0");
@@ -171,6 +187,48 @@ TEST_F(StoryPage, APageIsRevealedThenPagedOn) {
   EXPECT_EQ(state().clickWait, 0);
   EXPECT_EQ(Script::GetVar("after"), 1);
   EXPECT_FALSE(Script::WindowShown());
+}
+
+TEST_F(StoryPage, ALineThatCannotTakeItsFirstPieceStillEndsItsPage) {
+  // Pages whose lines once laid out nothing and never ended: an open ruby
+  // brace, a ruby base longer than the line, 64 KB of text, a font whose
+  // indent fills the line, and a ruby group on a line of one column. (A
+  // page's lines are laid out when it ends, in its last font and columns.)
+  Script::MessageValues().TextSpeed = 12;
+  script("start", "local n = GetVar('shown')\n"
+                  "SetVar('shown', n + 1)\n"
+                  "if n == 0 then\n"
+                  "  _text('{' .. string.rep('a', 40))\n"
+                  "  _text('{' .. string.rep('" + Cp932("漢") + "', 29) .. '/" + Cp932("かん") + "}')\n"
+                  "  _text(string.rep('" + Cp932("あいうえお、") + "', 5462))\n"
+                  "  _page(1, 0, true)\n"
+                  "elseif n == 1 then\n"
+                  "  _font(40, -1, false, false, false, '', 255, 255, 255) _text('" + Cp932("いろは") + "')\n"
+                  "  _page(2, 0, true)\n"
+                  "elseif n == 2 then\n"
+                  "  _font(1, -1, false, false, false, '', 255, 255, 255) _SetTextColumn(1)\n"
+                  "  _text('" + Cp932("{漢字/かんじ}とち") + "') _page(3, 0, true)\n"
+                  "end\n"
+                  "return nil");
+  ASSERT_TRUE(start());
+  frame();
+  EXPECT_EQ(state().clickWait, 1);
+  const std::string first = Revealed();
+  EXPECT_NE(first.find("　{" + std::string(40, 'a') + "か"), std::string::npos);
+  std::string kanji;
+  for (int i = 0; i < 29; ++i) kanji += "漢";
+  EXPECT_NE(first.find("かん　" + kanji + "　あいうえお、"), std::string::npos);
+
+  const std::vector<std::string> pages = {"　い　ろ　は", "かんじ　漢字　と　ち"};
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(i + 2);
+    fonts->draws.clear();
+    press({DIK_RETURN});
+    frame();
+    frame();
+    EXPECT_EQ(Script::GetVar("shown"), static_cast<std::int32_t>(i + 2));
+    EXPECT_EQ(Revealed(), pages[i]);
+  }
 }
 
 // Whether a line was drawn in the read colour since the last look.

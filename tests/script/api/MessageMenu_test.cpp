@@ -6,6 +6,9 @@
 // backlog shows, the menu active before coming back).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -96,6 +99,21 @@ TEST_F(MessageMenu, LinesMarksAndTheRecordedText) {
     ASSERT_EQ(B().Entries().size(), before + 1);
     EXPECT_EQ(LastEntry(), c.recorded);
     EXPECT_TRUE(B().Entries().back().name.empty());
+    delete menu;
+  }
+}
+
+TEST_F(MessageMenu, AnyPlaceAScriptGivesSaturates) {
+  // The picture's top plus a span beyond the range stays in it (and never
+  // becomes the value that means "placed by the menu").
+  Waiting();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double position : {2147483647.0, -2147483648.0, inf, -inf, std::nan(""), 1e300}) {
+    SCOPED_TRACE(position);
+    Script::ShowMessage("a", false, position);
+    CMenu* menu = CMenu::Active();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(menu->y, CMenu::kAuto);
     delete menu;
   }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <zlib.h>
@@ -146,6 +147,39 @@ bytes_t png_of(const picture_t& p) {
   return out;
 }
 
+bytes_t deflated(const bytes_t& raw) {
+  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+  bytes_t packed(packed_size);
+  EXPECT_EQ(Z_OK, compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 6));
+  packed.resize(packed_size);
+  return packed;
+}
+
+void put_be32(bytes_t& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+bytes_t png_header(std::uint32_t width, std::uint32_t height, int depth, int colour_type) {
+  bytes_t header;
+  put_be32(header, width);
+  put_be32(header, height);
+  for (const int v : {depth, colour_type, 0, 0, 0}) header.push_back(static_cast<std::uint8_t>(v));
+  return header;
+}
+
+// The signature and the chunks, each with its length and check sum.
+bytes_t png_file(const std::vector<std::pair<const char*, bytes_t>>& chunks) {
+  bytes_t out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  for (const auto& [kind, body] : chunks) {
+    put_be32(out, static_cast<std::uint32_t>(body.size()));
+    const std::size_t start = out.size();
+    out.insert(out.end(), kind, kind + 4);
+    out.insert(out.end(), body.begin(), body.end());
+    put_be32(out, static_cast<std::uint32_t>(crc32(0, &out[start], static_cast<uInt>(out.size() - start))));
+  }
+  return out;
+}
+
 // A PNG file put together chunk by chunk: 8-bit RGB or RGBA rows, row y
 // filtered with filter y % 5 (every filter PNG has), the data split into
 // `parts` chunks, and a text chunk before the end when asked.
@@ -170,33 +204,33 @@ bytes_t hand_made_png(const picture_t& p, bool alpha, int parts, bool text, int 
       filtered.push_back(static_cast<std::uint8_t>(raw[y][i] - predictor[filter]));
     }
   }
-  uLongf packed_size = compressBound(static_cast<uLong>(filtered.size()));
-  bytes_t packed(packed_size);
-  EXPECT_EQ(Z_OK, compress2(packed.data(), &packed_size, filtered.data(), static_cast<uLong>(filtered.size()), 6));
-  packed.resize(packed_size);
-  bytes_t out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  auto be32 = [&](std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-  };
-  auto chunk = [&](const char* kind, const bytes_t& body) {
-    be32(static_cast<std::uint32_t>(body.size()));
-    const std::size_t start = out.size();
-    out.insert(out.end(), kind, kind + 4);
-    out.insert(out.end(), body.begin(), body.end());
-    be32(static_cast<std::uint32_t>(crc32(0, &out[start], static_cast<uInt>(out.size() - start))));
-  };
-  bytes_t header;
-  for (std::uint32_t v : {p.width, p.height})
-    for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<std::uint8_t>(v >> shift));
-  for (std::uint8_t v : {8, alpha ? 6 : 2, 0, 0, 0}) header.push_back(v);
-  chunk("IHDR", header);
+  const bytes_t packed = deflated(filtered);
+  bytes_t header = png_header(p.width, p.height, 8, alpha ? 6 : 2);
+  std::vector<std::pair<const char*, bytes_t>> chunks = {{"IHDR", header}};
   const std::size_t step = packed.size() / static_cast<std::size_t>(parts) + 1;
   for (std::size_t at = 0; at < packed.size(); at += step)
-    chunk("IDAT", bytes_t(packed.begin() + static_cast<long>(at),
-                          packed.begin() + static_cast<long>(std::min(packed.size(), at + step))));
-  if (text) chunk("tEXt", bytes_t{'a', 0, 'b'});
-  chunk("IEND", {});
-  return out;
+    chunks.emplace_back("IDAT", bytes_t(packed.begin() + static_cast<long>(at),
+                                        packed.begin() + static_cast<long>(std::min(packed.size(), at + step))));
+  if (text) chunks.emplace_back("tEXt", bytes_t{'a', 0, 'b'});
+  chunks.emplace_back("IEND", bytes_t{});
+  return png_file(chunks);
+}
+
+// A grey PNG of one row, 8 or 16 bits a sample, with the chunks `before`
+// between its header and its data.
+bytes_t grey_png(int depth, const std::vector<std::uint16_t>& samples,
+                 const std::vector<std::pair<const char*, bytes_t>>& before = {}) {
+  bytes_t row = {0};
+  for (const std::uint16_t v : samples) {
+    if (depth == 16) row.push_back(static_cast<std::uint8_t>(v >> 8));
+    row.push_back(static_cast<std::uint8_t>(v));
+  }
+  std::vector<std::pair<const char*, bytes_t>> chunks = {
+      {"IHDR", png_header(static_cast<std::uint32_t>(samples.size()), 1, depth, 0)}};
+  chunks.insert(chunks.end(), before.begin(), before.end());
+  chunks.emplace_back("IDAT", deflated(row));
+  chunks.emplace_back("IEND", bytes_t{});
+  return png_file(chunks);
 }
 
 }  // namespace
@@ -443,6 +477,90 @@ TEST(ImageDecode, OwnBmpReadsAsTheGeneralReaderDoes) {
   picture_t p;
   std::string why;
   EXPECT_FALSE(host::image::decode(own.data(), own.size(), p, &why));
+}
+
+// An 8-bit paletted BMP, 4 x 1, with the indices 0, 1, 200 and 255 and a
+// palette of `entries` colours (entry i is red i, green 255 - i, blue 7), under
+// an OS/2 (12-byte) or a Windows (40-byte) header.
+bytes_t paletted_bmp(unsigned header, unsigned entries) {
+  const unsigned entry = header == 12 ? 3 : 4;
+  const unsigned offset = 14 + header + entries * entry;
+  bytes_t b = {'B', 'M'};
+  put32(b, offset + 4);
+  put32(b, 0);
+  put32(b, offset);
+  put32(b, header);
+  if (header == 12) {
+    put16(b, 4);
+    put16(b, 1);
+  } else {
+    put32(b, 4);
+    put32(b, 1);
+  }
+  put16(b, 1);
+  put16(b, 8);
+  if (header == 40) {
+    for (const unsigned v : {0u, 4u, 0u, 0u, entries, 0u}) put32(b, v);
+  }
+  for (unsigned i = 0; i < entries; ++i) {
+    for (const unsigned v : {7u, 255 - i, i}) b.push_back(static_cast<std::uint8_t>(v));
+    if (entry == 4) b.push_back(0);
+  }
+  for (const std::uint8_t index : {0, 1, 200, 255}) b.push_back(index);
+  return b;
+}
+
+// A 16-bit file without a colour chunk is sRGB as an 8-bit one is: it reads
+// as its 8-bit twin does; one tagged as linear light reads brighter.
+TEST(ImageDecode, SixteenBitGreyReadsAsItsEightBitTwin) {
+  const std::vector<std::uint16_t> eight = {0, 1, 64, 128, 187, 254, 255};
+  std::vector<std::uint16_t> sixteen;
+  for (const std::uint16_t v : eight) sixteen.push_back(static_cast<std::uint16_t>(v * 257));
+  const auto read = [](const bytes_t& file) {
+    picture_t p;
+    std::string why;
+    EXPECT_TRUE(host::image::decode(file.data(), file.size(), p, &why)) << why;
+    return p.bgra;
+  };
+  const bytes_t twin = read(grey_png(8, eight));
+  ASSERT_EQ(twin.size(), eight.size() * 4);
+  EXPECT_EQ(twin[2 * 4], 64);
+  EXPECT_EQ(read(grey_png(16, sixteen)), twin);
+  EXPECT_EQ(read(grey_png(16, sixteen, {{"tEXt", bytes_t{'a', 0, 'b'}}})), twin);
+  const bytes_t linear = read(grey_png(16, sixteen, {{"gAMA", bytes_t{0, 1, 0x86, 0xA0}}}));
+  ASSERT_EQ(linear.size(), twin.size());
+  EXPECT_GT(linear[3 * 4], twin[3 * 4] + 40) << "a mid-tone tagged as linear light";
+}
+
+// Indices past a short palette read black, the same on every load; a full
+// palette is read whole, its last entries too.
+TEST(ImageDecode, IndicesPastAShortPaletteReadBlack) {
+  const struct {
+    unsigned header, entries;
+  } cases[] = {{40, 256}, {12, 2}, {40, 2}, {12, 256}, {12, 201}, {40, 201}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.header << "-byte header, " << c.entries << " entries");
+    const bytes_t file = paletted_bmp(c.header, c.entries);
+    bytes_t expected;
+    for (const unsigned index : {0u, 1u, 200u, 255u}) {
+      if (index < c.entries) expected.insert(expected.end(), {7, static_cast<std::uint8_t>(255 - index), static_cast<std::uint8_t>(index), 255});
+      else expected.insert(expected.end(), {0, 0, 0, 255});
+    }
+    for (int load = 0; load < 2; ++load) {
+      picture_t p;
+      std::string why;
+      ASSERT_TRUE(host::image::decode(file.data(), file.size(), p, &why)) << why;
+      EXPECT_EQ(p.width, 4u);
+      EXPECT_EQ(p.bgra, expected) << "load " << load;
+    }
+  }
+  // A palette that starts inside the headers is refused with a reason.
+  bytes_t inside = paletted_bmp(40, 2);
+  inside[10] = 40;
+  picture_t p;
+  std::string why;
+  EXPECT_FALSE(host::image::decode(inside.data(), inside.size(), p, &why));
+  EXPECT_FALSE(why.empty());
 }
 
 class D3DXImage : public ::testing::Test {
