@@ -189,6 +189,7 @@ void InstallScriptHooks() {
   h.SwitchScreenMode = &SwitchScreenMode;
   h.FindLoginParam = &FindLoginParam;
   h.HSceneSkip = [] { return g_MainSettings.HSceneSkip; };
+  h.LimitDifferenceCG = [] { return g_MainSettings.LimitDifferenceCG; };
 }
 
 // The camp works on the running battle's game state inside a dungeon and
