@@ -58,6 +58,8 @@
 #include "base/sys_helpers.h"
 #include "core/has_3d_services.h"
 #include "core/debugdraw.h"
+#include "core/input_layer.h"
+#include "core/input_state.h"
 #include "core/frame_input.h"
 #include "core/graphic.h"
 #include "core/sound/sound.h"
@@ -181,9 +183,13 @@ class battle_guide_overlays_t final : public Script::operation_guide_overlays_t 
 
 void InstallCoreServices() {
   ostrel::core::surroundings_service_slot().install(std::make_shared<program_surroundings_service_t>());
-  // The window keeps its typed characters in its own fixed buffer; the debug
-  // panel's typed text keeps its neutral answer (none) until that buffer is
-  // the program-wide text the panel and the battle's debug commands read.
+  // The modifiers, the pad's trigger bits and the cursor options, read from
+  // the devices.
+  ostrel::input_info::input_state_slot().install(ostrel::input_info::make_input_state());
+  ostrel::input_info::input_layer_slot().install(ostrel::input_info::make_input_layer());
+  // The characters the window procedure keeps as they are typed: the debug
+  // panel's commands and the battle's debug commands read and clear them.
+  ostrel::debugdraw::services().typed_text = [] { return &Script::GetScenarioState().typedKeys; };
 }
 
 // What the script functions reach of the shell.
@@ -198,6 +204,7 @@ void InstallScriptHooks() {
   h.SwitchScreenMode = &SwitchScreenMode;
   h.FindLoginParam = &FindLoginParam;
   h.HSceneSkip = [] { return g_MainSettings.HSceneSkip; };
+  h.LimitDifferenceCG = [] { return g_MainSettings.LimitDifferenceCG; };
 }
 
 // The camp works on the running battle's game state inside a dungeon and

@@ -20,6 +20,7 @@
 #include "battle/options.h"
 #include "battle/rewards/script_number.h"
 #include "battle/stratum/room_tables.h"
+#include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
 #include "core/devices.h"
@@ -154,6 +155,11 @@ std::shared_ptr<Interface::implement_t> system_t::make_screen() {
   };
   setup.minimap = minimap_link(stratum);
   setup.reveal_floor = floor_reveal(stratum);
+  // Table effects that name the player take its data id.
+  setup.player_data_id = [this] {
+    const auto player = active_player();
+    return player ? player->data_id() : 0;
+  };
   return Interface::make_battle_screen(setup);
 }
 

@@ -53,9 +53,13 @@ class function_supplier_t : public supplier_t {
 
 }  // namespace
 
+namespace {
+std::string* no_typed_text() { return nullptr; }
+}  // namespace
+
 services_t neutral_services() {
   services_t s;
-  s.typed_text = []() -> std::string* { return nullptr; };
+  s.typed_text = &no_typed_text;
   return s;
 }
 
@@ -65,7 +69,8 @@ services_t& services() {
 }
 
 int report_empty(const services_t& s) {
-  return report_empty_entries("debugdraw services", {{"typed_text", static_cast<bool>(s.typed_text)}});
+  return report_empty_entries("debugdraw services",
+                              {{"typed_text", s.typed_text && !holds_body(s.typed_text, &no_typed_text)}});
 }
 
 // text_draw_t
@@ -76,9 +81,22 @@ text_draw_t::~text_draw_t() { release_font(); }
 
 void text_draw_t::release_font() { font.reset(); }
 
-void text_draw_t::show() { draw_handle = draw_nodes.push(shared_from_this()); }
+namespace {
+// How many panels show their text part now, whatever core they belong to.
+int g_shown_text_parts = 0;
+}  // namespace
+
+bool any_text_key_held() {
+  return g_shown_text_parts > 0 && application_key_held(input_info::frame_input());
+}
+
+void text_draw_t::show() {
+  draw_handle = draw_nodes.push(shared_from_this());
+  ++g_shown_text_parts;
+}
 
 void text_draw_t::hide() {
+  --g_shown_text_parts;
   draw_nodes.remove(this);
   lines.clear();
   release_font();

@@ -92,6 +92,10 @@ class implement_t : public inputter::node_t {
   void apply(debugdraw::node_t& node);
 };
 
+// The Apps key is held and some core's panel shows its text part: the debug
+// modifier the input layer reports.
+bool any_text_key_held();
+
 // The handle every scene core carries.
 class debug_t {
  public:

@@ -163,10 +163,6 @@ class field3d_t {
   virtual SFieldSetting* begin_stage() { return nullptr; }
   // The holder's drawing mode (5 for lit stages, else 1).
   virtual void drawing_mode(std::int32_t /*mode*/) {}
-  // Registers a function that the holder calls after it has rendered,
-  // keeping the one registered before; without a holder that renders it
-  // runs at once.
-  virtual void rendered_function(std::function<void()> function) { function(); }
 };
 
 inline installed_t<field3d_t>& field3d_slot() {

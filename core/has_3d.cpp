@@ -496,6 +496,24 @@ void has_3d_t::implement_t::render(const std::function<void(int)>& layer, const 
     if (layer) layer(1);
     draw_effect_layer(-1);
   }
+  run_rendered_functions();
+}
+
+void has_3d_t::implement_t::rendered_function(std::function<void()> function) {
+  auto record = std::make_shared<rendered_record_t>();
+  record->function = std::move(function);
+  record->previous = std::move(rendered_);
+  rendered_ = std::move(record);
+}
+
+void has_3d_t::implement_t::run_rendered_functions() {
+  std::shared_ptr<rendered_record_t> record = std::move(rendered_);
+  if (!record) return;
+  // The oldest first: each record keeps the one registered before it.
+  std::vector<std::function<void()>> functions;
+  for (const rendered_record_t* r = record.get(); r; r = r->previous.get()) functions.push_back(r->function);
+  for (auto it = functions.rbegin(); it != functions.rend(); ++it)
+    if (*it) (*it)();
 }
 
 }  // namespace ostrel::core

@@ -135,6 +135,9 @@ class has_3d_t::implement_t : public advancer::node_t, public inputter::node_t, 
   void draw_shadows();
   void render_pass(int pass);
   void call_layer(int layer);
+  // A function the holder runs once, after its next render; a function
+  // registered before it and not yet run runs first.
+  void rendered_function(std::function<void()> function);
   // Gives every pass the screen-inversion hook: while the scene's inversion
   // holder lives, each pass draws its nodes with inverted colours, and the
   // device's states come back as the pass ends, so nothing after the scene
@@ -155,6 +158,15 @@ class has_3d_t::implement_t : public advancer::node_t, public inputter::node_t, 
   std::unique_ptr<scene_t> scene;
   // Shadow lists drawn by the shadow callback: each draws itself in order.
   std::vector<std::weak_ptr<render::node_t>> shadows;
+
+ private:
+  // The registered function, holding the one registered before it.
+  struct rendered_record_t {
+    std::function<void()> function;
+    std::shared_ptr<rendered_record_t> previous;
+  };
+  void run_rendered_functions();
+  std::shared_ptr<rendered_record_t> rendered_;
 };
 
 // The holder the effect system's shadow callback reaches (set by load_field).

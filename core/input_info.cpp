@@ -211,7 +211,9 @@ void input_inf_t::cursor_t::update() {
 
 void input_inf_t::update_from_devices() {
   const frame_input_t& in = frame_input();
+  captured = false;
   if (!in.connected) return;
+  for (int button = 0; button < 5; ++button) captured = captured || in.mouse_down(button);
   const double now = GetTime();
   const double first = in.settings.first_delay;
   const double interval = in.settings.repeat_interval;
@@ -254,6 +256,10 @@ void input_inf_t::update_from_devices() {
 
   if (wheel_enabled() && in.settings.wheel_step > 0)
     add_wheel(wheel, in.now.wheel, in.settings.wheel_step, in.settings.half_wheel_step);
+}
+
+void input_inf_t::clear_pending_directions() {
+  for (direction_t* d : {&main, &keys, &pad, &right}) d->fire = 0;
 }
 
 void input_inf_t::update() {

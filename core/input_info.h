@@ -92,6 +92,9 @@ class input_inf_t {
 
   // Once per core update, before the inputter pass.
   void update();
+  // Drops what the four directions fired at this poll, so one press acts
+  // once; a direction held on fires again at its next repeat.
+  void clear_pending_directions();
   // The directions, trigger and wheel from the input layer (the update's
   // device part).
   void update_from_devices();
@@ -105,6 +108,9 @@ class input_inf_t {
   wheel_t wheel;
   std::uint32_t update_counter = 1;
   std::uint32_t cursor_changes = 1;
+  // The window holds the mouse while a button is down: the pointer then
+  // counts as on the screen wherever it goes.
+  bool captured = false;
 };
 
 // The other key of a left/right pair (Ctrl, Shift, Alt, Windows), else 0.

@@ -1,24 +1,47 @@
-// What the input layer keeps program-wide beside each core's input record,
-// before that part of it exists: the modifiers (the debug modifier, the pad's
-// shortcut banks), the cursor options (the mouse-control option, the drag
-// record and its drag list), the cursor's capture flag and its pending
-// directions. One class whose bodies are neutral (no modifier held, no mouse
-// control, no capture, no drag; clearing does nothing), reached through
-// input_layer(). The input layer derives it when it lands; no caller changes.
+// What the input layer keeps program-wide beside each core's input record:
+// the modifiers (the debug modifier, the pad's shortcut banks) and the
+// cursor options (the mouse-control option, the drag record and its drag
+// list). The cursor record's own capture flag and pending directions are
+// the record's (input_inf_t). One class reached through input_layer(): its
+// own bodies hold nothing (no modifier, no mouse control, no drag); start-up
+// installs the one that reads the devices (make_input_layer) and tests
+// install doubles.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "base/installed.h"
 
 namespace ostrel::input_info {
+
+// The cursor's drag: who started it, what it drags and since when. A record
+// holds a drag while it has an owner and its index is not negative.
+struct drag_record_t {
+  std::weak_ptr<void> owner;
+  std::int32_t index = -1;
+  std::int32_t second_index = -1;
+  std::int32_t value = 0;
+  double times[2] = {-1.0, -1.0};
+};
+
+// The cursor options: whether the mouse steers the player, and the drag.
+struct cursor_options_t {
+  // On: nothing in the program's settings turns it off.
+  bool mouse_control = true;
+  drag_record_t drag;
+  std::vector<drag_record_t> drag_list;
+};
+// The program's one record; it starts over after every test.
+cursor_options_t& cursor_options();
 
 class input_layer_t {
  public:
   virtual ~input_layer_t() = default;
 
   // ---- modifiers ----
-  // The Apps key is held and the debug entry allows it.
+  // The Apps key is held and the debug panel's text part is shown.
   virtual bool debug_modifier_held() { return false; }
   // 0 when no shortcut-bank modifier is held on the selected pad, 1 or 2
   // for the two banks (3 when both are).
@@ -33,19 +56,17 @@ class input_layer_t {
   virtual void cancel_cursor_drag() {}
   // Empties the program-wide drag list.
   virtual void clear_drag_list() {}
-
-  // ---- the cursor record ----
-  // The cursor record holds a capture.
-  virtual bool mouse_captured() { return false; }
-  // Drops the directions the cursor record has pending.
-  virtual void clear_pending_directions() {}
 };
 
 inline installed_t<input_layer_t>& input_layer_slot() {
   static installed_t<input_layer_t> slot;
   return slot;
 }
-// The installed input layer, or the neutral one.
+// The installed input layer, or the one that holds nothing.
 inline input_layer_t& input_layer() { return input_layer_slot().get(); }
+
+// The input layer over the program's input record, the debug panel and the
+// cursor options.
+std::shared_ptr<input_layer_t> make_input_layer();
 
 }  // namespace ostrel::input_info

@@ -50,7 +50,8 @@ class action_informer_t {
   virtual float depth_factor() const = 0;
 };
 
-// What a destroyed actor leaves of its view; never changed once stored.
+// What a destroyed actor leaves of its view; only its age changes once
+// stored.
 class residuum_t : public action_informer_t {
  public:
   explicit residuum_t(const actor_t& actor);
@@ -60,6 +61,9 @@ class residuum_t : public action_informer_t {
   const D3DXVECTOR3* ground_point() const override { return &base_position_; }
   const D3DXVECTOR2* drawn_scale() const override { return &scale_; }
   float depth_factor() const override { return depth_; }
+
+  // How many of the player's moves the residuum has outlived.
+  std::int32_t age = 0;
 
  private:
   const actorinf_t* definition_ = nullptr;

@@ -273,6 +273,19 @@ void battle_screen_t::set_view_value(int index, float value, float lag) {
   s->smoothing[3 + index] = std::isnan(lag) ? base_lag(*s, 3 + index) : lag;
 }
 
+camera_standard_t battle_screen_t::camera_standard() {
+  camera_standard_t standard;
+  core::scene_t* s = scene();
+  if (!s) return standard;
+  float* values[3] = {&standard.yaw, &standard.pitch, &standard.distance};
+  for (int i = 0; i < 3; ++i) *values[i] = overrides_[i] ? configured_[i] : *view_value(s->target_camera, i);
+  standard.current_distance = s->camera.distance;
+  standard.step = base_lag(*s, 3);
+  // The display keeps its reference aspect ratio.
+  standard.aspect_quotient = 1.0;
+  return standard;
+}
+
 void battle_screen_t::set_perspective_value(int index, float value, float) {
   core::scene_t* s = scene();
   if (!s) return;
@@ -764,6 +777,21 @@ void battle_screen_t::erase_actor(std::uint32_t serial) {
   if (recent_a_.id == serial) recent_a_.id = 0;
   if (recent_b_.id == serial) recent_b_.id = 0;
   cockpit().remove_valet(serial, false);
+}
+
+void battle_screen_t::age_residua() {
+  constexpr std::int32_t forgotten_at = 3;
+  for (auto it = residuum_map_->begin(); it != residuum_map_->end();)
+    it = ++it->second.age >= forgotten_at ? residuum_map_->erase(it) : std::next(it);
+}
+
+// No actor plays a motion state of its own that a move ends: the figures'
+// states are the pose names of motion_state, all below the ones the token
+// would end.
+handle_t battle_screen_t::hand_token(std::weak_ptr<std::int32_t> token) {
+  return make_command(describe("hand_token"), [this, token = std::move(token)] {
+    if (!token.expired()) movement_token_ = token;
+  });
 }
 
 const action_informer_t* battle_screen_t::informer(std::uint32_t serial) {

@@ -73,6 +73,14 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   handle_t sound(const char* name, double volume = 1.0) override;
 
   handle_t camera(double x, double y, double z, std::uint32_t further, double lag) override;
+  // The view values the looks return to (the ones they took over from while
+  // they hold), the camera's distance now and the holder's standard step:
+  // the view values' base lag.
+  camera_standard_t camera_standard() override;
+  // The actors' registry keeps the battle's movement token.
+  handle_t hand_token(std::weak_ptr<std::int32_t> token) override;
+  const std::weak_ptr<std::int32_t>& movement_token() const { return movement_token_; }
+  void age_residua() override;
   handle_t camera_follow(float x, float y, std::int32_t further, float height) override;
   handle_t camera_to_cell(rect_t area, std::int32_t param, float height) override;
   handle_t camera_to_point(cell_t point, std::int32_t further, float height, float lag) override;
@@ -90,6 +98,9 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   handle_t pop_item(std::int32_t item, cell_t cell, bool quick) override;
   handle_t pop_kotodama(std::int32_t kotodama_id, cell_t cell) override;
   handle_t pop_youkon(cell_t cell) override;
+  // The kotodama and youkon gains the battle world announces pop up here.
+  handle_t make_kotodama_popup_callback(std::int32_t kotodama_id, cell_t cell) override;
+  handle_t make_youkon_popup_callback(std::int32_t amount, cell_t cell) override;
   handle_t pop_capture(std::int32_t actor_id, cell_t cell) override;
   handle_t make_focus_callback(std::uint32_t serial) override;
   handle_t make_unfocus_callback() override;
@@ -467,6 +478,7 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   // values they took over from.
   bool overrides_[5] = {};
   float configured_[5] = {};
+  std::weak_ptr<std::int32_t> movement_token_;
 };
 
 template <class F>

@@ -132,6 +132,8 @@ void play_marks(core::core_t* core, std::int32_t effect, const std::vector<place
       EffectRequest request;
       request.id = effect;
       request.position = at;
+      // A mark that throws or strikes aims at the figure it lands on.
+      request.target = at;
       if (scaled) request.scale = m.w;
       PlayEffectDropped(request);
     }

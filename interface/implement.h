@@ -437,6 +437,9 @@ class implement_t {
   // The battle camera's standard view (NaN angles and distance until a
   // camera exists).
   virtual camera_standard_t camera_standard();
+  // The residua of vanished units grow one step older after the player's
+  // move; those that reach the third step are forgotten. Nothing shows.
+  virtual void age_residua() {}
   // ---- table-driven effects ------------------------------------------------------
   // The four times of the effect record for an effect from the centre of
   // `source` to `to` (cells). Zeros until the battle screen answers it (from

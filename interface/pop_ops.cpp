@@ -56,6 +56,13 @@ handle_t battle_screen_t::pop_youkon(cell_t cell) {
   });
 }
 
+handle_t battle_screen_t::make_kotodama_popup_callback(std::int32_t kotodama_id, cell_t cell) {
+  return pop_kotodama(kotodama_id, cell);
+}
+
+// One youkon picture whatever the amount: the log line says how many.
+handle_t battle_screen_t::make_youkon_popup_callback(std::int32_t, cell_t cell) { return pop_youkon(cell); }
+
 handle_t battle_screen_t::pop_capture(std::int32_t actor_id, cell_t cell) {
   return make_command(describe("pop_capture", actor_id, cell), [this, actor_id, cell] {
     const actorinf_t* record = actorinf_t::find(actor_id);

@@ -111,7 +111,7 @@ void AddEffectCommand(std::int32_t code, double x, double y, std::int32_t colour
     case 6: c.a.f = static_cast<float>(x * 360); break;
     case 8:
       c.a.f = static_cast<float>(x * scale);
-      c.b.f = static_cast<float>(y * scale);
+      c.b.f = static_cast<float>(y * 720 * scale);
       break;
     case 9:
       c.a.i = Trunc(x);

@@ -56,7 +56,9 @@ void AddSpriteLink(const char* name, std::int32_t group, const char* const anima
   s.linkCancelable = 0;
   const std::string first = animations[0] ? animations[0] : "";
   LinkList().push_back(std::move(link));
-  if (!first.empty()) sprite->SetAnimation(first, 0, kLinkPlayLoop);
+  // State 0 starts whatever its name: a sprite file may name an animation
+  // with the empty name, and a name the file lacks starts nothing.
+  sprite->SetAnimation(first, 0, kLinkPlayLoop);
 }
 
 void StartLinkSelect(bool keep, const char* sprite, const char* label) {

@@ -323,6 +323,8 @@ motion_table_t& motion_table() {
   return *slot;
 }
 
+void forget_motion_table() { table_slot().reset(); }
+
 const motion_t* find_motion(std::uint64_t id) {
   const motion_table_t& table = motion_table();
   if ((id >> 32) != 0) {

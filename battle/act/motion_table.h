@@ -66,8 +66,10 @@ inline std::uint64_t motion_id(std::uint32_t motion_number, std::uint32_t data_i
 }
 
 // The program's table, loaded from "btMotion" on the first call; a missing
-// or damaged document leaves it empty for the rest of the run.
+// or damaged document leaves it empty until the table is forgotten.
 motion_table_t& motion_table();
+// Frees the table; the next look-up reads the document again.
+void forget_motion_table();
 // The unit's own record of the motion, else the default one, else null.
 const motion_t* find_motion(std::uint64_t id);
 // Reads a "btMotion" document into the table (records of equal ids merge).

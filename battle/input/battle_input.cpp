@@ -87,7 +87,10 @@ void rearm_binding(std::int32_t n) { action(n).mark_held_both(enables(armed()));
 
 void rearm_all() { kc::keycfg_t::instance().mark_all_held(armed()); }
 
-void clear_pending_directions() { input_layer().clear_pending_directions(); }
+// The cursor record's directions fired at this poll are used up.
+void clear_pending_directions(inputter::state_t& state) {
+  if (state.cursor) state.cursor->clear_pending_directions();
+}
 
 bool mouse_control() { return input_layer().mouse_control(); }
 
@@ -631,14 +634,14 @@ command_t command_input(main_t& main, inputter::state_t& state) {
     const std::int32_t wanted = primary.index8;
     const std::int32_t d = step_direction(world, *player, wanted, primary.angle);
     if (d != -1 && diagonal_allows(node, d)) {
-      clear_pending_directions();
+      clear_pending_directions(state);
       node.target.last_cell = stratum::none_point;
       return {1, d};
     }
     if (unit_blocks(world, *player, step_cell(*player, wanted))) {
       rearm_all();
       rearm_all();
-      clear_pending_directions();
+      clear_pending_directions(state);
       node.stored_direction.reset();
       node.target.last_cell = stratum::none_point;
       return {2, wanted};
@@ -682,13 +685,16 @@ command_t command_input(main_t& main, inputter::state_t& state) {
   return {};
 }
 
-std::int32_t take_direction(input_fields_t& node, const input_info::direction_t& input, bool strict) {
+std::int32_t take_direction(input_fields_t& node, inputter::state_t& state, const input_info::direction_t& input,
+                            bool strict) {
   if (input.fire == 0 || input.index8 == -1) return -1;
   if (input.fire != 2 && !(GetTime() > node.last_step_time + direction_repeat_delay)) return -1;
   if (!strict && !diagonal_allows(node, input.index8)) return -1;
-  clear_pending_directions();
+  // The input may be the record's own direction, which the clear empties.
+  const std::int32_t taken = input.index8;
+  clear_pending_directions(state);
   node.target.last_cell = stratum::none_point;
-  return input.index8;
+  return taken;
 }
 
 std::pair<std::int32_t, bool> direction_input(main_t& main, inputter::state_t& state) {
@@ -704,7 +710,7 @@ std::pair<std::int32_t, bool> direction_input(main_t& main, inputter::state_t& s
     std::int32_t d = -1;
     bool from_primary = false;
     if (node.turn_only_held) {
-      d = take_direction(node, state.cursor->main, false);
+      d = take_direction(node, state, state.cursor->main, false);
       if (d != -1) {
         node.stored_direction.reset();
         from_primary = true;
@@ -714,9 +720,9 @@ std::pair<std::int32_t, bool> direction_input(main_t& main, inputter::state_t& s
       if (node.stored_direction) {
         const input_info::direction_t stored = *node.stored_direction;
         node.stored_direction.reset();
-        d = take_direction(node, stored, false);
+        d = take_direction(node, state, stored, false);
       }
-      if (d == -1) d = take_direction(node, state.cursor->right, true);
+      if (d == -1) d = take_direction(node, state, state.cursor->right, true);
     }
     if (d != -1) return {d, false};
   }
@@ -735,7 +741,7 @@ std::pair<std::int32_t, bool> direction_input(main_t& main, inputter::state_t& s
       // Targets all round: the one nearest to the step beside the player.
       const std::int32_t chosen =
           found.size() == 8 ? main_t::nearest_entry(found, top_left(*player))->first : found.front().first;
-      clear_pending_directions();
+      clear_pending_directions(state);
       node.target.last_cell = stratum::none_point;
       return {chosen, false};
     }
@@ -898,7 +904,7 @@ bool run_battle_input(main_t& main, inputter::state_t& state) {
 
   const auto player = world.active_player();
   if (state.cursor) {
-    const bool captured = input_layer().mouse_captured();
+    const bool captured = state.cursor->captured;
     update_pointing(node.pointing, *state.cursor, captured, player.get());
   }
   if (main.player_phase) {

@@ -173,7 +173,8 @@ press_t quick_use_input(main_t& main, inputter::state_t& state, bool sample);
 command_t command_input(main_t& main, inputter::state_t& state);
 // (direction, from the mouse).
 std::pair<std::int32_t, bool> direction_input(main_t& main, inputter::state_t& state);
-std::int32_t take_direction(input_fields_t& node, const input_info::direction_t& input, bool strict);
+std::int32_t take_direction(input_fields_t& node, inputter::state_t& state, const input_info::direction_t& input,
+                            bool strict);
 // Plays the window sound when asked, takes the keys from the other layers
 // and runs the floor-end check.
 void after_window(main_t& main, inputter::state_t& state, bool with_sound);

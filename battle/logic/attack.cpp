@@ -137,6 +137,8 @@ bool attack_t::compute_with(act::subject_t& subject, unit_status_t& target, cons
   in.reflected = reflected != 0;
   in.item = use ? use->item.get() : nullptr;
   in.carrier = carrier;
+  in.proxy_row = use ? use->proxy : nullptr;
+  if (system) in.proxy_level = static_cast<std::int32_t>(system->floor_record.level);
 
   // A pile-up gathers the party units standing right beside the target;
   // their shares roll nothing.

@@ -17,6 +17,7 @@
 #include "data/conditions.h"
 #include "data/info_records.h"
 #include "data/item.h"
+#include "data/unit_params.h"
 
 namespace ostrel::battle::logic {
 
@@ -157,6 +158,15 @@ double item_base(damage_run_t& r, damage_output_t& out) {
   return (x + r.b.add) * r.b.mul;
 }
 
+// The base a proxy source brings for a damage kind: kinds 1 to 4 read the
+// parameter of that number from the source's growth row at the level (at
+// least 1), every other kind 0.
+double proxy_base(const info::unitinf_t* row, std::int32_t kind, std::int32_t level) {
+  if (!row || kind < 1 || kind > 4) return 0.0;
+  const data::param_block_t params = data::unit_params(std::max(level, 1), false, false, false, *row);
+  return params[static_cast<std::size_t>(kind - 1)];
+}
+
 // A. The base value: the item's, a fixed or lethal value, or the attacker's
 // value of the record's kind (a proxy's own base) scaled by the record.
 double base_value(damage_run_t& r, damage_output_t& out) {
@@ -168,7 +178,7 @@ double base_value(damage_run_t& r, damage_output_t& out) {
   double base = 0.0;
   if (r.in.use.proxy) {
     r.attr = b.attribute == -2 ? -1 : b.attribute;
-    base = r.in.proxy_base;
+    base = proxy_base(r.in.proxy_row, kind, r.in.proxy_level);
   } else {
     base = value_of_kind(r.a, r.d, kind, 0.0);
     if (r.attacker && is_party(*r.attacker) && kind == 2) {

@@ -36,9 +36,11 @@ struct damage_input_t {
   double hp = 0.0;
   const info::skillinf_t* record = nullptr;
   roll_use_t use;
-  // The base a proxy source brings (its growth row's parameter); read only
-  // with use.proxy.
-  double proxy_base = 0.0;
+  // The proxy source of a use (the trap or other floor object the use is
+  // made for) and the floor's level: its base is the parameter of the
+  // damage kind from its growth row at that level. Read only with use.proxy.
+  const info::unitinf_t* proxy_row = nullptr;
+  std::int32_t proxy_level = 1;
   // The attacker's own attribute, for records that name it (-2).
   std::int32_t own_attribute = -1;
   // The use's item and its carrier row (the item's own record). With both,

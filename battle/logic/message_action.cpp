@@ -69,7 +69,7 @@ bool message_t::global_before_compute(status_list_t&) {
   return true;
 }
 
-void register_pending_argument(std::int32_t owner, std::int32_t subject, std::int32_t value) {
+void register_pending_text(std::int32_t owner, std::int32_t subject, std::string text) {
   auto& list = arguments();
   if (list.size() >= pending_argument_cap) list.erase(list.begin(), list.begin() + (list.size() - pending_argument_cap + 1));
   pending_argument_t entry;
@@ -78,8 +78,12 @@ void register_pending_argument(std::int32_t owner, std::int32_t subject, std::in
   entry.subject = subject;
   entry.tag = text_args_t::item;
   entry.colour = text_args_t::item_colour;
-  entry.text = std::to_string(value);
+  entry.text = std::move(text);
   list.push_back(std::move(entry));
+}
+
+void register_pending_argument(std::int32_t owner, std::int32_t subject, std::int32_t value) {
+  register_pending_text(owner, subject, std::to_string(value));
 }
 
 const std::vector<pending_argument_t>& pending_arguments() { return arguments(); }

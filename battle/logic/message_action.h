@@ -37,8 +37,10 @@ inline constexpr std::size_t pending_argument_cap = 256;
 // How long an argument that no use took waits (seconds).
 inline constexpr double pending_argument_life = 30.0;
 
-// Registers the value as the item tag of the owner's next use of the
+// Registers the text as the item tag of the owner's next use of the
 // subject, in the item colour, stamped with the program clock.
+void register_pending_text(std::int32_t owner, std::int32_t subject, std::string text);
+// The same with a number as the text.
 void register_pending_argument(std::int32_t owner, std::int32_t subject, std::int32_t value);
 // The arguments waiting, oldest first (for tests and the data reset).
 const std::vector<pending_argument_t>& pending_arguments();

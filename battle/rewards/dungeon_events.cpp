@@ -2,20 +2,12 @@
 
 #include <memory>
 
-#include "base/clock.h"
-#include "base/installed.h"
+#include "battle/logic/message_action.h"
 #include "camp/dungeon_record.h"
 
 namespace ostrel::battle {
 
 namespace {
-
-std::vector<dungeon_event_t>& events() {
-  static std::vector<dungeon_event_t> record;
-  static const bool registered = (on_restore([] { record.clear(); }), true);
-  (void)registered;
-  return record;
-}
 
 class camp_record_t : public camp::dungeon_record_t {
  public:
@@ -26,17 +18,12 @@ class camp_record_t : public camp::dungeon_record_t {
 
 }  // namespace
 
-const std::vector<dungeon_event_t>& dungeon_events() { return events(); }
-
-void clear_dungeon_events() { events().clear(); }
+void clear_dungeon_events() { logic::clear_pending_arguments(); }
 
 void note_sent_item(std::int32_t source_id, std::int32_t unit_id, const data::item_t& item) {
   if (!item.master) return;
   data::item_t named = item;
-  std::string text = "[ffff40]";
-  text += named.name_text(0, 5, 10, 3, 8, true, true, false);
-  text += "[]";
-  events().push_back(dungeon_event_t{kSentItemEvent, source_id, unit_id, std::move(text), GetTime()});
+  logic::register_pending_text(unit_id, source_id, named.name_text(0, 5, 10, 3, 8, true, true, false));
 }
 
 void install_dungeon_record() { camp::dungeon_record_slot().install(std::make_shared<camp_record_t>()); }

@@ -438,9 +438,13 @@ void present_restored(system_t& world, bool stopped_world) {
     // The follow-up waits for the field's first picture with the stopped
     // actors; without a holder to render for it is queued at once.
     const std::weak_ptr<core::core_t> alive = world.weak_from_this();
-    core::field3d().rendered_function([alive] {
+    auto follow_up = [alive] {
       if (const auto w = alive.lock()) queue_fast_forward(static_cast<system_t&>(*w));
-    });
+    };
+    if (core::has_3d_t* holder = world.holder_3d(); holder && holder->impl)
+      holder->impl->rendered_function(std::move(follow_up));
+    else
+      follow_up();
   }
   if (world.setup_pending) {
     world.setup_pending = false;

@@ -198,6 +198,7 @@ void main_t::run_floor_step(inputter::state_t& input) {
     case 2: {
       const auto player = world.active_player();
       if (!player) break;
+      const bool held = take_held_flag(*player);
       // The player's extra actions are over: the rest of the turn runs.
       if (world.pc_turn > world.en_turn) {
         run_command(*player, input, {logic::player_command_t::KIND::follow, -1, nullptr, true});
@@ -205,12 +206,16 @@ void main_t::run_floor_step(inputter::state_t& input) {
       }
       recorded_turns[0] = world.pc_turn;
       recorded_turns[1] = world.en_turn;
+      // What vanished units left on the screen is forgotten after a while.
+      screen.age_residua();
       // The round is over: the units' memories are refreshed and the next
       // round's turn ends armed.
       if (const logic::orders_t orders = logic::after_move_pass(world); !orders.empty())
         act::run_orders_now(world.interface, orders);
       const std::int32_t state = logic::act_block_reason(*player);
-      if (player->passive_28_state() == 0) {
+      // The automatic action of a resting turn (passive 28).
+      const bool automatic = player->rest_phase_now() != 0;
+      if (automatic || player->passive_28_state() == 0) {
         const auto line = [&](std::int32_t id) {
           text_args_t text(id, 0);
           unit::colored_name(text, *player);
@@ -219,8 +224,10 @@ void main_t::run_floor_step(inputter::state_t& input) {
         if (state == 3 || state == 5) line(160);
         if (state == 4 || state == 5) line(159);
       }
-      // A player who cannot act lets the turn pass.
-      if (state != 0) run_command(*player, input, {logic::player_command_t::KIND::follow, -1, nullptr, false});
+      // A player who cannot act, or whose turn acts by itself, lets the
+      // turn pass.
+      if (state != 0 || (automatic && !held))
+        run_command(*player, input, {logic::player_command_t::KIND::follow, -1, nullptr, false});
       if (pending_lowers) break;
       if (!turns_recorded() && !is_busy()) break;
       ++step_state;

@@ -9,6 +9,7 @@
 #include "battle/act/action.h"
 #include "battle/act/run_context.h"
 #include "battle/act/show_log.h"
+#include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "battle/world/game_io.h"
 #include "battle/world/lifecycle.h"
@@ -250,6 +251,10 @@ void io_t::enter_item_use(unit::player_unit_t& player, const data::item_t& item,
           if (!lying || lying->item.single() || !identified->count(lying->item.id)) continue;
           if (lying->item.identified()) continue;
           set_identified(lying->item);
+          auto label = std::make_unique<act::footer_so>();
+          label->serial = lying->serial;
+          label->text = lying->display_name();
+          order->suborders.push_back(std::move(label));
         }
       };
       enter_use(player, input, use);

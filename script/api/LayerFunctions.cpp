@@ -4,14 +4,22 @@
 // commands of `_effect`; rule transitions; time skipped at once; the
 // curtain; whether a file, texture or layer exists; and the movie stand-in.
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
+#include <thread>
 
 #include "base/float_cast.h"
+#include "base/log_print.h"
 #include "core/has_3d_services.h"
 #include "core/process.h"
+#include "host/fs/fs.h"
+#include "host/gpu/image/d3dx_image.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_texture.h"
+#include "platform/files/data_path.h"
 #include "platform/files/file_access.h"
+#include "platform/files/local_memory.h"
 #include "scenario/EffectCommands.h"
 #include "scenario/Links.h"
 #include "scenario/state/MessageSettings.h"
@@ -55,6 +63,49 @@ void Layer(const char* file, const char* name, std::int32_t alpha, std::int32_t 
                                static_cast<float>(a < 0 ? 1.0 : a), static_cast<float>(b < 0 ? 1.0 : b));
   }
   Script::CurrentLayerName() = layerName;
+}
+
+// The picture folder of the path table.
+constexpr int kPicturePathRow = 18;
+
+// The marker a patch leaves in the user's data folder while it loads.
+const wchar_t* const kPatchMarker = L"LimitDifferenceCGCheck.dat";
+
+// A picture loaded into a rectangle of a picture layer's texture, at (x, y)
+// in the texture's pixels. While it loads a marker file says so; a picture
+// that cannot be loaded, or that does not fit the texture, leaves the
+// texture as it was.
+void Patch(const char* file, const char* layer, std::int32_t x, std::int32_t y) {
+  Script::gallery_marks().SetMeFlag(Text(file), true);
+  const std::string picture = std::string("visual\\") + Text(file);
+  const std::string name = layer && *layer ? layer : Script::CurrentLayerName();
+  if (script_api::SystemHooks().LimitDifferenceCG() != 0 && (x >= 512 || y >= 512)) return;
+  Script::CLayer* target = Script::FindPictureLayer(name.c_str());
+  if (!target) return;
+  const std::string marker = host::fs::to_disk_path(std::wstring_view(DataPathW(g_PathTableW, 0, kPatchMarker)));
+  const std::uint32_t one = 1;
+  if (!host::fs::replace_file(marker, std::string_view(reinterpret_cast<const char*>(&one), sizeof one)))
+    print_log("_patch: the marker \"%s\" could not be written", marker.c_str());
+  if (D3DApplication* app = g_D3DApplication; app && app->device) app->device->EvictManagedResources();
+  const char* path = DataPathA(g_PathTableA, kPicturePathRow, picture.c_str());
+  DWORD size = 0;
+  void* bytes = path ? LoadFileA(path, &size, 0) : nullptr;
+  if (bytes) {
+    D3DXIMAGE_INFO info{};
+    const bool known = SUCCEEDED(D3DXGetImageInfoFromFileInMemory(bytes, size, &info));
+    const std::int64_t right = static_cast<std::int64_t>(x) + info.Width;
+    const std::int64_t bottom = static_cast<std::int64_t>(y) + info.Height;
+    constexpr std::int64_t limit = std::numeric_limits<LONG>::max();
+    if (!known || right > limit || bottom > limit)
+      print_log("_patch: \"%s\" is no picture that fits at (%d, %d)", picture.c_str(), x, y);
+    else if (target->texture) {
+      const RECT rect{x, y, static_cast<LONG>(right), static_cast<LONG>(bottom)};
+      target->texture->Load(bytes, size, &rect);
+    }
+    LocalFree(bytes);
+  }
+  std::this_thread::yield();
+  host::fs::remove_file(marker);
 }
 
 void Capture(const char* name, const char* source, std::int32_t priority, double scale, double interval) {
@@ -199,6 +250,7 @@ void DispDebugMsg(const char* text) { Script::DebugMessage(Text(text)); }
 void script_api::RegisterLayerFunctions(lua_State* L) {
   using namespace layer_functions;
   SCRIPT_FUNCTION(L, "_layer", Layer);
+  SCRIPT_FUNCTION(L, "_patch", Patch);
   SCRIPT_FUNCTION(L, "_capture", Capture);
   SCRIPT_FUNCTION(L, "_clear", Clear);
   SCRIPT_FUNCTION(L, "_sprite", Sprite);

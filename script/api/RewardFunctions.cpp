@@ -1,5 +1,6 @@
 // The script functions of the battle's rewards: the kotodama and youkon
-// pop-ups, the summons announcement and the reward laid out around a point.
+// pop-ups, the summons announcement, the reward laid out around a point and
+// the floor's win event the script asks for.
 #include <cstdint>
 
 #include "battle/btSystem.h"
@@ -52,6 +53,15 @@ std::int32_t AddRewardItem(double x, double z, double dir, double extra, double 
                                           static_cast<float>(extra), script::bind::to_int32(kotodama));
 }
 
+// The win event is raised once no hostile unit is left, checked at the
+// main node's next player phase.
+bool ReserveWinEvent() {
+  ostrel::battle::system_t* world = ostrel::battle::running_system();
+  if (!world) return false;
+  world->win_state = 2;
+  return true;
+}
+
 }  // namespace
 
 void script_api::RegisterRewardFunctions(lua_State* L) {
@@ -59,4 +69,5 @@ void script_api::RegisterRewardFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "_BTL_PopupYoukon", PopupYoukon);
   SCRIPT_FUNCTION(L, "BTL_AddedSummons", AddedSummons);
   SCRIPT_FUNCTION(L, "_BTL_AddRewardItem", AddRewardItem);
+  SCRIPT_FUNCTION(L, "_BTL_ReserveWinEvent", ReserveWinEvent);
 }

@@ -64,6 +64,8 @@ struct system_hooks_t {
   std::function<const char*(const char* key)> FindLoginParam;
   // The setting "HSceneSkip" as the program holds it.
   std::function<int()> HSceneSkip;
+  // The setting "LimitDifferenceCG": patches stay in the first 512 x 512.
+  std::function<int()> LimitDifferenceCG;
 };
 system_hooks_t& SystemHooks();
 // Logs one line per empty entry; answers how many are empty.

@@ -112,7 +112,8 @@ script_api::system_hooks_t& script_api::SystemHooks() {
 int script_api::report_empty(const system_hooks_t& h) {
   return ostrel::report_empty_entries("system_hooks", {{"SwitchScreenMode", static_cast<bool>(h.SwitchScreenMode)},
                                                        {"FindLoginParam", static_cast<bool>(h.FindLoginParam)},
-                                                       {"HSceneSkip", static_cast<bool>(h.HSceneSkip)}});
+                                                       {"HSceneSkip", static_cast<bool>(h.HSceneSkip)},
+                                                       {"LimitDifferenceCG", static_cast<bool>(h.LimitDifferenceCG)}});
 }
 
 void script_api::RegisterSystemFunctions(lua_State* L) {

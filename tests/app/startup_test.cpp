@@ -9,9 +9,12 @@
 #include "app/online_install.h"
 #include "app/online_services.h"
 #include "camp/camp_service.h"
+#include "core/debugdraw.h"
+#include "core/frame_input.h"
 #include "core/sound/sound_services.h"
 #include "data/xorshift.h"
 #include "host/fs/fs.h"
+#include "scenario/state/ScenarioState.h"
 #include "tests/support/temp_roots.h"
 
 namespace {
@@ -33,6 +36,25 @@ TEST(Startup, InstallingTheHooksLeavesNoTableEntryEmpty) {
   InstallHooks();
   EXPECT_EQ(ReportEmptyTables(), 0);
   EXPECT_NE(ostrel::camp::camp_service_slot().installed(), nullptr) << "the camp answers the battle and the scripts";
+}
+
+// What the window keeps as it is typed is what the typed commands read: the
+// debug panel's and the battle's debug commands run once start-up has run.
+TEST(Startup, ATypedDebugCommandRuns) {
+  InstallOnlineServices();
+  InstallHooks();
+  std::string& typed = Script::GetScenarioState().typedKeys;
+  EXPECT_EQ(ostrel::debugdraw::services().typed_text(), &typed);
+  ostrel::draw::container_t draw_nodes;
+  ostrel::debugdraw::debug_t debug{draw_nodes};
+  ostrel::inputter::state_t state;
+  state.window_active = true;
+  ostrel::input_info::frame_input().now.keys[0xDD] = true;
+  typed = "xxDebugDraw";
+  debug.raw->input(state);
+  EXPECT_TRUE(debug.raw->enabled);
+  EXPECT_TRUE(typed.empty()) << "the command takes what was typed";
+  typed.clear();
 }
 
 // The sound's random choices draw from the game data's program-wide engine

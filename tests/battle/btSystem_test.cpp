@@ -8,6 +8,10 @@
 #include <string>
 
 #include "battle/options.h"
+#include "battle/unit/player_unit.h"
+#include "effect/effect_case_table.h"
+#include "effect/effect_request.h"
+#include "interface/effect_tables.h"
 #include "core/process_wrapper.h"
 #include "data/data_hooks.h"
 #include "data/game_sections.h"
@@ -306,6 +310,46 @@ TEST_F(BattleTest, TheWorldHoldsTheScriptStateCollectsItAndBacksUpTheLoadedModel
 }  // namespace
 
 namespace {
+
+std::vector<float>& noted_first_parameters() {
+  static std::vector<float> seen;
+  return seen;
+}
+
+CEffect* note_first_parameter(const EffectRequest& request) {
+  noted_first_parameters().push_back(request.param1.f);
+  return nullptr;
+}
+
+// A table effect whose row names the player hands its effect the active
+// player's data id: the world's own screen knows who that is.
+TEST_F(BattleTest, ATableEffectThatNamesThePlayerTakesItsDataId) {
+  ostrel::Interface::effectinf_t row{};
+  row.id = 5;
+  row.effect = 40;
+  row.flags1 = ostrel::Interface::effectinf_t::param1_player;
+  ASSERT_TRUE(test_support::write_btEffect({row}));
+  EffectCaseTable::SetCase(40, &note_first_parameter);
+  noted_first_parameters().clear();
+  auto world = ostrel::battle::make_system(false, false);
+  auto player_row = battle_test::unit_row(0x00000007);
+  static const std::uint32_t table[4] = {1, 2, 3, 4};
+  const auto show = [&] {
+    ostrel::Interface::interface_t& screen = *world->interface;
+    screen.container()->push(screen.effect(5, {2, 2, 3, 3}, 2, {{5.0f, 2.0f}}, {}, {}, {}));
+    ostrel::inputter::state_t state;
+    state.dt = 1.0 / 60.0;
+    state.process_enabled = state.on_top = true;
+    world->advance_nodes().advance_all(state);
+  };
+  show();
+  const auto player = world->make_player_unit(
+      ostrel::battle::unit::unit_args_new(world.get(), world->stratum_cell, &player_row, {2, 2}, 4, 0x01, table));
+  world->units[static_cast<std::int32_t>(player->serial)] = player;
+  show();
+  EffectCaseTable::Clear();
+  EXPECT_EQ(noted_first_parameters(), (std::vector<float>{0.0f, 7.0f})) << "0 without a player, then its id";
+}
 
 TEST_F(BattleTest, TheWorldTakesTheScenariosLastSavePointAsItsAutosavePoint) {
   auto& point = ostrel::battle::autosave_point;

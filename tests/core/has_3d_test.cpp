@@ -233,6 +233,28 @@ TEST_F(Has3dTest, RenderTakesACameraSnapshotWhenTheViewChanges) {
   g_D3DApplication = nullptr;
 }
 
+// A rendered-function runs once, after the holder's next render; one
+// registered before it and not yet run runs first.
+TEST_F(Has3dTest, RenderedFunctionsRunOnceAfterTheNextRenderOldestFirst) {
+  std::vector<int> ran;
+  impl.rendered_function([&ran] { ran.push_back(1); });
+  impl.rendered_function([&ran] { ran.push_back(2); });
+  EXPECT_TRUE(ran.empty()) << "nothing before a render";
+  impl.render(nullptr, nullptr);
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+  impl.render(nullptr, nullptr);
+  EXPECT_EQ(ran, (std::vector<int>{1, 2})) << "each runs once";
+  // One that registers another while it runs leaves it for the next render.
+  impl.rendered_function([this, &ran] {
+    ran.push_back(3);
+    impl.rendered_function([&ran] { ran.push_back(4); });
+  });
+  impl.render(nullptr, nullptr);
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+  impl.render(nullptr, nullptr);
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4}));
+}
+
 TEST_F(Has3dTest, EveryFrameRefreshesTheViewRecordAfterSettingTheCamera) {
   const auto field = ostrel::test::field_double_t::install();
   D3DApplication app{};

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/frame_input.h"
+#include "core/input_state.h"
 #include "host/input/headless/headless_input.h"
 #include "platform/input/di_application.h"
 
@@ -175,6 +176,43 @@ TEST(InputInfo, TheRecordReadsTheInputObject) {
   host::input::headless::set_key(205, false);
   host::input::headless::unplug_pad(id);
   DIApplication::Uninitialize();
+}
+
+}  // namespace
+
+namespace {
+
+// The program's input state reads the frame's record: bit 0 of the mouse
+// state while any mouse button is down, bit 1 with the right trigger; the
+// pad's bank state is the two triggers; nothing without an XInput pad.
+TEST(InputInfo, TheInputStateReadsTheMouseButtonsAndTheTriggers) {
+  const auto input = ostrel::input_info::make_input_state();
+  struct case_t {
+    int mouse_button;  // -1 none
+    std::uint32_t triggers;
+    bool xinput;
+    std::int32_t mouse_state;
+    std::int32_t bank;
+  };
+  const case_t cases[] = {
+      {-1, 0, true, 0, 0},          {0, 0, true, 1, 0},           {4, 0, true, 1, 0},
+      {-1, 1u << 16, true, 0, 1},   {-1, 1u << 17, true, 2, 2},   {1, 3u << 16, true, 3, 3},
+      {-1, 3u << 16, false, 0, 0},  {2, 3u << 16, false, 1, 0},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.mouse_button << " " << c.triggers << " " << c.xinput);
+    frame_input_t& in = frame_input();
+    in.connected = true;
+    in.settings.xinput = c.xinput;
+    reading_t now;
+    if (c.mouse_button >= 0) now.mouse[static_cast<std::size_t>(c.mouse_button)] = true;
+    now.xinput_buttons = c.triggers;
+    in.step(now);
+    EXPECT_EQ(input->mouse_button_state(), c.mouse_state);
+    EXPECT_EQ(input->pad_button_state(), c.bank);
+  }
+  frame_input().connected = false;
+  EXPECT_EQ(input->mouse_button_state(), 0) << "no devices, nothing held";
 }
 
 }  // namespace

@@ -258,6 +258,38 @@ TEST_F(Items, MoveAllSkipsLockedEntriesAndCountsMovedOnes) {
   EXPECT_EQ(dest.items[1].count, 3);
 }
 
+// Moving a whole entry into a nearly full list moves what fits and leaves
+// the rest where it was; into a full list nothing moves and a line is logged.
+TEST_F(Items, MovingAllNeverFillsAListPastItsLimit) {
+  struct case_t {
+    const char* name;
+    std::vector<item_t> held;
+    std::int32_t left;     // herbs still in the source
+    std::int32_t topped;   // the destination's herbs after the move
+  };
+  const case_t cases[] = {
+      {"one more herb fits on the stack", {make(kSword), stack(kHerb, 4)}, 2, 5},
+      {"the list is full", {make(kSword), make(kAxe)}, 3, 0},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::log_capture_t log;
+    item_list_t source;
+    source.items = {stack(kHerb, 3)};
+    item_list_t dest;
+    dest.limit = 2;
+    dest.items = c.held;
+    const auto [more, entry] = dest.move(source, source.items[0], true);
+    EXPECT_TRUE(more);
+    ASSERT_EQ(source.items.size(), 1u);
+    EXPECT_EQ(source.items[0].count, c.left);
+    EXPECT_EQ(dest.items.size(), 2u);
+    EXPECT_EQ(c.topped == 0 ? 0 : dest.items[1].count, c.topped);
+    EXPECT_EQ(entry == dest.end(), c.topped == 0);
+    EXPECT_EQ(log.text().find("no room") != std::string::npos, c.topped == 0) << log.text();
+  }
+}
+
 TEST_F(Items, EraseLowersStacksOrRemovesEntries) {
   item_list_t list;
   list.items = {stack(kHerb, 2), make(kSword), make(kRing)};

@@ -119,6 +119,23 @@ TEST_F(Actors, ARemovedActorIsUnseenWhileHeldAndLeavesItsResiduumOnce) {
   EXPECT_EQ(screen->actor_position(77), D3DXVECTOR3(0.0f, 0.0f, 0.0f));
 }
 
+// A residuum grows older with each of the player's moves and is forgotten
+// at the third; one left later keeps its own age.
+TEST_F(Actors, AResiduumIsForgottenAtItsThirdAge) {
+  for (const std::uint32_t serial : {1u, 2u}) {
+    add(serial).reset();
+    screen->erase_actor(serial);
+    if (serial == 1) screen->age_residua();
+  }
+  screen->age_residua();
+  EXPECT_NE(screen->informer(1), nullptr) << "age 2";
+  screen->age_residua();
+  EXPECT_EQ(screen->informer(1), nullptr) << "age 3: forgotten";
+  EXPECT_NE(screen->informer(2), nullptr) << "age 2";
+  screen->age_residua();
+  EXPECT_EQ(screen->informer(2), nullptr);
+}
+
 TEST_F(Actors, AddingIsRefusedWithoutAUnitOrARowAndReplacesAnEarlierActor) {
   EXPECT_EQ(screen->make_actor(nullptr), nullptr);
   EXPECT_EQ(screen->make_actor(init(0)), nullptr);

@@ -215,6 +215,28 @@ TEST_F(BattleScreen, AViewValueRestoresTheConfiguredDefaultOnceAfterAnOverride) 
   EXPECT_FLOAT_EQ(scene().shared_perspective->fov, 0.8f);
 }
 
+// The standard view is the configured one while a look overrides it; its
+// step is the holder's base lag of the angles; the movement token handed
+// over is kept while it lives.
+TEST_F(BattleScreen, TheCameraStandardAndTheMovementToken) {
+  *scene().shared_camera = ostrel::graphic::raw_camera_t{D3DXVECTOR3(2.0f, 3.0f, 4.0f), 0.5f, 6.0f, 7.0f};
+  scene().target_camera.yaw = 1.0f;
+  scene().target_camera.pitch = 0.25f;
+  scene().target_camera.distance = 30.0f;
+  screen->container()->push(screen->make_camera_view_callback(nan_f, nan_f, 12.0f, 1.0f));
+  const I::camera_standard_t standard = screen->camera_standard();
+  EXPECT_EQ(standard.yaw, 1.0f);
+  EXPECT_EQ(standard.pitch, 0.25f);
+  EXPECT_EQ(standard.distance, 30.0f) << "the configured distance, not the look's";
+  EXPECT_EQ(standard.step, 0.5f);
+
+  auto token = std::make_shared<std::int32_t>(0);
+  screen->container()->push(screen->hand_token(token));
+  EXPECT_EQ(screen->movement_token().lock(), token);
+  token.reset();
+  EXPECT_TRUE(screen->movement_token().expired());
+}
+
 TEST_F(BattleScreen, ShakesFadeAndTheLargerOneShows) {
   screen->container()->push(screen->make_shake_callback(0.5f, 1.0));
   ostrel::inputter::state_t state;

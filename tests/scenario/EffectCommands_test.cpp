@@ -30,6 +30,10 @@ TEST_F(LayerTest, EffectValuesByCode) {
   EXPECT_FLOAT_EQ(180, Last().b.f);
   Script::AddEffectCommand(6, 0.25, 0, 0, 0, 0, 0, "", 0, 0);
   EXPECT_FLOAT_EQ(90, Last().a.f);
+  // The second offset pair: x as it comes, y a fraction of the screen's height.
+  Script::AddEffectCommand(8, 3, 0.5, 0, 0, 0, 0, "", 0, 0);
+  EXPECT_FLOAT_EQ(3, Last().a.f);
+  EXPECT_FLOAT_EQ(360, Last().b.f);
   Script::AddEffectCommand(9, -1.7, 4.9, 0, 0, 0, 0, "", 0, 0);
   EXPECT_EQ(-1, Last().a.i);
   EXPECT_EQ(4, Last().b.i);

@@ -98,12 +98,6 @@ class field_double_t : public core::field3d_t {
     return work.setting;
   }
   void drawing_mode(std::int32_t mode) override { journal.push_back("drawing_mode(" + std::to_string(mode) + ")"); }
-  // Keeps the function for the test to run, as a holder that has not yet
-  // rendered would.
-  void rendered_function(std::function<void()> function) override {
-    journal.push_back("rendered_function()");
-    rendered.push_back(std::move(function));
-  }
 
   std::vector<std::string> journal;
   // Answers.
@@ -123,7 +117,6 @@ class field_double_t : public core::field3d_t {
   std::uint32_t light_slots = 0;            // the stage's light slots
   std::optional<std::uint32_t> ambient;     // the stage's ambient colour
   core::field_work_t work;
-  std::vector<std::function<void()>> rendered;
   std::vector<D3DXMATRIX> matrices;  // placed models' world matrices, in order
 
  private:

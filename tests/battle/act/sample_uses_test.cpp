@@ -36,8 +36,15 @@ std::vector<int>& requested() {
   return numbers;
 }
 
+// Where each request aims.
+std::vector<D3DXVECTOR3>& aimed_at() {
+  static std::vector<D3DXVECTOR3> targets;
+  return targets;
+}
+
 CEffect* note_request(const EffectRequest& request) {
   requested().push_back(request.id);
+  aimed_at().push_back(request.target);
   return nullptr;
 }
 
@@ -145,9 +152,19 @@ TEST_F(SampleUses, EachSampleSkillAndItemAsksForItsEffectWhenUsed) {
     ASSERT_NE(nullptr, order);
     EXPECT_EQ(c.id, order->motion_number) << "the row names its own motion";
     requested().clear();
+    aimed_at().clear();
     show(*order);
     // Besides the damage figures (691), the use's own effect, once.
     EXPECT_EQ(1, std::count(requested().begin(), requested().end(), c.effect)) << testing::PrintToString(requested());
+    // The thrown spears and the charms aim at the foe's figure (the centre
+    // of its cell (3, 1) lies at (15, 5), a mark within two units of it),
+    // not at the world's origin.
+    if (c.effect == 439 || c.effect == 447) {
+      const auto at = std::find(requested().begin(), requested().end(), c.effect) - requested().begin();
+      const D3DXVECTOR3 aim = aimed_at()[static_cast<std::size_t>(at)];
+      EXPECT_NEAR(aim.x, 15.0f, 2.0f);
+      EXPECT_NEAR(aim.z, 5.0f, 2.0f);
+    }
   }
 }
 

@@ -17,6 +17,7 @@
 #include "battle/unit/player_unit.h"
 #include "camp/camp_service.h"
 #include "core/input_layer.h"
+#include "core/input_state.h"
 #include "core/nodes.h"
 #include "core/sound/sound.h"
 #include "data/game_sections.h"
@@ -29,6 +30,7 @@
 #include "platform/sound/DirectSound.h"
 #include "scenario/save/SaveContainer.h"
 #include "tests/battle/support/battle_fixture.h"
+#include "tests/battle/support/range_docs.h"
 #include "tests/platform/sound/sound_fixture.h"
 #include "tests/support/facade_double.h"
 #include "tests/support/rules_double.h"
@@ -610,6 +612,60 @@ TEST_F(BattleInput, PadShortcutsFollowThePadModifier) {
   frame({});
   frame({}, {}, {0});
   EXPECT_TRUE(journal.empty());
+}
+
+// The program's own input layer: a held trigger of an XInput pad picks the
+// shortcut bank, the left one the first, the right one the second; with
+// both or none a face button opens nothing.
+TEST_F(BattleInput, ThePadsTriggersPickTheShortcutBank) {
+  ostrel::input_info::input_state_slot().install(ostrel::input_info::make_input_state());
+  ostrel::input_info::input_layer_slot().install(ostrel::input_info::make_input_layer());
+  ostrel::input_info::frame_input().settings.xinput = true;
+  struct case_t {
+    std::uint32_t triggers;
+    const char* expected;
+  };
+  const case_t cases[] = {{1u << 16, "place 10:1"}, {1u << 17, "place 10:6"}, {3u << 16, ""}, {0, ""}};
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.expected);
+    journal.clear();
+    close_windows();
+    for (const bool pressed : {false, true}) {
+      ostrel::input_info::reading_t now;
+      now.xinput_buttons = c.triggers;
+      now.pad[1] = pressed;
+      ostrel::input_info::frame_input().step(now);
+      state.input_ready = true;
+      ostrel::battle::run_battle_input(*main, state);
+    }
+    const auto place = std::find_if(journal.begin(), journal.end(),
+                                    [](const std::string& line) { return line.rfind("place", 0) == 0; });
+    EXPECT_EQ(place == journal.end() ? "" : *place, std::string(c.expected)) << testing::PrintToString(journal);
+  }
+}
+
+// With the program's own input layer the mouse steers (nothing turns it
+// off): a foe under the pointer is previewed and the player turns to it;
+// with mouse control off nothing is previewed.
+TEST_F(BattleInput, TheMouseFacesAndPreviewsThePointedFoe) {
+  ostrel::input_info::input_layer_slot().install(ostrel::input_info::make_input_layer());
+  battle_test::range_doc_t().pattern(0x220000F1, 1, 0, {{0, -1}}).put();
+  const auto row = battle_test::unit_row(2);
+  counter = 100;  // clear of the player's serial
+  place(&row, {4, 3});
+  for (const bool control : {true, false}) {
+    SCOPED_TRACE(control);
+    ostrel::input_info::cursor_options().mouse_control = control;
+    player->dir = 6;
+    in().target.last_cell = ostrel::stratum::none_point;
+    in().pointing.cell = {4, 3};
+    in().pointing.screen = {100.0f, 100.0f};
+    in().last_facing_position = {-1.0f, -1.0f};
+    ostrel::battle::update_target_preview(*world, in());
+    ostrel::battle::update_target_marks(*main);
+    EXPECT_EQ(in().target.valid, control);
+    EXPECT_EQ(player->dir, control ? 0 : 6);
+  }
 }
 
 // After a turn the floor step runs its phases within the frame and records

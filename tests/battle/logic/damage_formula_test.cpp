@@ -83,6 +83,27 @@ TEST_F(DamageFormula, EdgeValues) {
   }
 }
 
+// A use made for a floor object (a trap) takes its base from the object's
+// row: the parameter of the damage kind at the floor's level.
+TEST_F(DamageFormula, ATrapsDamageTakesItsBaseFromItsOwnRowAtTheFloorsLevel) {
+  ostrel::info::unitinf_t trap = battle_test::unit_row(0x01000007, 3);
+  trap.params[0] = 5.0f;
+  trap.params[1] = 24.0f;
+  trap.params[3] = 60.0f;
+  const auto by_trap = [&trap](logic::damage_input_t& in) {
+    in.use.proxy = true;
+    in.proxy_row = &trap;
+    in.proxy_level = 0;
+  };
+  EXPECT_EQ(strike([](auto&) {}, 100.0, by_trap), 14.0) << "kind 2: 24 less half of defence 20";
+  EXPECT_EQ(strike([](rule_test::skill_row_t& r) { r.put<std::uint8_t>(32, 0x02); }, 100.0, by_trap), 50.0)
+      << "kind 4 (a class-two attack): 60 less half of defence 20";
+  EXPECT_EQ(strike([](rule_test::skill_row_t& r) { r.put<std::uint8_t>(32, 0x05); }, 100.0, by_trap), 1.0)
+      << "kind 19, the defender's maximum, is no parameter of the trap: the least blow";
+  EXPECT_EQ(strike([](auto&) {}, 100.0, [](logic::damage_input_t& in) { in.use.proxy = true; }), 1.0)
+      << "without the trap's row there is no base";
+}
+
 TEST_F(DamageFormula, PassivesAndTheFloor) {
   const_cast<ostrel::info::passiveinf_t&>(passive(*defender, 7)).factor = 0.5f;
   EXPECT_EQ(strike([](auto&) {}), 45.0) << "the defender's passive 7 raises the multiplier";

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "base/clock.h"
+#include "battle/logic/message_action.h"
+#include "data/text_args.h"
 #include "battle/world/data_reset.h"
 #include "camp/dungeon_record.h"
 #include "data/fld.h"
@@ -40,7 +42,9 @@ class DungeonEvents : public ::testing::Test {
   test_support::temp_roots_t roots_;
 };
 
-TEST_F(DungeonEvents, ASentItemIsRecordedOnceInItsColourAndOnlyWithAMasterRow) {
+// The sent item waits as the item tag of the player's next use of the item
+// that sent it: the message line of that use names it.
+TEST_F(DungeonEvents, ASentItemWaitsAsTheTagOfTheSendersNextUseOnlyWithAMasterRow) {
   SetClockSource(&fixed_clock);
   ostrel::battle::install_dungeon_record();
   ostrel::data::item_t stone(ostrel::data::find_unit_row(kSentStone), 0);
@@ -50,23 +54,23 @@ TEST_F(DungeonEvents, ASentItemIsRecordedOnceInItsColourAndOnlyWithAMasterRow) {
   unknown_row.id = 0x06000099;
   ostrel::battle::note_sent_item(kCourier, kPlayer, unknown_row);
 
-  const auto& events = ostrel::battle::dungeon_events();
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].kind, ostrel::battle::kSentItemEvent);
-  EXPECT_EQ(events[0].source_id, kCourier);
-  EXPECT_EQ(events[0].unit_id, kPlayer);
-  EXPECT_EQ(events[0].text.rfind("[ffff40]", 0), 0u) << events[0].text;
-  EXPECT_NE(events[0].text.find("Stone"), std::string::npos) << events[0].text;
-  EXPECT_EQ(events[0].time, GetTime());
+  const auto& waiting = ostrel::battle::logic::pending_arguments();
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_EQ(waiting[0].owner, kPlayer);
+  EXPECT_EQ(waiting[0].subject, kCourier);
+  EXPECT_EQ(waiting[0].tag, ostrel::battle::text_args_t::item);
+  EXPECT_EQ(std::wstring(waiting[0].colour), L"[ffff40]");
+  EXPECT_NE(waiting[0].text.find("Stone"), std::string::npos) << waiting[0].text;
+  EXPECT_EQ(waiting[0].time, GetTime());
 }
 
 TEST_F(DungeonEvents, TheRecordGoesWithTheGameData) {
   ostrel::battle::install_reset_service();
   ostrel::data::item_t stone(ostrel::data::find_unit_row(kSentStone), 0);
   ostrel::battle::note_sent_item(kCourier, kPlayer, stone);
-  ASSERT_EQ(ostrel::battle::dungeon_events().size(), 1u);
+  ASSERT_EQ(ostrel::battle::logic::pending_arguments().size(), 1u);
   ostrel::data::clear_game_data();
-  EXPECT_TRUE(ostrel::battle::dungeon_events().empty());
+  EXPECT_TRUE(ostrel::battle::logic::pending_arguments().empty());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "battle/unit/valet_unit.h"
 #include "battle/stratum/grid.h"
 #include "core/has_3d.h"
+#include "platform/d3d/d3d_application.h"
 #include "core/process_wrapper.h"
 #include "data/data_hooks.h"
 #include "data/game_document.h"
@@ -204,12 +205,13 @@ TEST_F(BattleSave, APopulatedFloorRestoresAndSavesToTheSameBytes) {
   // The actors come first, the player's with the camera on it, the floor
   // objects, the time stop and the overlays of the battle state; the hold
   // once the watch sees both actors of the pair there, on the first step.
+  // The time stop's follow-up waits for the field's first picture.
   std::vector<std::string> shown;
   for (const std::string& op : ops())
     if (restore_ops.count(op) != 0) shown.push_back(op);
   EXPECT_EQ(shown, (std::vector<std::string>{"add_actor", "camera", "add_actor", "add_actor", "add_actor", "watch",
-                                             "add_actor", "add_actor", "make_the_world_callback", "fast_forward",
-                                             "show_loss", "make_dark_callback", "make_begin_hug_callback"}));
+                                             "add_actor", "add_actor", "make_the_world_callback", "show_loss",
+                                             "make_dark_callback", "make_begin_hug_callback"}));
   const auto player = world->active_player();
   ASSERT_TRUE(player);
   const auto has = [&](const std::string& line) {
@@ -354,8 +356,6 @@ TEST_F(BattleSave, MissingAndMistypedKeysTakeTheirDefaults) {
 }
 
 TEST_F(BattleSave, AStoppedWorldFollowsUpOnceTheFieldHasRendered) {
-  const auto field = ostrel::test::field_double_t::install();
-  const std::vector<std::function<void()>>& registered = field->rendered;
   const doc_t d = map_of([](odlWriter& w) {
     w.PutString("stw");
     auto a = odlWriter::BeginArray(w);
@@ -369,15 +369,22 @@ TEST_F(BattleSave, AStoppedWorldFollowsUpOnceTheFieldHasRendered) {
   ASSERT_TRUE(restore(*world, d.root));
   ASSERT_TRUE(world->state.stop_the_world);
   EXPECT_EQ(world->state.stop_the_world->count, 3);
-  ASSERT_EQ(registered.size(), 1u);
   EXPECT_EQ(follow_ups(), 0) << "nothing follows before the field has rendered";
-  registered.front()();
+  D3DApplication app{};
+  g_D3DApplication = &app;
+  world->has_3d_t::impl->render(nullptr, nullptr);
   EXPECT_EQ(follow_ups(), 1);
+  world->has_3d_t::impl->render(nullptr, nullptr);
+  EXPECT_EQ(follow_ups(), 1) << "once";
 
   // A function that outlives its battle world does nothing.
+  world = make_system(false, false);
+  ASSERT_TRUE(restore(*world, d.root));
+  std::shared_ptr<ostrel::core::has_3d_t::implement_t> holder = world->has_3d_t::impl;
   release();
   world.reset();
-  registered.front()();
+  holder->render(nullptr, nullptr);
+  g_D3DApplication = nullptr;
 }
 
 TEST_F(BattleSave, TheSavedFloorIsRebuiltWithTheModeOfTheFloorType) {

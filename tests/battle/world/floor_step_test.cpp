@@ -480,3 +480,30 @@ TEST_F(FloorStep, TheStepAfterARoundArmsTheNextRoundsTurnEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Phase 2 of the step: a player whose turn acts by itself (a resting turn,
+// kept only with passive 28) lets the turn pass unless its held flag is set
+// (kept only with passive 27); the residua of vanished units age once.
+TEST_F(FloorStep, AnAutomaticTurnPassesUnlessTheHeldFlagIsSet) {
+  player->add_passive(27);
+  player->add_passive(28);
+  struct case_t {
+    std::int32_t rest;
+    bool held;
+    bool passes;
+  };
+  for (const case_t& c : {case_t{0, false, false}, case_t{1, false, true}, case_t{1, true, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.rest << " " << c.held);
+    player->get_log().rest_phase = c.rest;
+    player->get_pc().slow_phase = c.held;
+    const auto before = world->pc_turn;
+    screen->journal.clear();
+    node->step_state = 2;
+    node->run_floor_step(state);
+    EXPECT_EQ(world->pc_turn != before, c.passes);
+  }
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 
 #include "battle/act/action.h"
 #include "battle/act/show_log.h"
+#include "battle/act/suborders.h"
 #include "battle/log_serial.h"
 #include "battle/logic/pick_up.h"
 #include "battle/unit/unit_memory.h"
@@ -358,8 +359,15 @@ TEST_F(GameIo, AnIdentifyingUseLogsEachIdentifiedItemAndTheWholeBelongings) {
   ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
   EXPECT_NE(lines[0].find("Herb"), std::string::npos);
   EXPECT_EQ(lines[3], "All is known");
-  // A lying stack of a kind now known is known too.
+  // A lying stack of a kind now known is known too, and its label on the
+  // floor takes its new name.
   EXPECT_TRUE(on_floor->item.identified());
+  std::vector<std::pair<std::uint32_t, std::string>> labels;
+  for (const auto& sub : order->suborders)
+    if (const auto* label = dynamic_cast<const ostrel::battle::act::footer_so*>(sub.get()))
+      labels.emplace_back(label->serial, label->text.c_str());
+  EXPECT_EQ(labels, (std::vector<std::pair<std::uint32_t, std::string>>{
+                        {on_floor->serial, std::string(on_floor->display_name().c_str())}}));
 }
 
 TEST_F(GameIo, ATwoItemUseLogsBothItemsInOneLine) {

@@ -313,6 +313,24 @@ TEST_F(MainNode, APlayerPhaseBeginsWithoutADrag) {
   EXPECT_EQ(cancels, 1);
 }
 
+// The program's own input layer drops the cursor's drag record as the
+// player phase begins.
+TEST_F(MainNode, ThePlayerPhaseDropsTheCursorsDrag) {
+  auto p = player();
+  ostrel::input_info::input_layer_slot().install(ostrel::input_info::make_input_layer());
+  auto& drag = ostrel::input_info::cursor_options().drag;
+  const auto owner = std::make_shared<int>(0);
+  drag.owner = owner;
+  drag.index = 2;
+  drag.value = 7;
+  node->update_phase(state);
+  EXPECT_FALSE(node->player_phase) << "the drag is dropped first";
+  EXPECT_EQ(drag.index, -1);
+  EXPECT_EQ(drag.value, 0);
+  node->update_phase(state);
+  EXPECT_TRUE(node->player_phase);
+}
+
 TEST_F(MainNode, AHeldLeftButtonKeepsTheMouseHoldMode) {
   auto p = player();
   for (const bool held : {true, false}) {

@@ -4,12 +4,15 @@
 // link functions, on a null device.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/sound/sound.h"
+#include "host/fs/fs.h"
+#include "platform/files/data_path.h"
 #include "scenario/Links.h"
 #include "scenario/state/MessageSettings.h"
 #include "scenario/state/ScenarioState.h"
@@ -20,6 +23,9 @@
 #include "scenario/text/WindowRecords.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/script/api/api_fixture.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/sprite_files.h"
+#include "script/api/ScriptAPI.h"
 #include "ui/screen_metrics.h"
 
 namespace {
@@ -182,6 +188,77 @@ TEST_F(LayerFunctions, LinksAreMadeStartedAskedForAndCleared) {
   replay.replayActive = 0;
   Eval("_setlink('door', 7, 'N', '', '', '', '') _clearlink()");
   EXPECT_EQ("false", Eval("return _haslink()"));
+}
+
+// A link whose state 0 has no name still starts it: a sprite file may name
+// an animation with the empty name.
+TEST_F(LayerFunctions, ALinkStartsItsStateZeroAnimationEvenWithoutAName) {
+  d3d_test::PictureFiles files;
+  files.Raw("sprite\\DOOR.spr",
+            test_support::simple_sprite("SPA4", 2, 16, 16, {{"", "s100p1-2"}, {"H", "s100p1-2"}}).bytes());
+  files.Png("sprite\\cells.png", 32, 16);
+  Eval("_sprite('door', 'door', 0, 0, '', false)");
+  Script::CSprite* door = Script::FindSpriteLayer("door");
+  ASSERT_NE(nullptr, door);
+  door->flags = 0;
+  Eval("_setlink('door', 7, '', 'H', '', '', '')");
+  EXPECT_EQ("", door->animation);
+  EXPECT_EQ(25u, door->flags) << "looping, playing, drawn";
+}
+
+namespace {
+
+D3DCOLOR LayerTexel(const Script::CLayer& layer, UINT x, UINT y) {
+  D3DLOCKED_RECT locked{};
+  IDirect3DTexture9* t = layer.texture->Texture2D();
+  if (!t || FAILED(t->LockRect(0, &locked, nullptr, D3DLOCK_READONLY))) return 0xdeadbeef;
+  D3DCOLOR value;
+  std::memcpy(&value, static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+  t->UnlockRect(0);
+  return value;
+}
+
+}  // namespace
+
+// A patch pastes its picture into its rectangle of a picture layer's
+// texture; a picture that cannot be loaded leaves the texture; with
+// "LimitDifferenceCG" on, a patch at 512 or beyond is not even tried; the
+// marker file is gone after every patch.
+TEST_F(LayerFunctions, APatchPastesItsPictureIntoTheLayersTexture) {
+  d3d_test::PictureFiles files;
+  files.Png("bmp\\visual\\room.png", 64, 64, 0xFF000000);
+  files.Png("bmp\\visual\\door.png", 8, 4, 0xFFFF0000);
+  files.Raw("bmp\\visual\\broken.png", "not a picture");
+  int limit = 0;
+  script_api::SystemHooks().LimitDifferenceCG = [&limit] { return limit; };
+  const std::string marker = host::fs::to_disk_path(std::wstring_view(DataPathW(g_PathTableW, 0, L"LimitDifferenceCGCheck.dat")));
+  Eval("_layer('room', 'BG', 255, 0, 0, 0, -1, -1, -1)");
+  const Script::CLayer* bg = Script::FindPictureLayer("BG");
+  ASSERT_NE(nullptr, bg);
+  ASSERT_TRUE(bg->texture);
+  Eval("_layer('', 'other', 255, 0, 0, 0, -1, -1, -1)");
+
+  Eval("_patch('door', 'BG', 10, 20)");
+  EXPECT_EQ(0xFFFF0000u, LayerTexel(*bg, 10, 20));
+  EXPECT_EQ(0xFFFF0000u, LayerTexel(*bg, 17, 23));
+  EXPECT_EQ(0xFF000000u, LayerTexel(*bg, 18, 20));
+  EXPECT_EQ(0xFF000000u, LayerTexel(*bg, 10, 24));
+  EXPECT_FALSE(host::fs::exists(marker));
+
+  Eval("_patch('broken', 'BG', 0, 0) _patch('missing', 'BG', 0, 0)");
+  EXPECT_EQ(0xFF000000u, LayerTexel(*bg, 0, 0)) << "a failed load leaves the texture";
+  EXPECT_EQ(0xFFFF0000u, LayerTexel(*bg, 10, 20));
+  EXPECT_FALSE(host::fs::exists(marker));
+
+  test_support::log_capture_t log;
+  limit = 1;
+  Eval("_patch('door', 'BG', 512, 0)");
+  EXPECT_EQ("", log.text()) << "past the limit nothing is tried";
+  limit = 0;
+  Eval("_patch('door', 'BG', 512, 0)");
+  EXPECT_NE("", log.text()) << "outside the texture the load is refused";
+  EXPECT_FALSE(host::fs::exists(marker));
+  EXPECT_EQ("other", Script::CurrentLayerName());
 }
 
 TEST_F(LayerFunctions, StandTakesItsSlotAndNamesTheCurrentLayer) {

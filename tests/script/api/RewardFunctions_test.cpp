@@ -3,7 +3,11 @@
 // player's cell and the reward hands back the kotodama grade.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "battle/rewards/kotodama.h"
+#include "interface/battle_screen.h"
+#include "battle/world/main_node.h"
 #include "tests/script/api/running_battle_fixture.h"
 
 namespace script_test {
@@ -18,6 +22,7 @@ TEST_F(RewardFunctions, WithoutABattleNothingHappens) {
       {"return _BTL_PopupKotodama(123, 0)", ""},
       {"return _BTL_PopupYoukon(3)", ""},
       {"return BTL_AddedSummons()", ""},
+      {"return _BTL_ReserveWinEvent()", "false"},
   });
   EXPECT_EQ(Eval("return _BTL_PopupYoukon('x')").rfind("ERROR", 0), 0u);
 }
@@ -69,6 +74,58 @@ TEST_F(RewardFunctionsInBattle, TheRewardAnswersTheKotodamaGradeToTheScript) {
       {"return asked", "50"},
       {"opened = 1 return _BTL_AddRewardItem(1, 2, 4, 0, 57)", "0"},
   });
+}
+
+// On the battle screen a world makes for itself, the pop-ups the scripts
+// ask for show over the player's cell.
+TEST_F(RewardFunctionsInBattle, ThePopupsShowOnTheBattleScreen) {
+  Eval("_BTL_Release()");
+  ostrel::battle::set_facade_maker(nullptr);
+  Expect({{"return _BTL_Initialize() and _BTL_LoadStratum()", "true"}});
+  world = ostrel::battle::running_system();
+  ASSERT_NE(world, nullptr);
+  ASSERT_TRUE(dynamic_cast<ostrel::Interface::battle_screen_t*>(world->facade.get()));
+  std::vector<std::string> trace;
+  world->facade->set_trace([&trace](double, const std::string& line) { trace.push_back(line); });
+  PlacePlayer({room.x0 + 1, room.y0 + 2});
+  const std::size_t before = world->registry().size();
+
+  EXPECT_EQ(Eval("_BTL_PopupKotodama(123, 2) _BTL_PopupYoukon(3)"), "");
+  ostrel::inputter::state_t state;
+  state.dt = 1.0 / 60.0;
+  state.process_enabled = state.on_top = true;
+  world->advance_nodes().advance_all(state);
+  const std::string cell = "(" + std::to_string(room.x0 + 1) + "," + std::to_string(room.y0 + 2) + ")";
+  const auto kotodama = static_cast<std::int32_t>(ostrel::battle::make_kotodama_id(120, 2));
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "pop_kotodama(" + std::to_string(kotodama) + "," + cell + ")"),
+            trace.end())
+      << testing::PrintToString(trace);
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "pop_youkon(" + cell + ")"), trace.end());
+  EXPECT_EQ(world->registry().size(), before + 2) << "both pictures rise over the cell";
+}
+
+// The reserved win is raised by the main node at the next player phase, once
+// no hostile unit is left on the floor.
+TEST_F(RewardFunctionsInBattle, AReservedWinRaisesTheWinEventAtTheNextPlayerPhase) {
+  PlacePlayer({room.x0, room.y0});
+  world->main_values[0] = world->pc_turn;
+  world->main_values[1] = world->en_turn;
+  const std::shared_ptr<ostrel::battle::main_t> node =
+      ostrel::battle::make_main(*world, world->shared_from_this(), world->main_values);
+  world->main_node = node;
+  screen->run();
+  screen->journal.clear();
+  ostrel::inputter::state_t state;
+  state.window_active = state.input_enabled = state.on_top = state.input_ready = true;
+
+  Expect({{"return _BTL_ReserveWinEvent()", "true"}});
+  EXPECT_EQ(world->win_state, 2);
+  node->check_floor_end(state);
+  EXPECT_EQ(world->win_state, 0);
+  screen->run();
+  bool raised = false;
+  for (const std::string& line : screen->journal) raised = raised || line.rfind("call_script(\"win_event\"", 0) == 0;
+  EXPECT_TRUE(raised) << testing::PrintToString(screen->journal);
 }
 
 }  // namespace
