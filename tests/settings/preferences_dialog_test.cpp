@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -195,6 +196,25 @@ TEST_F(PreferencesPages, TheVolumePageShowsTheSettingsAndMasterMuteDisablesEvery
   // Written even without a background-voice row; defaults not stored before stay out.
   EXPECT_FALSE(RegValueExists("main", "BackVolume"));
   EXPECT_FALSE(RegValueExists("main", "MasterMute"));
+}
+
+// Each sound row is one line: the slider (its number not drawn on it), the
+// field with the number, the unit and the mute box beside it.
+TEST_F(PreferencesPages, EachSoundRowHoldsItsSliderNumberUnitAndMuteOnOneLine) {
+  const host::ui::dialog_template_t* t = host::ui::find_dialog_template(s::kVolumePage);
+  ASSERT_NE(t, nullptr);
+  for (const int slider : {1232, 1236, 1240, 1244, 1252}) {
+    SCOPED_TRACE(slider);
+    const auto at = std::find_if(t->controls.begin(), t->controls.end(),
+                                 [&](const host::ui::control_template_t& c) { return c.id == slider; });
+    ASSERT_LE(at + 4, t->controls.end());
+    EXPECT_FALSE(at->beside_previous);
+    EXPECT_LT(at->width, 0) << "the slider leaves room on its line";
+    EXPECT_EQ(at[1].kind, host::ui::control_kind_t::edit);
+    EXPECT_EQ(at[2].text, cp("％"));
+    EXPECT_EQ(at[3].kind, host::ui::control_kind_t::check);
+    for (int i = 1; i <= 3; ++i) EXPECT_TRUE(at[i].beside_previous) << i;
+  }
 }
 
 TEST_F(PreferencesPages, TheVolumeResetLeavesNothingStored) {
