@@ -448,7 +448,7 @@ TEST_F(Alert, TheSoundFirstPlaysAfterTwoSecondsThenEveryTwelveWhileTheAlertBlink
   }
   EXPECT_EQ(plays, (std::vector<double>{2.0, 14.0, 26.0}));
   EXPECT_EQ(alert.lock()->playing_sounds(), 1u);
-  EXPECT_EQ(alert.lock()->picture()->draw::node_t::priority, alert_picture_priority);
+  EXPECT_EQ(static_cast<const draw::node_t&>(*alert.lock()->picture()).priority, alert_picture_priority);
 }
 
 TEST_F(Alert, SwitchedOffTheSoundGoesToTheFaderAndTheAlertBlinksOutAtItsNextPause) {
