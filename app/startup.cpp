@@ -66,6 +66,7 @@
 #include "field/field3d_service.h"
 #include "data/btConfig.h"
 #include "data/info_records.h"
+#include "data/script_bodies.h"
 #include "effect/effect.h"
 #include "effect/effect_services.h"
 #include "interface/operation_guide.h"
@@ -111,6 +112,7 @@
 #include "settings/start_page.h"
 #include "settings/volume.h"
 #include "system/menu/openers.h"
+#include "system/quit_questions.h"
 #include "system/screens.h"
 #include "system/title/gallery.h"
 #include "ui/list_menu/list_menu.h"
@@ -634,7 +636,14 @@ void StartGame(const startup_options_t& options) {
   ReportEmptyTables();
   ReportNeutralServices();
 
+  // Headless, a run nobody sits at has its quit question answered as the
+  // other questions are, so a script that quits ends the run.
+  ostrel::system::AnswerQuitQuestionByScript(options.headless && ScriptedRun(options));
   Script::RestoreInterruptSave();
+  // The engine of the run's seed words is seeded before the clearing of the
+  // game data draws ids of its own: a run's seed gives the same floors as
+  // it did.
+  ostrel::data::seed_run_words_engine();
   Script::InitScenarioVariables(true, false);
   Script::LoadVoiceSettings();
   RegisterRelease("VoiceSettingsTable", &Script::WriteVoiceSettingsTable);

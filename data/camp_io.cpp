@@ -125,7 +125,9 @@ bool io_t::can_add_to_belongings(const item_t& item) {
 
 std::int32_t io_t::add_to_belongings(const item_t& item) {
   item_list_t& items = game_sections().items.get_for_update();
-  return items.add(item) != items.end() ? 2 : -1;
+  // The end is read after the add: a single item goes where the old end was.
+  const auto added = items.add(item);
+  return added != items.end() ? 2 : -1;
 }
 
 bool io_t::can_remove(item_list_section& list, std::int32_t index) {

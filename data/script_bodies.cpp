@@ -82,6 +82,8 @@ bool reset_status(bool to_first_level) {
   return true;
 }
 
+void seed_run_words_engine() { reseed_engine(); }
+
 bool reset_game_data() {
   xorshift128_t& engine = reseed_engine();
   for (unsigned index = 8; index <= 11; ++index) {

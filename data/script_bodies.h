@@ -17,6 +17,10 @@ namespace ostrel::data {
 // Player and valets.
 bool reset_status(bool to_first_level);
 bool reset_game_data();
+// Seeds the engine of the run's seed words now rather than at its first use,
+// so the words reset_game_data draws later do not depend on the ids other
+// code draws in between.
+void seed_run_words_engine();
 bool player_exists(std::int32_t id);
 void reset_active_valets();
 

@@ -275,6 +275,14 @@ build_up_result_t build_up_valet(std::int32_t id, std::int32_t steps) {
   return result;
 }
 
+bool raise_to_best_level(std::int32_t id) {
+  valet_record_t* record = valet_record_for_update(id);
+  if (!record) return false;
+  const std::int32_t best = std::max(map_value_or_zero(game_sections().bexp.get(), id), 0);
+  info::apply_experience(record->levels, std::max(record->levels.experience, best), info::level_cap(0));
+  return true;
+}
+
 double unit_hp_at_level(const info::unitinf_t& row, std::int32_t level) {
   const param_block_t base{row.params[0], row.params[1], row.params[2], row.params[3]};
   const info::growinf_t* grow = fld_t<info::growinf_t>::instance().find(row.grow_id);

@@ -91,6 +91,10 @@ struct build_up_result_t {
 };
 // Buys `steps` levels of the valet's best state with money.
 build_up_result_t build_up_valet(std::int32_t id, std::int32_t steps);
+// The valet's own level rises to the best state it has reached (as the
+// status reset brings it), for a caller whose build-up is to show at once.
+// False without a record.
+bool raise_to_best_level(std::int32_t id);
 
 // The first parameter of the unit grown to the level, at least 1.0.
 double unit_hp_at_level(const info::unitinf_t& row, std::int32_t level);

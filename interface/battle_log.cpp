@@ -23,6 +23,9 @@ namespace {
 
 constexpr std::int32_t log_priority = 0x7FFF8007;
 constexpr float background_top = -144.0f;
+// The newest line's bottom edge stands this far above the picture's bottom:
+// the bottom-aligned text's descenders reach below its position.
+constexpr double bottom_margin = 8.0;
 constexpr std::int32_t history_input_priority = static_cast<std::int32_t>(0x80000005u);
 constexpr std::int32_t history_priority = 0x7FFF800E;
 
@@ -76,7 +79,7 @@ dynamic_log_t::dynamic_log_t(core::core_t&) : advancer::node_t(0), draw::has_chi
 dynamic_log_t::~dynamic_log_t() = default;
 
 void dynamic_log_t::place(line_t& line) {
-  line.text->set_position(0.0f, static_cast<float>((line.row - 5.0) * row_height));
+  line.text->set_position(0.0f, static_cast<float>((line.row - 5.0) * row_height - bottom_margin));
 }
 
 void dynamic_log_t::add_line(std::string_view text, std::weak_ptr<void> hold) {

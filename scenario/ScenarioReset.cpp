@@ -7,6 +7,7 @@
 #include "core/has_3d_services.h"
 #include "core/process.h"
 #include "core/util/lua_call.h"
+#include "data/game_document.h"
 #include "data/script_bodies.h"
 #include "platform/d3d/image_cache.h"
 #include "platform/sound/Music.h"
@@ -116,6 +117,9 @@ void ResetScenario() {
 
   ReleaseAllProcesses();
   if (const auto& destroy = ostrel::core::has_3d_services().DestroyAllEffects) destroy();
+  // The whole game data goes back to its state before a new game: cleared,
+  // with the run's seed words drawn afresh.
+  ostrel::data::clear_game_data();
   ostrel::data::reset_game_data();
   DiscardPendingChoice();
   while (!CMenu::List().empty()) delete CMenu::List().back();

@@ -7,6 +7,7 @@
 #include "core/process.h"
 #include "core/script_value.h"
 #include "core/util/lua_call.h"
+#include "data/game_document.h"
 #include "data/script_bodies.h"
 #include "host/text/text.h"
 #include "scenario/GlobalFunctions.h"
@@ -91,7 +92,12 @@ void InitScenarioVariables(bool resetGameData, bool skipGameDataReset) {
   LoadMemoryVariables();
   lua_State* L = g_ScriptManager ? g_ScriptManager->state : nullptr;
   if (L) lua_gc(L, LUA_GCCOLLECT, 0);
-  if (resetGameData && !skipGameDataReset) ostrel::data::reset_game_data();
+  // A new game's data: the whole game data cleared, the run's seed words
+  // drawn afresh.
+  if (resetGameData && !skipGameDataReset) {
+    ostrel::data::clear_game_data();
+    ostrel::data::reset_game_data();
+  }
   const std::vector<ScriptValue> args{ScriptValue::boolean_value(resetGameData)};
   LuaScript::CallFunction("initialized", nullptr, 0, &args);
   if (L) lua_gc(L, LUA_GCCOLLECT, 0);

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Draws the sample game's unit figures as sprite-animation files (".spr",
 version "SPA4") with their picture sheets into a folder, by default the
-"sprite" folder of the packed sample: UNIT/CH000 for the units and the trap
-(five direction images, two frames each), UNIT/CH001 for the items (one
-image), UNIT/CH003 for the stairs down (one image) and tupa, the story's page-end mark (below). The output depends on
-nothing but this script.
+"sprite" folder of the packed sample: UNIT/CH000 for the units (five
+direction images, two frames each), UNIT/CH001 for the items (one image),
+UNIT/CH003 for the stairs down, UNIT/CH004 for the snare and UNIT/CH005 for
+the tripwire (one image each), and tupa, the story's page-end mark (below).
+The output depends on nothing but this script.
 
 A direction image d of a motion is the animation "STAND_<d>": 0 shows the
 figure's back, 4 its front, 1 to 3 the turns between them facing left; the
@@ -93,6 +94,32 @@ def stairs_pixel(frame, x, y):
     return (shade, shade - 6, shade - 14, 255)
 
 
+def snare_pixel(frame, x, y):
+    """The snare: a noose of rope lying open on the floor round a peg, its
+    loose end trailing off; the second frame the same."""
+    del frame
+    cx, cy = 32.0, 112.0
+    d = ((x - cx) / 22.0) ** 2 + ((y - cy) / 9.0) ** 2
+    if 0.72 <= d <= 1.0:
+        return (176, 140, 86, 255) if (x + y) % 4 else (130, 100, 60, 255)  # the rope's twist
+    if 30 <= x <= 34 and 100 <= y <= 114:
+        return (96, 70, 44, 255)  # the peg
+    if 54 <= x <= 62 and 108 <= y <= 111 and (x + y) % 3:
+        return (176, 140, 86, 255)  # the loose end
+    return (0, 0, 0, 0)
+
+
+def tripwire_pixel(frame, x, y):
+    """The tripwire: a thin wire stretched low between two pegs; the second
+    frame the same."""
+    del frame
+    if (6 <= x <= 10 or 53 <= x <= 57) and 100 <= y <= 118:
+        return (96, 70, 44, 255)  # the pegs
+    if 10 < x < 53 and 104 <= y <= 105:
+        return (200, 200, 210, 255)  # the wire
+    return (0, 0, 0, 0)
+
+
 def write_figure(folder, name, images, pixel):
     """The sheet: image i's two frames side by side in row i // 4."""
     cells, animations = [], []
@@ -170,6 +197,8 @@ def main():
     write_figure(folder, "CH000", 5, unit_pixel)
     write_figure(folder, "CH001", 1, lambda image, frame, x, y: item_pixel(frame, x, y))
     write_figure(folder, "CH003", 1, lambda image, frame, x, y: stairs_pixel(frame, x, y))
+    write_figure(folder, "CH004", 1, lambda image, frame, x, y: snare_pixel(frame, x, y))
+    write_figure(folder, "CH005", 1, lambda image, frame, x, y: tripwire_pixel(frame, x, y))
     write_page_end_mark(root)
 
 

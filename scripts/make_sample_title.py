@@ -45,14 +45,15 @@ ITEM_X, ITEM_Y = 480, 372
 ITEMS = ["はじめから", "つづきから", "スタッフロール", "終了"]
 NAME = "Solmarch"
 SUBTITLE = "ソルマーチの小さな冒険"
-# The town's places in the order of their sheets' rows, with their results
-# and places: the camp places and the way back to the title in a column on
-# the right, the dungeon's way alone under the middle of the screen (where
-# Down leads from the title's first item).
-TOWN = [("キャンプ", 1), ("商店", 2), ("精錬所", 3), ("倉庫", 4), ("納品所", 5), ("タイトルへ", 7), ("ダンジョンへ", 6)]
+# The town's places in the order of their sheets' rows, with their results:
+# one column under the middle of the screen, the way to the dungeon first,
+# then the camp places and the way back to the title. It starts below the
+# title's first item, where the pointer rests after a new game chosen with
+# the keys, so the first Down stands on its first item.
+TOWN = [("ダンジョンへ", 6), ("キャンプ", 1), ("商店", 2), ("精錬所", 3), ("倉庫", 4), ("納品所", 5), ("タイトルへ", 7)]
 TOWN_NAME = "ソルマーチの町"
-TOWN_X, TOWN_Y, TOWN_STEP = 880, 168, 64
-DUNGEON_X, DUNGEON_Y = 480, 600
+TOWN_W, TOWN_H, TOWN_STEP = 280, 34, 39
+TOWN_X, TOWN_Y = (W - TOWN_W) // 2, ITEM_Y + ITEM_H + 16
 
 
 class FT_Generic(ctypes.Structure):
@@ -199,10 +200,10 @@ def town_pixel(name):
     return pixel
 
 
-def menu_pixel(labels, lit):
+def menu_pixel(labels, lit, item_w=ITEM_W, item_h=ITEM_H):
     def pixel(x, y):
-        i, ly = y // ITEM_H, y % ITEM_H
-        edge = x < 2 or x >= ITEM_W - 2 or ly < 2 or ly >= ITEM_H - 2
+        i, ly = y // item_h, y % item_h
+        edge = x < 2 or x >= item_w - 2 or ly < 2 or ly >= item_h - 2
         if lit:
             fill, border, ink = (70, 110, 190, 235), (250, 230, 160, 255), (255, 255, 255)
         else:
@@ -211,7 +212,7 @@ def menu_pixel(labels, lit):
         label = labels[i] if i < len(labels) else None
         if label:
             w, h, cover = label
-            lx, top = (ITEM_W - w) // 2, (ITEM_H - h) // 2
+            lx, top = (item_w - w) // 2, (item_h - h) // 2
             c = cover.get((x - lx, ly - top), 0) / 255.0
             if c:
                 r, g, b = r + (ink[0] - r) * c, g + (ink[1] - g) * c, b + (ink[2] - b) * c
@@ -272,21 +273,21 @@ def main():
     sample_png.write_png(os.path.join(root, "bmp", "title", "menu_on.png"), ITEM_W, ITEM_H * len(ITEMS),
                          menu_pixel(labels, True))
     sample_png.write_png(os.path.join(root, "bmp", "title", "town.png"), W, H, town_pixel(text.mask(TOWN_NAME, 64)))
-    town_labels = [text.mask(t, 30) for t, _ in TOWN]
-    sample_png.write_png(os.path.join(root, "bmp", "title", "town_menu.png"), ITEM_W, ITEM_H * len(TOWN),
-                         menu_pixel(town_labels, False))
-    sample_png.write_png(os.path.join(root, "bmp", "title", "town_menu_on.png"), ITEM_W, ITEM_H * len(TOWN),
-                         menu_pixel(town_labels, True))
+    town_labels = [text.mask(t, 24) for t, _ in TOWN]
+    sample_png.write_png(os.path.join(root, "bmp", "title", "town_menu.png"), TOWN_W, TOWN_H * len(TOWN),
+                         menu_pixel(town_labels, False, TOWN_W, TOWN_H))
+    sample_png.write_png(os.path.join(root, "bmp", "title", "town_menu_on.png"), TOWN_W, TOWN_H * len(TOWN),
+                         menu_pixel(town_labels, True, TOWN_W, TOWN_H))
     data = os.path.join(root, "data")
     with open(os.path.join(data, "town_items.dat"), "wb") as f:
         f.write(item_record(0, ["town", "*", "*"], 0, 0, 1, 1, 1, 1, W, H, 0, 0, 0, 0, "*", "*", -1, -1))
         # One record an item: each cell of the sheets with its own result.
         for row, (_, result) in enumerate(TOWN):
-            x, y = (DUNGEON_X, DUNGEON_Y) if result == 6 else (TOWN_X, TOWN_Y + row * TOWN_STEP)
-            record = bytearray(item_record(1 + row, ["town_menu", "town_menu_on", "*"], 2, 1, 1, 1, 1, 2, ITEM_W,
-                                           ITEM_H, 0, 0, x, y, "start", "place", result, -1))
+            record = bytearray(item_record(1 + row, ["town_menu", "town_menu_on", "*"], 2, 1, 1, 1, 1, 2, TOWN_W,
+                                           TOWN_H, 0, 0, TOWN_X, TOWN_Y + row * TOWN_STEP, "start", "place",
+                                           result, -1))
             # The cell's place in each sheet: the row's strip.
-            struct.pack_into("<6i", record, 4 + 96 + 4 * 12, 0, row * ITEM_H, 0, row * ITEM_H, 0, row * ITEM_H)
+            struct.pack_into("<6i", record, 4 + 96 + 4 * 12, 0, row * TOWN_H, 0, row * TOWN_H, 0, row * TOWN_H)
             f.write(bytes(record))
     with open(os.path.join(data, "title_items.dat"), "wb") as f:
         f.write(item_record(0, ["back", "*", "*"], 0, 0, 1, 1, 1, 1, W, H, 0, 0, 0, 0, "*", "*", -1, -1))

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "base/installed.h"
+#include "base/log_print.h"
 #include "base/main_window.h"
 #include "base/sys_helpers.h"
 #include "core/sound/sound.h"
@@ -21,6 +23,13 @@ namespace {
 
 // A question box belongs to the system-menu layer while that layer is open.
 bool in_system_layer() { return FindSystemLayerMenu() != nullptr; }
+
+bool& quit_answered_by_script() {
+  static bool answered = false;
+  static const bool registered = (on_restore([] { answered = false; }), true);
+  (void)registered;
+  return answered;
+}
 
 }  // namespace
 
@@ -43,10 +52,20 @@ void OnRestartAnswer(int answer) {
   CallSystemVoiceHook("post_restart", "se001");
 }
 
+void AnswerQuitQuestionByScript(bool scripted) { quit_answered_by_script() = scripted; }
+
 void ConfirmQuit() {
   if (IsQuitBoxOpen()) return;
   CallSystemVoiceHook("pre_quit", "se001");
   const std::string text = host::text::utf8_to_cp932("本当に終了してもよろしいですか？");
+  if (quit_answered_by_script()) {
+    // Nobody sits at the run to answer a box in the game: the scripted
+    // answerer does, as it answers the program's other questions.
+    const int answer = MessageBoxA(g_MainWindow, text.c_str(), GetFileDescription(), MB_YESNO);
+    print_log("quit: the scripted answerer answered the quit question %s", answer == IDYES ? "yes" : "no");
+    OnQuitAnswer(answer);
+    return;
+  }
   auto box = std::make_shared<end_messagebox_t>(in_system_layer(), text.c_str(), GetFileDescription(), MB_YESNO,
                                                 &OnQuitAnswer);
   EnableMenuItem(GetSystemMenu(g_MainWindow, FALSE), static_cast<UINT>(SC_CLOSE), MF_GRAYED | MF_DISABLED);

@@ -11,6 +11,9 @@ bool ConfirmReturnToTitle();
 void OnRestartAnswer(int answer);
 // Asks whether to quit; a second request while the question is open asks nothing.
 void ConfirmQuit();
+// In a run nobody sits at the quit question goes to the scripted answerer
+// (a message box of the host) instead of a box in the game.
+void AnswerQuitQuestionByScript(bool scripted);
 void OnQuitAnswer(int answer);
 
 // The program's own window messages of the quit: the end of the program, and

@@ -200,6 +200,9 @@ void buildup_menu_t::on_decide(const menu2::CMenu2Item*, const any::CAny* value,
     sound::play_se("se003");
     return;
   }
+  // What was paid for is the companion's level from now on: the list, the
+  // sheet, the town and a save show it.
+  data::raise_to_best_level(valet);
   print_log("camp: %s built up by %d, to level %d", data::text_t::instance().find(1, valet).c_str(),
             static_cast<std::int32_t>(n), data::valet_buildup_level(valet));
   if (money_viewer_t* viewer = system->money_viewer.get()) {

@@ -433,6 +433,14 @@ bool translate_modal_key(MSG& m) {
   return top && top->accelerators && TranslateAcceleratorA(top->hwnd, top->accelerators, &m);
 }
 
+bool key_answers(bool down, bool pressed, bool& released) {
+  if (!down) {
+    released = true;
+    return false;
+  }
+  return released && pressed;
+}
+
 void register_dialog_template(int id, dialog_template_t tmpl) { templates()[id] = std::move(tmpl); }
 
 const dialog_template_t* find_dialog_template(int id) {
@@ -805,9 +813,33 @@ INT_PTR OwnMessageBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM) {
 
 }  // namespace
 
+namespace {
+
+// A message box's size for its text: wide enough for its longest line (a
+// CP932 lead byte and its trail take two half-width columns, as they show)
+// and tall enough for its lines and the button row, within the default.
+void fit_box_to_text(host::ui::dialog_template_t& t, std::string_view text) {
+  constexpr int kColumn = 9, kLine = 22, kMargins = 32, kButtonRow = 64;
+  int lines = 1, columns = 0, widest = 0;
+  for (std::size_t i = 0; i < text.size(); i += host::text::char_length(text, i)) {
+    if (text[i] == '\n') {
+      ++lines;
+      columns = 0;
+      continue;
+    }
+    columns += static_cast<int>(host::text::char_length(text, i));
+    widest = std::max(widest, columns);
+  }
+  t.width = std::clamp(widest * kColumn + kMargins, 240, 720);
+  t.height = std::clamp(lines * kLine + kButtonRow, 96, 480);
+}
+
+}  // namespace
+
 int host::ui::own_message_box(const std::string& text, const std::string& caption, UINT type) {
   dialog_template_t t;
   t.caption = caption;
+  fit_box_to_text(t, text);
   control_template_t line;
   line.kind = control_kind_t::text;
   line.text = text;

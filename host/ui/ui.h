@@ -194,10 +194,13 @@ struct control_template_t {
   bool enabled = true;
   bool read_only = false;
   bool multi_line = false;
-  int width = 0;   // a canvas's size in pixels
+  // A canvas's size in pixels. A slider's, field's or list's width: 0 the
+  // whole line, below 0 all of it but that many pixels (left to the
+  // controls beside it).
+  int width = 0;
   int height = 0;
-  // A push button drawn beside the control before it (a row's own button)
-  // rather than in the dialog's bottom row.
+  // Drawn beside the control before it, on its row: a push button so is a
+  // row's own button rather than one of the dialog's bottom row.
   bool beside_previous = false;
 };
 

@@ -67,6 +67,9 @@ struct dialog_t {
   int height = 0;
   std::vector<HWND> controls;  // in template order
   HACCEL accelerators = nullptr;  // the dialog's shortcut keys (not owned)
+  // Enter has been seen up since the dialog showed: only then does it press
+  // the default button (the Enter that chose the dialog is no answer).
+  bool enter_released = false;
 };
 
 // The records, main thread only.
@@ -90,6 +93,13 @@ void press_control(control_t& c);
 // newest modal dialog, the dialog gets the key's command and true answers
 // that the message is spent.
 bool translate_modal_key(MSG& m);
+// Whether a key press answers what is shown (a dialog's default button, a
+// message box): `down` the key's state this frame, `pressed` its press this
+// frame (repeats left out), `released` what is shown keeps of having seen
+// the key up. A key held since before it showed (the Enter that chose a
+// menu entry, held a moment, or its repeats) answers only once it has been
+// released and pressed again.
+bool key_answers(bool down, bool pressed, bool& released);
 // A tab was chosen: the selection changes and the dialog gets TCN_SELCHANGE.
 void select_tab(control_t& c, int index);
 // The tab strip in an immediate-mode drawing, which shows a selection it is

@@ -1211,11 +1211,17 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
     *rect = RECT{t->x, t->y, t->x + t->width, t->y + t->height + t->top_inset};
     os = t->os_window;
   }
-  // The window manager may have moved the window: its client origin says where.
-  if (os && layer().backend().native_window()) {
+  // The window manager may have moved the window: its client origin says
+  // where. The rectangle's corner is the place to ask for to keep it there:
+  // a window manager puts its frame's corner, not the client's, at the place
+  // asked for, so a place read as the client's would creep by the frame at
+  // every start.
+  if (os && l.backend().places_window()) {
+    int left = 0, top = 0;
     l.backend().client_origin(ox, oy);
+    l.backend().frame_offset(left, top);
     const int w = rect->right - rect->left, h = rect->bottom - rect->top;
-    *rect = RECT{ox, oy, ox + w, oy + h};
+    *rect = RECT{ox - left, oy - top, ox - left + w, oy - top + h};
   }
   return TRUE;
 }

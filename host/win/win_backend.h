@@ -74,6 +74,13 @@ class backend_t {
   virtual void* native_window() { return nullptr; }
   // Screen position of the window's client origin.
   virtual void client_origin(int& x, int& y) { x = 0; y = 0; }
+  // The frame a window manager puts round the window: how far right of and
+  // below a position asked for (its frame's corner) the client area then
+  // stands. None without one.
+  virtual void frame_offset(int& left, int& top) { left = top = 0; }
+  // Whether the window system places the window (its place is then read
+  // back from it), not only the layer's record.
+  virtual bool places_window() { return native_window() != nullptr; }
 
   // The pointer in screen coordinates, when the window system tells it even
   // outside the window.

@@ -315,8 +315,13 @@ void RunSelect(std::int32_t choiceSetNumber, bool cancelable, std::int32_t defau
     s.cursorCallback = items[0] + 1;
     first = 1;
   }
-  for (std::size_t i = first; i < items.size() && items[i] && *items[i]; ++i)
-    AddItem(*menu, 0, " " + std::string(items[i]) + " ", 0xFFFFFFFFu, nullptr, static_cast<std::int32_t>(i - first));
+  for (std::size_t i = first; i < items.size() && items[i] && *items[i]; ++i) {
+    // Appended piece by piece: a literal put in front of a temporary string
+    // makes gcc warn of an overlap that cannot happen.
+    std::string label(1, ' ');
+    label.append(items[i]).push_back(' ');
+    AddItem(*menu, 0, label, 0xFFFFFFFFu, nullptr, static_cast<std::int32_t>(i - first));
+  }
 
   s.choiceSetNumber = choiceSetNumber;
   menu->Activate();

@@ -84,6 +84,8 @@ bool InsertThumbnailBlock(std::span<const std::uint8_t> image, int slot, std::st
   out.insert(out.end(), raw, raw + kThumbnailBlockSize);
   out.insert(out.end(), image.begin() + static_cast<std::ptrdiff_t>(pixels), image.end());
   WriteU32(out, 10, static_cast<std::uint32_t>(pixels + kThumbnailBlockSize));
+  // The header's file size says the file as written, the block included.
+  WriteU32(out, 2, static_cast<std::uint32_t>(out.size()));
   return true;
 }
 
@@ -109,6 +111,7 @@ std::vector<std::uint8_t> RemoveThumbnailBlock(std::span<const std::uint8_t> fil
   std::vector<std::uint8_t> plain(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at));
   plain.insert(plain.end(), file.begin() + static_cast<std::ptrdiff_t>(at + kThumbnailBlockSize), file.end());
   WriteU32(plain, 10, static_cast<std::uint32_t>(at));
+  WriteU32(plain, 2, static_cast<std::uint32_t>(plain.size()));
   return plain;
 }
 

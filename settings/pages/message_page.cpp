@@ -224,8 +224,8 @@ void RegisterMessagePage() {
   add(kAutoSlider, control_kind_t::trackbar, "");
   add(kAutoNoVoice, control_kind_t::check, "台詞以外を読み飛ばす");
   add(0, control_kind_t::group, "透明度");
-  add(kOpacitySlider, control_kind_t::trackbar, "");
-  add(kOpacityField, control_kind_t::edit, "");
+  t.controls.push_back(page_kit::row_start(control(kOpacitySlider, control_kind_t::trackbar, ""), 80));
+  t.controls.push_back(page_kit::beside(control(kOpacityField, control_kind_t::edit, ""), 64));
   add(0, control_kind_t::group, "");
   add(kSkipUnseen, control_kind_t::check, "未読メッセージも早送りする");
   add(kSkipLowCancel, control_kind_t::check, "早送りをできるだけ解除しない");

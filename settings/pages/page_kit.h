@@ -37,5 +37,11 @@ void forget(std::initializer_list<const char*> names);
 // Template pieces: a control of a kind with its text (UTF-8).
 host::ui::control_template_t control(int id, host::ui::control_kind_t kind, const char* text);
 host::ui::control_template_t hidden(host::ui::control_template_t c);
+// A slider or field that starts a row of controls, leaving `room` pixels of
+// the line to those drawn beside it.
+host::ui::control_template_t row_start(host::ui::control_template_t c, int room);
+// A control drawn on the same row as the one before it; a field `width`
+// pixels wide (0 keeps its own size).
+host::ui::control_template_t beside(host::ui::control_template_t c, int width = 0);
 
 }  // namespace ostrel::settings::page_kit

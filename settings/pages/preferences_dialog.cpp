@@ -1,3 +1,4 @@
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,17 @@ host::ui::control_template_t hidden(host::ui::control_template_t c) {
   return c;
 }
 
+host::ui::control_template_t row_start(host::ui::control_template_t c, int room) {
+  c.width = -room;
+  return c;
+}
+
+host::ui::control_template_t beside(host::ui::control_template_t c, int width) {
+  c.beside_previous = true;
+  c.width = width;
+  return c;
+}
+
 }  // namespace page_kit
 
 // ---- Values and hooks ----------------------------------------------------------------------
@@ -98,6 +110,25 @@ void show_preference_page(HWND dialog, int index) {
   if (index < 0 || index >= kPreferenceTabCount) return;
   PreferencesLastTab() = index;
   g_preference_page = CreatePreferencesPage(GetDlgItem(dialog, kPreferencesTab), kPreferenceTabs[index].command);
+}
+
+// The tab of a page's window command, or -1.
+int preference_tab_of(int command) {
+  for (int i = 0; i < kPreferenceTabCount; ++i)
+    if (kPreferenceTabs[i].command == command) return i;
+  return -1;
+}
+
+// F7 to F11 open the pages over the game; while the dialog is open they
+// switch to them, with the same commands.
+HACCEL preference_page_keys() {
+  static const ACCEL kKeys[] = {{FVIRTKEY, VK_F7, kCommandSystemInfo},
+                                {FVIRTKEY, VK_F8, kCommandVolume},
+                                {FVIRTKEY, VK_F9, kCommandMessage},
+                                {FVIRTKEY, VK_F10, kCommandOptions},
+                                {FVIRTKEY, VK_F11, kCommandVoice}};
+  static const HACCEL table = CreateAcceleratorTableA(kKeys, static_cast<int>(std::size(kKeys)));
+  return table;
 }
 
 }  // namespace
@@ -226,6 +257,7 @@ INT_PTR PreferencesDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM l
       SendMessageA(tab, TCM_SETCURSEL, static_cast<WPARAM>(PreferencesLastTab()), 0);
       g_preference_page = nullptr;
       show_preference_page(dialog, PreferencesLastTab());
+      host::ui::set_dialog_accelerators(dialog, preference_page_keys());
       return TRUE;
     }
     case WM_NOTIFY: {
@@ -238,9 +270,16 @@ INT_PTR PreferencesDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM l
       }
       return TRUE;
     }
-    case WM_COMMAND:
+    case WM_COMMAND: {
       if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) EndDialog(dialog, 0);
+      const int tab = preference_tab_of(LOWORD(wparam));
+      if (tab >= 0 && tab != PreferencesLastTab()) {
+        // The old page goes first, as at a click on its tab.
+        SendDlgItemMessageA(dialog, kPreferencesTab, TCM_SETCURSEL, static_cast<WPARAM>(tab), 0);
+        show_preference_page(dialog, tab);
+      }
       return TRUE;
+    }
     case WM_CLOSE: EndDialog(dialog, 0); return TRUE;
     case WM_DESTROY:
       // Closing stores the shown page's settings the way a tab change does.

@@ -119,10 +119,11 @@ void RegisterVolumePage() {
   t.controls.push_back(control(0, control_kind_t::group, "ボリューム"));
   for (const row_t& r : kRows) {
     t.controls.push_back(control(r.caption, control_kind_t::text, r.name));
-    t.controls.push_back(control(r.slider, control_kind_t::trackbar, ""));
-    t.controls.push_back(control(r.edit, control_kind_t::edit, ""));
-    t.controls.push_back(control(r.label, control_kind_t::text, "％"));
-    t.controls.push_back(control(r.mute, control_kind_t::check, "ミュート"));
+    // One row: the slider, its number, the unit and the mute box.
+    t.controls.push_back(page_kit::row_start(control(r.slider, control_kind_t::trackbar, ""), 240));
+    t.controls.push_back(page_kit::beside(control(r.edit, control_kind_t::edit, ""), 64));
+    t.controls.push_back(page_kit::beside(control(r.label, control_kind_t::text, "％")));
+    t.controls.push_back(page_kit::beside(control(r.mute, control_kind_t::check, "ミュート")));
     if (r.caption == 0) t.controls.push_back(control(kSeparator, control_kind_t::group, ""));
   }
   t.controls.push_back(control(kVoicePowerBox, control_kind_t::check, "音声を大きくする"));

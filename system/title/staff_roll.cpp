@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/clock.h"
 #include "base/float_cast.h"
 #include "base/installed.h"
 #include "base/log_print.h"
@@ -92,14 +91,17 @@ CStaffRoll::CStaffRoll() {
       lineHeights[i] = ostrel::saturate_to_int32(kFontHeights[i] * scale);
     }
   }
+  // Without a track the roll keeps its own time from 0, stepped by the
+  // frames: the wall clock would run on through a slow first frame (or the
+  // whole roll's length before it) and the roll would be over unseen.
   const double music = MusicTime();
   musicClock = music > 0;
-  zero = musicClock ? music : GetTime() * 1000.0;
+  zero = musicClock ? music : 0.0;
 }
 
 CStaffRoll::~CStaffRoll() = default;
 
-double CStaffRoll::SourceTime() const { return musicClock ? MusicTime() : GetTime() * 1000.0; }
+double CStaffRoll::SourceTime() const { return musicClock ? MusicTime() : elapsed; }
 
 double CStaffRoll::Clock() const { return std::min(endTime, SourceTime() - zero + fastForward); }
 
@@ -279,6 +281,7 @@ CStaffProcess::~CStaffProcess() {
 }
 
 int CStaffProcess::Update(double dt) {
+  for (auto& roll : rolls) roll->elapsed += dt * 1000.0;
   const auto& in = ostrel::input_info::frame_input();
   const bool fast = skipAllowed && (in.key_down(kLeftControl) || in.key_down(kRightControl));
   if (fast)

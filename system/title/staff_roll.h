@@ -60,14 +60,17 @@ class CStaffRoll {
   // Draws the roll at its clock; true once it has reached its end.
   bool Draw(bool whiteText);
   // The roll's clock in milliseconds: the music's play time since the roll
-  // began (the program clock without a track), plus the fast-forward, at
-  // most the end time.
+  // began (without a track, the time of the frames it has drawn), plus the
+  // fast-forward, at most the end time.
   double Clock() const;
   double SourceTime() const;
 
   std::vector<Line> pending, shown;
   std::vector<Picture> pendingPictures, shownPictures;
   double zero = 0;
+  // The frames' time since the roll began, in milliseconds: the process
+  // adds each frame's step.
+  double elapsed = 0;
   double endTime = std::numeric_limits<double>::max();
   double fastForward = 0;
   bool musicClock = false;

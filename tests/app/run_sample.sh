@@ -9,13 +9,15 @@
 # the read colour, then that the command-line
 # screenshot and an unusable write folder are reported, and that failures of
 # the command line and of the start end with a status that says so.
-# The checks fall in nineteen parts, each with runs of its own, so that ctest
+# The checks fall in twenty-one parts, each with runs of its own, so that ctest
 # runs them side by side: "story", "title", "roll" (the staff roll), "buttons", "backlog", "battle",
 # "hunters", "scatter", "drop", "detour", "town", "camp", "command line",
 # "write folder" (a screenshot or a write folder that cannot be written),
 # "start", "home" (a run without HOME),
 # "disguise" (F1's black screen), "exclamation" (an enemy met in a
-# corridor) and "wake" (a sleeping mole woken), named as the third
+# corridor), "wake" (a sleeping mole woken), "title quit" (the title's
+# 終了 in a scripted run) and "new game" (a purchase,
+# then a second new game from the title), named as the third
 # argument; without one every part runs in turn. The game opens on its
 # title, whose new-game item the prelude's first keys choose. In "hunters"
 # three bats come for the waiting party and knock it back with their blows,
@@ -81,6 +83,16 @@ grep -q '^title: item 1 chosen' "$log" && grep -q '^title: a new game begins' "$
   grep -q '^story: page 1 shown' "$log" || { echo "the new-game item did not begin the story"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the title reads a file the sample does not ship"; exit 1; }
 fi
+if part "title quit"; then
+# 終了 asks first; nobody sits at a scripted run, so the scripted answerer
+# answers the question, and the run ends long before its last frame.
+keys() { local f=$1 key; shift; for key in "$@"; do echo "$f down $key"; echo "$((f + 1)) up $key"; f=$((f + 3)); done; }
+keys 2 Down Down Down Down Enter >"$root/quit.txt"
+timeout 120 "$exe" --headless --frames 100000 --input "$root/quit.txt" ||
+  { echo "the title's 終了 did not end the run"; cat "$log"; exit 1; }
+grep -q '^title: item 4 chosen' "$log" && grep -q '^quit: the scripted answerer answered the quit question yes' "$log" ||
+  { echo "the quit question was not answered by the scripted answerer"; cat "$log"; exit 1; }
+fi
 if part roll; then
 # The third item plays the staff roll (the first roll cannot be skipped);
 # once it has scrolled out and the screen has faded, the title comes again.
@@ -95,8 +107,9 @@ cat >"$root/roll.txt" <<'ROLL'
 11 down Enter
 12 up Enter
 ROLL
-# The roll is over and the title back by frame 305.
-timeout 240 "$exe" --headless --frames 310 --input "$root/roll.txt"
+# The roll runs on the frames it draws: it is over and the title back by
+# frame 325.
+timeout 240 "$exe" --headless --frames 330 --input "$root/roll.txt"
 grep -q '^title: item 3 chosen' "$log" && grep -q '^title: the staff roll begins true' "$log" ||
   { echo "the staff roll did not begin"; cat "$log"; exit 1; }
 grep -q '^title: the staff roll is over' "$log" && [ "$(grep -c '^title: the title is shown, items true' "$log")" = 2 ] ||
@@ -393,9 +406,18 @@ cat >>"$root/detour.txt" <<'DETOUR'
 568 up Enter
 576 down Enter
 578 up Enter
+600 down Esc
+602 up Esc
+615 down Esc
+617 up Esc
+630 down Esc
+632 up Esc
+645 down Esc
+647 up Esc
 DETOUR
-# The rank is bought by frame 577.
-timeout 240 "$exe" --headless --frames 585 --input "$root/detour.txt"
+# The rank is bought by frame 577; Esc leaves the lists and the barn, and
+# the town shows by frame 655.
+timeout 240 "$exe" --headless --frames 665 --input "$root/detour.txt"
 grep -q '^story: answered Result 1 Code 1' "$log" || { echo "the question's second answer was not taken"; cat "$log"; exit 1; }
 grep -q "^story: the map's way chosen, Code 2" "$log" || { echo "the map's link was not chosen"; cat "$log"; exit 1; }
 # The training field's way opens the field itself after its page: the
@@ -417,21 +439,23 @@ grep -q '^camp: Fern built up by 1, to level 2' "$log" || { echo "the companion 
 grep -q '^camp: Fern takes 5 youkon (5, 0, 0), the pool holds 15' "$log" ||
   { echo "the companion was given no youkon"; cat "$log"; exit 1; }
 grep -q '^camp: Fern reached youriki rank 1' "$log" || { echo "the companion's youriki rank was not bought"; cat "$log"; exit 1; }
+# The level bought is the companion's own: the town shows it.
+grep -q '^town: companions Fern level 2, ' "$log" || { echo "the town does not show the level bought"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the detour reads a file the sample does not ship"; exit 1; }
 fi
 if part town; then
 # The town's places in turn: Up, pressed until it stands on the topmost
-# place (the camp), then Down to the place and Enter; Esc leaves each without
-# a trade. The camp, the shop and the refinery report their "Result", the
-# storage and the delivery counter none; the town comes back after each,
-# with its money and belongings. Then the way back to the title: the title
-# is shown again.
+# place (the way to the dungeon), then Down to the place and Enter; Esc
+# leaves each without a trade. The camp, the shop and the refinery report
+# their "Result", the storage and the delivery counter none; the town comes
+# back after each, with its money and belongings. Then the way back to the
+# title: the title is shown again.
 awk '!/^#/ && $1 < 130' "$prelude" >"$root/town.txt"
 keys() { local f=$1 key; shift; for key in "$@"; do echo "$f down $key"; echo "$((f + 2)) up $key"; f=$((f + 12)); done; }
 f=134
 for place in 0 1 2 3 4 5; do
   keys $f Up Up Up Up Up Up Up; f=$((f + 84))
-  for ((i = 0; i < place; i++)); do keys $f Down; f=$((f + 12)); done
+  for ((i = 0; i <= place; i++)); do keys $f Down; f=$((f + 12)); done
   keys $f Enter; [ "$place" = 5 ] || keys $((f + 25)) Esc; f=$((f + 70))
 done >>"$root/town.txt"
 # The title is back within a few frames of the last Enter.
@@ -446,14 +470,14 @@ grep -q '^town: back to the title' "$log" && [ "$(grep -c '^title: the title is 
 grep -a 'File not found' "$log" && { echo "the town reads a file the sample does not ship"; exit 1; }
 fi
 if part camp; then
-# In the town the camp (Right, then Up three times from the title's first
-# item, and Enter) opens its command menu: the belongings list (command 47)
+# In the town the camp (Down twice from the title's first item, and Enter)
+# opens its command menu: the belongings list (command 47)
 # puts its first item into shortcut 1 (the key 1); the configuration
 # (command 88) turns the battle skip on in the battle options, then binds the
 # attack (the decide, the first row of the keyboard's key list) to the key
 # A: the capture takes the first key pressed. Esc leaves the lists and the
-# camp, and the town comes back; Down, pressed until it stands on the way to
-# the dungeon (the camp's menus leave the pointer where their cursor was),
+# camp, and the town comes back; Up, pressed until it stands on the way to
+# the dungeon at the top (the camp's menus leave the pointer where their cursor was),
 # and Enter go down. In the dungeon the key 1 opens the shortcuts on slot 1
 # and Enter uses it; the battle's menu key (Esc) opens the camp, whose skill
 # list (command 50) lists the player's skills. The key file and the
@@ -461,11 +485,11 @@ if part camp; then
 # controls (F2) name A.
 awk '!/^#/ && $1 < 130' "$prelude" >"$root/camp.txt"
 keys() { local f=$1 key; shift; for key in "$@"; do echo "$f down $key"; echo "$((f + 2)) up $key"; f=$((f + 8)); done; }
-{ keys 134 Right; keys 154 Up Up Up Enter
+{ keys 134 Down; keys 154 Down Enter
   keys 200 Enter Down 1 Esc Down Enter Down Enter Enter Esc Up Enter Enter Enter
   keys 324 A
   keys 344 Esc Esc Esc Esc
-  for f in 400 410 420 430; do keys $f Down; done
+  for f in 400 410 420 430; do keys $f Up; done
   keys 442 Enter
   # The first floor's run starts in frame 443.
   keys 555 1 Enter
@@ -642,5 +666,33 @@ first_end=$(grep -n '^battle log: Wanderer regenerates' "$log" | head -1 | cut -
 woken=$(grep -n '^battle: Mole wakes up' "$log" | head -1 | cut -d: -f1)
 [ -n "$first_end" ] && [ "$first_end" -lt "$woken" ] || { echo "the mole woke before the player came next to it"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the walk to the mole reads a file the sample does not ship"; exit 1; }
+fi
+if part "new game"; then
+# A new game after the town's way back to the title starts as the first. The
+# first game buys a short sword in the shop (Buy, the sword, "Buy 1" with
+# Enter: paid for once, and the count list closes; Esc leaves the goods and
+# the shop), takes the way back to the title (Up, pressed until it stands on
+# the way to the dungeon, then Down to the last place) and begins a new game
+# (Up to "はじめから"), whose story the shared prelude plays again.
+before=$( [ -f "$log" ] && wc -l <"$log" || echo 0)
+keys() { local f=$1 key; shift; for key in "$@"; do echo "$f down $key"; echo "$((f + 2)) up $key"; f=$((f + 12)); done; }
+{ awk '!/^#/ && $1 < 130' "$prelude"
+  keys 134 Down; keys 154 Down Down Enter
+  keys 225 Enter; keys 250 Enter; keys 270 Enter; keys 300 Esc Esc Esc
+  keys 380 Up; keys 400 Up Up Up Up Up Up Down Down Down Down Down Down Enter
+  keys 576 Up; keys 596 Up Up Up Enter
+  awk '!/^#/ && $1 >= 30 && $1 < 130 { print $1 + 628, $2, $3 }' "$prelude"; } >"$root/new_game.txt"
+# The second game's town shows by frame 760.
+timeout 240 "$exe" --headless --frames 770 --input "$root/new_game.txt"
+tail -n +"$((before + 1))" "$log" | tr -d '\r' >"$root/new_game.log"
+grep -q '^town: bought for [1-9][0-9]*, the belongings hold ' "$root/new_game.log" ||
+  { echo "the sword was not paid for"; cat "$root/new_game.log"; exit 1; }
+[ "$(grep -c '^camp: the shop closed' "$root/new_game.log")" = 1 ] || { echo "the shop was not left"; cat "$root/new_game.log"; exit 1; }
+starts=$(grep '^start: a new game, ' "$root/new_game.log" | uniq)
+[ "$(grep -c '^start: a new game, ' "$root/new_game.log")" = 2 ] && [ "$(echo "$starts" | wc -l)" = 1 ] ||
+  { echo "the second new game did not start as the first: $starts"; cat "$root/new_game.log"; exit 1; }
+towns=$(grep '^town: money ' "$root/new_game.log")
+[ "$(echo "$towns" | head -1)" = "$(echo "$towns" | tail -1)" ] && [ "$(echo "$towns" | sort -u | wc -l)" -gt 1 ] ||
+  { echo "the second game's town does not hold what the first's did: $towns"; cat "$root/new_game.log"; exit 1; }
 fi
 echo "sample run${only:+ ($only)}: ok"

@@ -46,9 +46,14 @@ for line in '^battle: the player took the stairs' '^data: then Mossy Cave 2F' '^
 done
 grep -q '^battle: Stairs down placed beside the player, east' "$log" ||
   { echo "the second floor's stairs are not east of the player"; cat "$log"; exit 1; }
-# The second floor's stairs lead back to the town, which shows its line again.
+# The second floor's foe, the frost slime, stands near the player.
+sed -n '/^battle: the player took the stairs/,$p' "$log" | grep -q '^battle: Frost slime waits at -\?[0-9]*, -\?[0-9]*, [0-9]* cells from the player' ||
+  { echo "the frost slime was not placed near the player"; cat "$log"; exit 1; }
+# The second floor's stairs lead back to the town, where the party rests (its
+# HP, MP and TP full again, as a new game's), which shows its line again.
 sed -n '/^battle: the next floor runs true/,$p' "$log" >"$root/after"
-for line in "^battle: the last floor's stairs lead back to the town" '^town: money [0-9]*, belongings [0-9]*' \
+for line in "^battle: the last floor's stairs lead back to the town" '^town: the party rests, the player at level [1-9]' \
+            '^town: money [0-9]*, belongings [0-9]*' \
             '^town: the town is shown, items true'; do
   grep -q "$line" "$root/after" || { echo "missing after the second stairs: $line"; cat "$log"; exit 1; }
 done

@@ -17,40 +17,40 @@
 # here and are checked.
 set -euo pipefail
 . "$(dirname "$0")/play_setup.sh" "$@"
-# The town's places stand in a column, the way to the dungeon below it: Up,
-# pressed until it stands on the topmost place (the camp), then Down reaches
-# a place (the camp's menus leave the pointer where their cursor was). The
-# first move of the pointer from afar glides longer than the next ones. On
-# the title Up, pressed until it stands on "はじめから", then Down reaches the
-# other items. A key is held two frames.
+# The town's places stand in a column under the title's first item, the way
+# to the dungeon at its top: Up, pressed until it stands on the topmost place,
+# then Down reaches a place (the camp's menus leave the pointer where their
+# cursor was). The first move of the pointer from afar glides longer than
+# the next ones. On the title Up, pressed until it stands on "はじめから",
+# then Down reaches the other items. A key is held two frames.
 keys() { local f=$1 key; shift; for key in "$@"; do echo "$f down $key"; echo "$((f + 2)) up $key"; f=$((f + 8)); done; }
 { awk '!/^#/ && $1 < 130' "$(dirname "$0")/prelude.txt"
   # Over the story the preferences open on their message page (F9).
   keys 45 F9
   # The shop: Buy, the herb, one of it, then Esc out of the lists and the shop.
-  keys 134 Up; keys 154 Up Up Up Up Up Up Down Enter
-  keys 255 Enter; keys 275 Down; keys 287 Enter; keys 305 Enter; keys 335 Esc Esc Esc
+  keys 134 Up; keys 154 Up Up Up Up Up Up Down Down Enter
+  keys 263 Enter; keys 283 Down; keys 295 Enter; keys 313 Enter; keys 343 Esc Esc Esc
   # The camp: its second command, the configuration, and its battle options,
   # whose first row turns the battle skip on; Esc twice back to the commands,
   # whose next one saves, and the save screen opens on slot 1.
-  keys 395 Up; keys 415 Up Up Up Up Up Up; keys 467 Enter
-  keys 490 Down Enter Down Enter Enter Esc Esc Down Enter; keys 578 Enter; keys 598 Esc
+  keys 403 Up; keys 423 Up Up Up Up Up Up Down; keys 483 Enter
+  keys 506 Down Enter Down Enter Enter Esc Esc Down Enter; keys 594 Enter; keys 614 Esc
   # Over the town the preferences open on their other options (F10), the
   # sound (F8) and the voices (F11).
-  keys 610 F10 F8 F11
+  keys 626 F10 F8 F11
   # The camp again: its fourth command opens the load screen; Esc closes it.
-  keys 640 Up; keys 660 Up Up Up Up Up Up; keys 712 Enter
-  keys 735 Down Down Down Enter; keys 790 Esc
+  keys 656 Up; keys 676 Up Up Up Up Up Up Down; keys 736 Enter
+  keys 759 Down Down Down Enter; keys 814 Esc
   # Back to the title, where the preferences open on the system page (F7);
   # "つづきから", slot 1 and Yes.
-  keys 815 Up; keys 835 Up Up Up Up Up Up Down Down Down Down Down Enter
-  keys 947 F7; keys 955 Up; keys 975 Up Up Up Down Enter
-  keys 1040 Enter; keys 1055 Enter
+  keys 839 Up; keys 859 Up Up Up Up Up Up Down Down Down Down Down Down Enter
+  keys 979 F7; keys 987 Up; keys 1007 Up Up Up Down Enter
+  keys 1072 Enter; keys 1087 Enter
   # The loaded town: back to the title; "スタッフロール".
-  keys 1085 Up; keys 1105 Up Up Up Up Up Up Down Down Down Down Down Enter
-  keys 1225 Up; keys 1245 Up Up Up Down Down Enter; } >"$root/title_play.txt"
-# The staff roll is over by frame 1410.
-frames=1415
+  keys 1117 Up; keys 1137 Up Up Up Up Up Up Down Down Down Down Down Down Enter
+  keys 1265 Up; keys 1285 Up Up Up Down Down Enter; } >"$root/title_play.txt"
+# The staff roll runs on the frames it draws: it is over by frame 1630.
+frames=1640
 # The restart after the first run: the program starts again on that run's
 # settings, and over the title F10 opens the preferences on their other
 # options, which store the battle options as they read them.
@@ -96,7 +96,7 @@ if [ -n "$only" ] && [ "$only" != check ]; then
   exit 0
 fi
 log="$kept/first.log"
-grep -q '^input: 208 of 208 events replayed' "$log" || { echo "not every event was replayed"; cat "$log"; exit 1; }
+grep -q '^input: 218 of 218 events replayed' "$log" || { echo "not every event was replayed"; cat "$log"; exit 1; }
 # The lines in order: the choice, the purchase, the save, the load, the town
 # after the load, the roll's end.
 before=$(sed -n '/^save: slot 1 saved/q; /^town: money /p' "$log" | tail -1)

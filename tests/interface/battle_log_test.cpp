@@ -64,7 +64,9 @@ TEST_F(BattleLog, OneLineShowsTwoSecondsRisesFadesAndTheLogRemovesItself) {
   EXPECT_EQ(drawn[2].text, "first");
   EXPECT_EQ(drawn[2].color, 0xFFFFFFFFu);
   EXPECT_FLOAT_EQ(drawn[2].x, 0.0f);
-  EXPECT_FLOAT_EQ(drawn[2].y, 720.0f);
+  // The newest line stands a little above the picture's bottom, so that
+  // its descenders are not cut off.
+  EXPECT_FLOAT_EQ(drawn[2].y, 712.0f);
   EXPECT_NEAR(drawn[0].alpha, 1.0, 1e-9);  // faded in within 0.2 s
 
   run(1.7);  // 1.9 s: still at the bottom
@@ -75,7 +77,7 @@ TEST_F(BattleLog, OneLineShowsTwoSecondsRisesFadesAndTheLogRemovesItself) {
   EXPECT_NEAR(rows().at(0), 0.5, 0.02);
   auto text = test_support::inspect_texts(*shown()).at(0);
   EXPECT_NEAR(text.alpha, 0.5, 0.02);
-  EXPECT_NEAR(text.y, 720.0 - 4.5 * 24.0, 0.5);
+  EXPECT_NEAR(text.y, 712.0 - 4.5 * 24.0, 0.5);
   run(0.6);
   EXPECT_FALSE(shown());
   EXPECT_EQ(cockpit().sorted_log_history().size(), 1u);  // the history keeps it

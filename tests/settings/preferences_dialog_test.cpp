@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -127,6 +128,29 @@ TEST_F(PreferencesPages, TheDialogRemembersItsTabAndTellsTheSceneAfterEveryClose
   EXPECT_EQ(host::ui::answerer().asked()[0].caption, cp("環境設定"));
 }
 
+// F7 to F11 open the pages over the game; pressed while the dialog is open
+// they switch to their pages, as a click on the tab does.
+TEST_F(PreferencesPages, TheFunctionKeysSwitchThePagesOfTheOpenDialog) {
+  std::vector<int> shown;
+  host::ui::answerer().push_dialog_step([&](HWND dialog) {
+    for (const BYTE key : {VK_F8, VK_F11, VK_F7, VK_F10, VK_F9, VK_F9}) {
+      MSG m{};
+      m.hwnd = dialog;
+      m.message = WM_KEYDOWN;
+      m.wParam = key;
+      EXPECT_TRUE(host::ui::translate_modal_key(m)) << int{key};
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+      shown.push_back(static_cast<int>(SendDlgItemMessageA(dialog, s::kPreferencesTab, TCM_GETCURSEL, 0, 0)));
+      EXPECT_EQ(host::ui::pages_of(dialog).size(), 1u) << "one page at a time";
+    }
+    EndDialog(dialog, 0);
+    return true;
+  });
+  s::ShowPreferencesDialog(s::kCommandMessage);
+  EXPECT_EQ(shown, (std::vector<int>{0, 2, 4, 3, 1, 1}));
+  EXPECT_EQ(s::PreferencesLastTab(), 1);
+}
+
 TEST_F(PreferencesPages, SwitchingTabsStoresTheOldPageBeforeTheNewOneReads) {
   bool stored_before_next_page = false;
   host::ui::answerer().push_dialog_step([&](HWND dialog) {
@@ -172,6 +196,25 @@ TEST_F(PreferencesPages, TheVolumePageShowsTheSettingsAndMasterMuteDisablesEvery
   // Written even without a background-voice row; defaults not stored before stay out.
   EXPECT_FALSE(RegValueExists("main", "BackVolume"));
   EXPECT_FALSE(RegValueExists("main", "MasterMute"));
+}
+
+// Each sound row is one line: the slider (its number not drawn on it), the
+// field with the number, the unit and the mute box beside it.
+TEST_F(PreferencesPages, EachSoundRowHoldsItsSliderNumberUnitAndMuteOnOneLine) {
+  const host::ui::dialog_template_t* t = host::ui::find_dialog_template(s::kVolumePage);
+  ASSERT_NE(t, nullptr);
+  for (const int slider : {1232, 1236, 1240, 1244, 1252}) {
+    SCOPED_TRACE(slider);
+    const auto at = std::find_if(t->controls.begin(), t->controls.end(),
+                                 [&](const host::ui::control_template_t& c) { return c.id == slider; });
+    ASSERT_LE(at + 4, t->controls.end());
+    EXPECT_FALSE(at->beside_previous);
+    EXPECT_LT(at->width, 0) << "the slider leaves room on its line";
+    EXPECT_EQ(at[1].kind, host::ui::control_kind_t::edit);
+    EXPECT_EQ(at[2].text, cp("％"));
+    EXPECT_EQ(at[3].kind, host::ui::control_kind_t::check);
+    for (int i = 1; i <= 3; ++i) EXPECT_TRUE(at[i].beside_previous) << i;
+  }
 }
 
 TEST_F(PreferencesPages, TheVolumeResetLeavesNothingStored) {

@@ -58,7 +58,15 @@ struct box_t {
   std::string caption;
   UINT type = 0;
   int answer = 0;
+  bool enter_released = false;
+  bool escape_released = false;
 } g_box;
+
+// A key press that answers what is shown (see host::ui::key_answers).
+bool fresh_press(ImGuiKey key, bool& released) {
+  const int index = ImGui::GetKeyIndex(key);
+  return host::ui::key_answers(ImGui::IsKeyDown(index), ImGui::IsKeyPressed(index, false), released);
+}
 
 // A Japanese face for the dialogs (fontconfig's choice for the language).
 std::string japanese_font_file() {
@@ -99,6 +107,22 @@ std::string label_of(const std::string& cp932, std::string* shortcut = nullptr) 
   return out;
 }
 
+// The characters the dialogs draw: ImGui's Japanese set, and the symbols of
+// the program's own texts it leaves out (arrows such as "遅い ← → 速い",
+// general punctuation, the box and shape signs), which would show as "?".
+const ImWchar* dialog_glyph_ranges() {
+  static ImVector<ImWchar> ranges;
+  if (ranges.empty()) {
+    ImFontGlyphRangesBuilder builder;
+    builder.AddRanges(ImGui::GetIO().Fonts->GetGlyphRangesJapanese());
+    static const ImWchar kSymbols[] = {0x2010, 0x206F, 0x2190, 0x21FF, 0x2200, 0x22FF, 0x2460, 0x24FF,
+                                       0x2500, 0x257F, 0x25A0, 0x26FF, 0};
+    builder.AddRanges(kSymbols);
+    builder.BuildRanges(&ranges);
+  }
+  return ranges.Data;
+}
+
 bool make_context(imgui_surface_t& s) {
   IMGUI_CHECKVERSION();
   ImGuiContext* previous = ImGui::GetCurrentContext();
@@ -110,7 +134,7 @@ bool make_context(imgui_surface_t& s) {
   ImGui::StyleColorsDark();
   ImGui::GetStyle().FramePadding.y = (kMenuBarRows - kFontSize) / 2;
   const std::string font = japanese_font_file();
-  if (font.empty() || !io.Fonts->AddFontFromFileTTF(font.c_str(), kFontSize, nullptr, io.Fonts->GetGlyphRangesJapanese())) {
+  if (font.empty() || !io.Fonts->AddFontFromFileTTF(font.c_str(), kFontSize, nullptr, dialog_glyph_ranges())) {
     host::log("host::ui: no Japanese font found; dialogs use the built-in font");
     io.Fonts->AddFontDefault();
   }
@@ -265,11 +289,19 @@ void draw_tracked_popup(HWND owner, std::set<HMENU>& open_now) {
 
 void draw_controls(dialog_t& d, bool interactive);
 
+// ImGui's item width: the template's, or the whole line (-1; a negative
+// width leaves that much of the line to the right).
+float item_width(const control_t& c) { return c.tmpl.width != 0 ? static_cast<float>(c.tmpl.width) : -1.0f; }
+
 void draw_control(control_t& c, bool interactive) {
   const std::string id = "##c" + std::to_string(reinterpret_cast<std::uintptr_t>(c.hwnd));
   switch (c.tmpl.kind) {
     case control_kind_t::text:
-      ImGui::TextWrapped("%s", label_of(c.text).c_str());
+      // A label beside another control stays on its line.
+      if (c.tmpl.beside_previous)
+        ImGui::TextUnformatted(label_of(c.text).c_str());
+      else
+        ImGui::TextWrapped("%s", label_of(c.text).c_str());
       break;
     case control_kind_t::edit: {
       ImGuiInputTextFlags flags = c.tmpl.read_only ? ImGuiInputTextFlags_ReadOnly : 0;
@@ -282,7 +314,7 @@ void draw_control(control_t& c, bool interactive) {
         changed = ImGui::InputTextMultiline(id.c_str(), &c.edit_buffer, ImVec2(-1.0f, ImGui::GetTextLineHeight() * 9),
                                             flags);
       } else {
-        ImGui::SetNextItemWidth(-1.0f);
+        ImGui::SetNextItemWidth(item_width(c));
         changed = ImGui::InputText(id.c_str(), &c.edit_buffer, flags);
       }
       // The input method's candidate window follows the field being edited.
@@ -351,8 +383,9 @@ void draw_control(control_t& c, bool interactive) {
       break;
     case control_kind_t::trackbar: {
       int pos = c.track_pos;
-      ImGui::SetNextItemWidth(-1.0f);
-      const bool moved = ImGui::SliderInt(id.c_str(), &pos, c.track_min, c.track_max);
+      ImGui::SetNextItemWidth(item_width(c));
+      // A slider that shares its row has its number in the field beside it.
+      const bool moved = ImGui::SliderInt(id.c_str(), &pos, c.track_min, c.track_max, c.tmpl.width < 0 ? "" : "%d");
       const bool released = ImGui::IsItemDeactivated();
       if (interactive && (moved || released)) {
         HWND hwnd = c.hwnd;
@@ -366,7 +399,7 @@ void draw_control(control_t& c, bool interactive) {
     case control_kind_t::combo: {
       const std::string shown =
           c.selection >= 0 && static_cast<size_t>(c.selection) < c.items.size() ? c.items[c.selection].text : "";
-      ImGui::SetNextItemWidth(-1.0f);
+      ImGui::SetNextItemWidth(item_width(c));
       if (ImGui::BeginCombo(id.c_str(), label_of(shown).c_str())) {
         for (size_t i = 0; i < c.items.size(); ++i) {
           const std::string label = label_of(c.items[i].text) + "##i" + std::to_string(i);
@@ -417,6 +450,7 @@ void draw_control(control_t& c, bool interactive) {
 }
 
 void draw_controls(dialog_t& d, bool interactive) {
+  const bool enter = fresh_press(ImGuiKey_Enter, d.enter_released);
   std::vector<control_t*> buttons;
   for (HWND h : d.controls) {
     control_t* c = find_control(h);
@@ -442,6 +476,7 @@ void draw_controls(dialog_t& d, bool interactive) {
       }
       continue;
     }
+    if (c->tmpl.beside_previous) ImGui::SameLine();
     ImGui::BeginDisabled(!c->enabled);
     draw_control(*c, interactive);
     ImGui::EndDisabled();
@@ -456,8 +491,7 @@ void draw_controls(dialog_t& d, bool interactive) {
     if (i) ImGui::SameLine();
     ImGui::BeginDisabled(!c->enabled);
     const std::string label = label_of(c->text) + "##b" + std::to_string(c->tmpl.id);
-    const bool pressed = ImGui::Button(label.c_str()) ||
-                         (interactive && c->tmpl.default_button && c->enabled && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)));
+    const bool pressed = ImGui::Button(label.c_str()) || (interactive && c->tmpl.default_button && c->enabled && enter);
     ImGui::EndDisabled();
     if (pressed && interactive) {
       HWND hwnd = c->hwnd;
@@ -517,8 +551,10 @@ void draw_box(int width, int height) {
       if (i) ImGui::SameLine();
       if (ImGui::Button(buttons[i].second, ImVec2(96, 0))) g_box.answer = buttons[i].first;
     }
-    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) g_box.answer = buttons[second && buttons.size() > 1 ? 1 : 0].first;
-    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) g_box.answer = buttons.size() > 1 ? buttons[1].first : IDOK;
+    if (fresh_press(ImGuiKey_Enter, g_box.enter_released))
+      g_box.answer = buttons[second && buttons.size() > 1 ? 1 : 0].first;
+    if (fresh_press(ImGuiKey_Escape, g_box.escape_released))
+      g_box.answer = buttons.size() > 1 ? buttons[1].first : IDOK;
   }
   ImGui::End();
 }
@@ -708,7 +744,7 @@ bool modal_turn() {
 int message_box_turn(const std::string& text_utf8, const std::string& caption_utf8, UINT type) {
   if (host::headless()) return -1;
   install();
-  if (!g_box.open) g_box = box_t{true, text_utf8, caption_utf8, type, 0};
+  if (!g_box.open) g_box = box_t{true, text_utf8, caption_utf8, type, 0, false, false};
   if (!repaint_game()) {
     g_box = {};
     return -1;

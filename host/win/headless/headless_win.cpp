@@ -124,6 +124,28 @@ class headless_backend_t final : public backend_t {
 
   void set_title(const std::string&) override {}
 
+  // With a frame set, the back end plays a window manager that puts the
+  // frame's corner at the place asked for, the client area inside it.
+  void set_window_rect(int x, int y, int, int) override {
+    std::lock_guard lock(mutex_);
+    client_x_ = x + frame_left_;
+    client_y_ = y + frame_top_;
+  }
+  void client_origin(int& x, int& y) override {
+    std::lock_guard lock(mutex_);
+    x = client_x_;
+    y = client_y_;
+  }
+  void frame_offset(int& left, int& top) override {
+    std::lock_guard lock(mutex_);
+    left = frame_left_;
+    top = frame_top_;
+  }
+  bool places_window() override {
+    std::lock_guard lock(mutex_);
+    return framed_;
+  }
+
   bool warp_mouse(int, int) override {
     std::lock_guard lock(mutex_);
     return warp_;
@@ -182,6 +204,12 @@ class headless_backend_t final : public backend_t {
     std::lock_guard lock(mutex_);
     cursors_.clear();
   }
+  void set_frame(int left, int top) {
+    std::lock_guard lock(mutex_);
+    framed_ = true;
+    frame_left_ = left;
+    frame_top_ = top;
+  }
 
  private:
   void push_locked(const event_t& e) { events_.push_back(e); }
@@ -200,6 +228,9 @@ class headless_backend_t final : public backend_t {
   bool visible_ = false;
   bool iconic_ = false;
   bool warp_ = true;
+  bool framed_ = false;
+  int frame_left_ = 0, frame_top_ = 0;
+  int client_x_ = 0, client_y_ = 0;
   std::vector<std::string> urls_;
   std::vector<std::string> cursors_;
   std::chrono::steady_clock::time_point start_;
@@ -247,6 +278,13 @@ bool set_pointer_warp(bool supported) {
   auto* b = running_headless();
   if (!b) return false;
   b->set_warp(supported);
+  return true;
+}
+
+bool set_window_frame(int left, int top) {
+  auto* b = running_headless();
+  if (!b) return false;
+  b->set_frame(left, top);
   return true;
 }
 

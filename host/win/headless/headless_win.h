@@ -33,5 +33,9 @@ bool clear_cursor_journal();
 // Whether SetCursorPos may move the pointer (true at start); false stands for
 // a window system that forbids it.
 bool set_pointer_warp(bool supported);
+// Plays a window manager whose frame is `left` and `top` pixels wide on
+// those sides: the frame's corner goes where the window is asked to go, and
+// the window's place is read back from there.
+bool set_window_frame(int left, int top);
 
 }  // namespace host::win::headless

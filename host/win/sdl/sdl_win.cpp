@@ -172,6 +172,7 @@ class sdl_backend_t final : public backend_t {
           game_ = shown_ = client_fit_t{ev.width, ev.height};
         }
       }
+      if (ev.kind == event_t::resized || ev.kind == event_t::restored) apply_decoration();
       out.push_back(std::move(ev));
     }
   }
@@ -204,6 +205,7 @@ class sdl_backend_t final : public backend_t {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     const Uint32 flags = SDL_WINDOW_OPENGL | (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    decorated_ = true;
     game_ = client_fit_t{std::max(width, 1), std::max(height, 1)};
     shown_ = fit(0, game_);
     g_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, shown_.width,
@@ -286,6 +288,18 @@ class sdl_backend_t final : public backend_t {
     if (g_window) SDL_GetWindowPosition(g_window, &x, &y);
   }
 
+  // The frame's left and top edges as the window manager told them (none
+  // before it has, and none for a window without a frame or a window
+  // manager).
+  void frame_offset(int& left, int& top) override {
+    left = top = 0;
+    int t = 0, l = 0, b = 0, r = 0;
+    if (g_window && !retired_ && SDL_GetWindowBordersSize(g_window, &t, &l, &b, &r) == 0) {
+      left = std::max(l, 0);
+      top = std::max(t, 0);
+    }
+  }
+
   // Screen positions within the window are in the game's units from its
   // client origin, as the layer's client origin and the pointer's client
   // position are.
@@ -354,13 +368,33 @@ class sdl_backend_t final : public backend_t {
       x = std::clamp(x, work.x, std::max(work.x, work.x + work.w - shown_.width));
       y = std::clamp(y, work.y, std::max(work.y, work.y + work.h - shown_.height - top_inset_));
     }
-    SDL_SetWindowPosition(g_window, x, y);
+    // The place asked for is the frame's corner, as the place read back is.
+    // A window manager puts the frame's corner there while it has not yet
+    // told SDL the frame's size; once it has, SDL puts the client area there
+    // and leaves room for the frame, so the frame is added.
+    int left = 0, top = 0;
+    frame_offset(left, top);
+    SDL_SetWindowPosition(g_window, x + left, y + top);
     SDL_SetWindowSize(g_window, shown_.width, shown_.height + top_inset_);
     note_fit();
+    apply_decoration();
   }
 
   void set_decorated(bool decorated) override {
-    if (g_window && !retired_) SDL_SetWindowBordered(g_window, decorated ? SDL_TRUE : SDL_FALSE);
+    decorated_ = decorated;
+    apply_decoration();
+  }
+
+  // SDL drops a frame asked for while the window is full screen: the frame
+  // wanted is kept and put on once the window is out of full screen (the
+  // game places it again after every switch), or its title bar and close box
+  // would be gone after a second Alt+Enter.
+  void apply_decoration() {
+    if (!g_window || retired_) return;
+    const Uint32 flags = SDL_GetWindowFlags(g_window);
+    if (flags & SDL_WINDOW_FULLSCREEN) return;
+    if (((flags & SDL_WINDOW_BORDERLESS) == 0) != decorated_)
+      SDL_SetWindowBordered(g_window, decorated_ ? SDL_TRUE : SDL_FALSE);
   }
 
   void set_topmost(bool topmost) override {
@@ -414,6 +448,7 @@ class sdl_backend_t final : public backend_t {
   bool picture_on_ = false;
   Uint32 wake_type_ = static_cast<Uint32>(-1);
   bool retired_ = false;
+  bool decorated_ = true;  // the frame the game asked for
   int top_inset_ = 0;
   client_fit_t game_{1, 1};   // the client size the game asked for
   client_fit_t shown_{1, 1};  // the client size on the display

@@ -163,8 +163,8 @@ class TradeTest : public ItemMenuTest {
     return out;
   }
   // Decides on the front menu's row holding the value (-57 the back row),
-  // or cancels with `cancel`; a frame passes.
-  void choose(std::int64_t value, int nth = 0) {
+  // with Enter or with a click, or cancels with `cancel`; a frame passes.
+  void choose(std::int64_t value, int nth = 0, bool by_mouse = false) {
     ostrel::widget::menu::menu_t* m = front();
     ASSERT_TRUE(m) << "no menu in front";
     int row = -1;
@@ -175,14 +175,14 @@ class TradeTest : public ItemMenuTest {
         break;
       }
     ASSERT_GE(row, 0) << "no row holds " << value;
-    decide_row(*m, row);
+    decide_row(*m, row, by_mouse);
   }
   // Decides on the menu's row; a frame passes.
-  static void decide_row(ostrel::widget::menu::menu_t& m, int row) {
+  static void decide_row(ostrel::widget::menu::menu_t& m, int row, bool by_mouse = false) {
     m.grid().SetCursorAt(static_cast<int>(m.grid().columns.size()) - 1, row, true);
     ostrel::inputter::state_t state = camp_test::ready_state();
     const menu2::Grid cell{static_cast<int>(m.grid().columns.size()) - 1, row};
-    m.grid().Decide(true, &cell, false);
+    m.grid().Decide(true, &cell, by_mouse);
     m.input(state);
     settle();
   }

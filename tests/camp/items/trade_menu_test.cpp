@@ -65,6 +65,29 @@ TEST_F(TradeTest, BuyOneSellOneAndLeaveReportsThreeWithTheMoneyRight) {
   EXPECT_EQ(Script::GetVar("Result"), 3);
 }
 
+// A piece that is not stacked goes where the belongings ended: bought with
+// Enter or with a click, it is paid for once and the count list closes.
+TEST_F(TradeTest, ASingleSwordIsPaidForOnceAndTheCountListCloses) {
+  for (const bool by_mouse : {false, true}) {
+    SCOPED_TRACE(by_mouse ? "a click" : "Enter");
+    ostrel::data::set_ivalue(3, 1000);
+    belongings().clear();
+    auto command = open_place(lineup_shop());
+    choose(59);
+    ASSERT_TRUE(front());
+    const std::vector<std::int64_t> goods = values(*front());
+    choose(kSword);
+    ASSERT_EQ(values(*front()), (std::vector<std::int64_t>{2, 1, kBackRow})) << "the count list opened";
+    choose(1, 0, by_mouse);
+    EXPECT_EQ(money(), 500);
+    EXPECT_EQ(units(kSword), 1);
+    ASSERT_TRUE(front());
+    EXPECT_EQ(values(*front()), goods) << "the count list closed, the goods are in front";
+    cancel();
+    leave(std::move(command));
+  }
+}
+
 TEST_F(TradeTest, AFreeRowIsGreyAndMoneyLimitsTheCounts) {
   ostrel::data::set_ivalue(3, 1000);
   open_place(lineup_shop());

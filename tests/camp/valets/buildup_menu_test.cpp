@@ -115,6 +115,10 @@ TEST_F(ValetsTest, ABoughtStepPaysRaisesFlashesAndReports) {
   EXPECT_EQ(ostrel::data::ivalue(3), 30);
   EXPECT_EQ(ostrel::data::valet_buildup_level(kAlpha), 3);
   EXPECT_EQ(rows_of(*front()), (std::vector<std::int64_t>{kAlpha, ostrel::camp::kBackRow})) << "the step list closed";
+  // What was paid for is the valet's own level: the list beside the sheet
+  // and everything after the camp show it.
+  EXPECT_EQ(ostrel::data::valet_level(kAlpha), 3);
+  EXPECT_EQ(std::string(ostrel::camp::buildup_menu_t::data_t(nullptr, {}, kAlpha).count_text().view()), "3");
   ASSERT_EQ(boxes->notices.size(), 1u);
   EXPECT_EQ(boxes->notices[0], "Alpha grew\n\nNow level 3\nLearnt Spark\n");
   EXPECT_FLOAT_EQ(boxes->shifts[0], -0.075f);

@@ -130,6 +130,17 @@ TEST_F(UiTest, TheOwnMessageBoxShowsTheTextAndAnswersItsButtons) {
     ASSERT_FALSE(asked[0].controls.empty());
     EXPECT_EQ(asked[0].controls[0].text, "Connect?");
   }
+  // The box is the size of its text: a short question gets the smallest box,
+  // three long lines a wider and taller one.
+  const auto size_for = [](const std::string& text) {
+    host::ui::answerer().clear();
+    host::ui::own_message_box(text, "Question", MB_YESNO);
+    const host::ui::dialog_template_t* t = host::ui::find_dialog_template(0xFFF0);
+    return t ? std::pair{t->width, t->height} : std::pair{0, 0};
+  };
+  EXPECT_EQ(size_for("Connect?"), (std::pair{240, 96}));
+  const std::string line(60, 'x');
+  EXPECT_EQ(size_for(line + "\n" + line + "\n" + line), (std::pair{60 * 9 + 32, 3 * 22 + 64}));
 }
 
 // A dialog procedure that records its messages, enables its start button on
@@ -198,6 +209,28 @@ TEST_F(DialogTest, TheDefaultButtonIsPressedOnceTheProcedureEnablesIt) {
   ASSERT_EQ(host::ui::answerer().asked().size(), 1u);
   EXPECT_EQ(host::ui::answerer().asked()[0].dialog_id, 500);
   EXPECT_EQ(host::ui::answerer().asked()[0].answer, 1);
+}
+
+// A dialog opened with Enter (F6's system menu, 環境設定 chosen with the
+// keys) stays open while that Enter is held and repeats; Enter pressed
+// again answers it. Each row: Enter down and pressed in successive frames.
+TEST(KeyAnswers, TheEnterThatOpenedADialogIsNoAnswer) {
+  struct frame_t {
+    bool down, pressed, answers;
+  };
+  const std::vector<std::vector<frame_t>> cases = {
+      // held from the menu, a repeat, released, pressed again
+      {{true, true, false}, {true, false, false}, {true, true, false}, {false, false, false}, {true, true, true}},
+      // up when the dialog shows: the first press answers
+      {{false, false, false}, {true, true, true}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    bool released = false;
+    for (std::size_t f = 0; f < cases[i].size(); ++f) {
+      const frame_t& frame = cases[i][f];
+      EXPECT_EQ(host::ui::key_answers(frame.down, frame.pressed, released), frame.answers) << i << ", frame " << f;
+    }
+  }
 }
 
 TEST_F(DialogTest, ScriptedStepsPressControlsAndTheCloseBoxCancels) {

@@ -46,6 +46,9 @@ TEST(Thumbnail, TheBlockCarriesSlotFlagTextAndCrc) {
   ASSERT_TRUE(Script::InsertThumbnailBlock(image, 7, "page", true, file));
   ASSERT_EQ(file.size(), image.size() + 132);
   EXPECT_EQ(u32_at(file, 10), pixels + 132);
+  // The header's file size is the file's, with the block and without it.
+  ASSERT_EQ(u32_at(image, 2), image.size());
+  EXPECT_EQ(u32_at(file, 2), file.size());
   bytes_t block(file.begin() + pixels, file.begin() + pixels + 132);
   bytes_t expected = {'V', 'W', 'S', 'S', 132, 0, 0, 0, 2, 0, 0, 0, 7, 0, 0, 0, 1, 0, 0, 0, 'p', 'a', 'g', 'e'};
   expected.resize(128, 0);

@@ -109,13 +109,31 @@ TEST_F(StaffRoll, AMissingFileFailsAndTheProcessFadesOutAlone) {
   EXPECT_EQ(Title::StaffProcess(), nullptr);
 }
 
-TEST_F(StaffRoll, WithoutMusicTheRollFollowsTheProgramClock) {
-  Title::CStaffRoll roll;
+// Without music the roll runs on the frames it draws, whatever the program
+// clock says: begun a hundred seconds into a windowed run, after a first
+// frame that took seconds, its lines are on the screen at its midpoint.
+TEST_F(StaffRoll, WithoutMusicTheRollFollowsItsFramesNotTheWallClock) {
+  save_test::g_now_ns += 100'000'000'000;
+  ASSERT_TRUE(test_support::put_data_file("roll.dat", Bytes(TwoLines())));
+  ASSERT_TRUE(Title::BeginStaffroll("roll", true));
+  Title::CStaffProcess* p = Title::StaffProcess();
+  ASSERT_NE(p, nullptr);
+  Title::CStaffRoll& roll = *p->rolls.at(0);
   EXPECT_FALSE(roll.musicClock);
-  roll.Build(TwoLines());
-  const double before = roll.Clock();
-  save_test::g_now_ns += 2'000'000'000;
-  EXPECT_NEAR(roll.Clock() - before, 2000, 1e-6);
+  EXPECT_DOUBLE_EQ(roll.endTime, 10000) << "the roll's start is its own, not the program's";
+  save_test::g_now_ns += 3'000'000'000;  // a slow first frame
+  p->Update(0.0);
+  p->Draw();
+  EXPECT_DOUBLE_EQ(roll.Clock(), 0);
+  for (int frame = 0; frame < 150; ++frame) {  // five seconds at 30 frames a second
+    save_test::g_now_ns += 33'333'333;
+    p->Update(1.0 / 30);
+    p->Draw();
+  }
+  EXPECT_NEAR(roll.Clock(), 5000, 1e-6);
+  EXPECT_FALSE(p->finished) << "half the roll is still to come";
+  ASSERT_FALSE(roll.shown.empty()) << "text is on the screen at the roll's midpoint";
+  EXPECT_EQ(roll.shown[0].text, "Story");
   roll.fastForward = 1e9;
   EXPECT_DOUBLE_EQ(roll.Clock(), roll.endTime) << "the clock stops at the end";
 }
