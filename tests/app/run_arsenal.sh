@@ -2,8 +2,9 @@
 # Plays the packed sample headless with a fixed seed: the shared prelude
 # pages through the opening story to the first floor, then one part of
 # arsenal.txt uses two of the player's skills or two of the party's items from
-# the command menu on the slime in front (or on the player), keeping the
-# pictures its "shot" lines name. Checks that every event was replayed, every
+# the command menu on the slime in front (or on the player), or takes the
+# stairs down to meet the second floor's frost slime, keeping the pictures
+# its "shot" lines name. Checks that every event was replayed, every
 # picture kept and no file missed.
 # Named as the third argument, one part plays and leaves its pictures in the
 # folder named fourth; "sheet" lays every part's pictures on a contact sheet
