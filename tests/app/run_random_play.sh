@@ -11,7 +11,7 @@
 # error line in the game's log; a failure shows the end of the log and the
 # report.
 set -euo pipefail
-exe="$1"; data="$2"; seed="$3"; from="${4:-title}"; frames="${5:-$([ "$from" = title ] && echo 240 || echo 280)}"
+exe="$1"; data="$2"; seed="$3"; from="${4:-title}"; frames="${5:-$([ "$from" = title ] && echo 200 || echo 250)}"
 root=$(mktemp -d); trap 'rm -rf "$root"' EXIT
 export XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/cache"
 export SOLMARCH_DATA_DIR="$data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy

@@ -10,7 +10,6 @@
 #include "battle/act/action.h"
 #include "battle/ai/warpable.h"
 #include "battle/ai/weighted_choice.h"
-#include "battle/logic/turn_upkeep.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/unit_memory.h"
 #include "data/game_document.h"
@@ -405,11 +404,11 @@ TEST_F(ActionChoice, AValetsFriendlyFilterLeavesThePlayerOut) {
   }
 }
 
-// A choice that uses nothing leaves the memory's engines as they were; the
-// unit's step of every turn moves them on, so an enemy beside the player
-// whose only skill failed its usage draw draws afresh on the next turns and
-// strikes.
-TEST_F(ActionChoice, AFailedUsageDrawIsDrawnAfreshAfterTheUnitsTurnStep) {
+// A choice that uses nothing still moves the memory's engines on: an enemy
+// beside the player whose only skill failed its usage draw draws afresh on
+// the next turns and strikes, where the same failed draw would otherwise
+// come back every turn.
+TEST_F(ActionChoice, AFailedUsageDrawIsNotRepeatedEveryTurn) {
   floor("#####\n"
         "#1p1#\n"
         "#1e1#\n"
@@ -427,16 +426,13 @@ TEST_F(ActionChoice, AFailedUsageDrawIsDrawnAfreshAfterTheUnitsTurnStep) {
     orders.clear();
     if (choose(*e, p.get()) == 0) break;
   }
-  engine64_t unchanged;
-  unchanged.set_state(seed);
-  EXPECT_EQ(e->get_ai().action_rng.state(), unchanged.state()) << "no step after a choice without a use";
-  EXPECT_EQ(e->get_ai().spare_rng.state(), unchanged.state());
-  EXPECT_EQ(choose(*e, p.get()), 0) << "the same states fail the same draw";
+  const engine64_t act_after = e->get_ai().action_rng;
+  engine64_t act_expected;
+  act_expected.set_state(seed);
+  act_expected.step();
+  EXPECT_EQ(act_after.state(), act_expected.state()) << "one step after a choice without a use";
   int turns = 0;
-  for (; turns < 30; ++turns) {
-    ostrel::battle::logic::unit_turn_step(*e);
-    if (choose(*e, p.get()) != 0) break;
-  }
+  while (turns < 30 && choose(*e, p.get()) == 0) ++turns;
   EXPECT_LT(turns, 30) << "the enemy struck in a later turn";
   EXPECT_EQ(journal(), "use(user=\"e\",facing=0,subjects=[subject(unit=\"p\",hit_state=2,hp=-1)]);");
 }
