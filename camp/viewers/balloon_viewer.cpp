@@ -203,7 +203,10 @@ void balloon_viewer_t::under_line_part_t::build(draw::has_children_t& root, made
   const double s = graphic::display_scale();
   const float left = static_cast<float>(vp.left / s);
   const float top = static_cast<float>(vp.top / s);
-  const float y = nearest_float(row_bottom(row) - top + 4.0f);
+  // A text aligned on its row's bottom stands with its glyphs' feet about
+  // seven pixels lower (the cell keeps its descent below): the line goes
+  // ten below, under the ink rather than through it.
+  const float y = nearest_float(row_bottom(row) - top + 10.0f);
   const D3DXVECTOR2 a(nearest_float(static_cast<float>(x0 * 10.0) - left), y);
   const D3DXVECTOR2 b(nearest_float(static_cast<float>(x1 * 10.0) - left), y);
   auto line = std::make_shared<widget::line_segment_t>(a, b, colour, static_cast<float>(width * s), 1.0);

@@ -945,7 +945,7 @@ void client_area_origin(layer_t& l, HWND hwnd, int& ox, int& oy) {
     y = t->y;
     inset = t->top_inset;
   }
-  if (l.backend().native_window()) l.backend().client_origin(x, y);
+  if (l.backend().places_window()) l.backend().client_origin(x, y);
   ox = x;
   oy = y + inset;
 }

@@ -1,6 +1,7 @@
 // The main window's place: the one stored at the end of a run is where the
 // next run puts the window, under a window manager that frames it, and a
-// stored place off the display is pulled back onto it.
+// stored place off the display is pulled back onto it; after Alt+Enter
+// twice the window wears its frame again.
 #include "app/window.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,37 @@ TEST_F(WindowPlace, AStoredPlaceOffTheDisplayIsPulledBackOntoIt) {
     EXPECT_GE(placed.top, 0);
     EXPECT_LE(placed.right, 1920);
     EXPECT_LE(placed.bottom, 1080);
+  }
+}
+
+// Into full screen and back, twice: the frame goes with the full screen
+// and comes back with the window, its title bar and close box with it.
+TEST_F(WindowPlace, TheFrameComesBackAfterEachReturnFromFullScreen) {
+  make_window_and_device();
+  ASSERT_TRUE(host::win::headless::set_window_frame(1, 20));
+  RestoreWindowRect(0);
+  const auto frame = [] {
+    RECT r{};
+    POINT client{0, 0};
+    EXPECT_TRUE(GetWindowRect(g_MainWindow, &r));
+    EXPECT_TRUE(ClientToScreen(g_MainWindow, &client));
+    return POINT{client.x - r.left, client.y - r.top};
+  };
+  const POINT framed = frame();
+  ASSERT_EQ(framed.x, 1) << "the window starts framed";
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    ToggleScreenMode();
+    ASSERT_FALSE(g_Windowed);
+    EXPECT_EQ(frame().x, 0) << "no frame in full screen";
+    ToggleScreenMode();
+    ASSERT_TRUE(g_Windowed);
+    const POINT back = frame();
+    EXPECT_EQ(back.x, framed.x) << "the frame is back";
+    EXPECT_EQ(back.y, framed.y);
+    const auto style = static_cast<DWORD>(GetWindowLongA(g_MainWindow, GWL_STYLE));
+    EXPECT_EQ(style & WS_CAPTION, static_cast<DWORD>(WS_CAPTION)) << "the title bar";
+    EXPECT_NE(style & WS_SYSMENU, 0u) << "the close box";
   }
 }
 

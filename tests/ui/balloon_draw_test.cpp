@@ -8,36 +8,12 @@
 #include <vector>
 
 #include "host/gpu/image/image.h"
+#include "tests/platform/d3d/back_buffer_picture.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "ui/balloon.h"
 #include "ui/screen_metrics.h"
 
 namespace {
-
-// The whole back buffer as a picture.
-host::image::picture_t BackBufferPicture(IDirect3DDevice9* device) {
-  host::image::picture_t p;
-  IDirect3DSurface9* back = nullptr;
-  IDirect3DSurface9* copy = nullptr;
-  D3DSURFACE_DESC desc{};
-  D3DLOCKED_RECT locked{};
-  if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) && SUCCEEDED(back->GetDesc(&desc)) &&
-      SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                                    nullptr)) &&
-      SUCCEEDED(device->GetRenderTargetData(back, copy)) && SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-    p.width = desc.Width;
-    p.height = desc.Height;
-    p.bgra.resize(static_cast<std::size_t>(desc.Width) * desc.Height * 4);
-    for (UINT y = 0; y < desc.Height; ++y)
-      std::memcpy(&p.bgra[static_cast<std::size_t>(y) * desc.Width * 4],
-                  static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch, desc.Width * 4);
-    for (std::size_t i = 3; i < p.bgra.size(); i += 4) p.bgra[i] = 0xFF;
-    copy->UnlockRect();
-  }
-  if (copy) copy->Release();
-  if (back) back->Release();
-  return p;
-}
 
 class BalloonDrawTest : public d3d_test::GlDeviceTest {
  protected:
@@ -86,7 +62,7 @@ TEST_F(BalloonDrawTest, FrameCellsTailAndTextReachTheBackBuffer) {
   // Below its anchor, the tail points up to it.
   EXPECT_EQ(0xFFC0C000u, BackBufferPixel(64, r.top - 4));
   std::vector<std::uint8_t> png;
-  ASSERT_TRUE(host::image::write_png(BackBufferPicture(device()), false, png, nullptr));
+  ASSERT_TRUE(host::image::write_png(d3d_test::BackBufferPicture(device()), false, png, nullptr));
   const std::string path = ::testing::TempDir() + "balloon_draw.png";
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f) {

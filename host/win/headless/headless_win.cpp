@@ -125,11 +125,16 @@ class headless_backend_t final : public backend_t {
   void set_title(const std::string&) override {}
 
   // With a frame set, the back end plays a window manager that puts the
-  // frame's corner at the place asked for, the client area inside it.
+  // frame's corner at the place asked for, the client area inside it; a
+  // window asked to go without a frame has none.
   void set_window_rect(int x, int y, int, int) override {
     std::lock_guard lock(mutex_);
-    client_x_ = x + frame_left_;
-    client_y_ = y + frame_top_;
+    client_x_ = x + (decorated_ ? frame_left_ : 0);
+    client_y_ = y + (decorated_ ? frame_top_ : 0);
+  }
+  void set_decorated(bool decorated) override {
+    std::lock_guard lock(mutex_);
+    decorated_ = decorated;
   }
   void client_origin(int& x, int& y) override {
     std::lock_guard lock(mutex_);
@@ -138,8 +143,8 @@ class headless_backend_t final : public backend_t {
   }
   void frame_offset(int& left, int& top) override {
     std::lock_guard lock(mutex_);
-    left = frame_left_;
-    top = frame_top_;
+    left = decorated_ ? frame_left_ : 0;
+    top = decorated_ ? frame_top_ : 0;
   }
   bool places_window() override {
     std::lock_guard lock(mutex_);
@@ -229,6 +234,7 @@ class headless_backend_t final : public backend_t {
   bool iconic_ = false;
   bool warp_ = true;
   bool framed_ = false;
+  bool decorated_ = true;
   int frame_left_ = 0, frame_top_ = 0;
   int client_x_ = 0, client_y_ = 0;
   std::vector<std::string> urls_;

@@ -1,14 +1,16 @@
 // The build-up list and its step list through the barn's command 68: the
 // valets in the unit table's order, the steps the money pays for, a valet at
-// the level limit, money short of one level, the back row, and a bought step
-// with its report; the valet list's empty row and level texts; the report's
-// texts; the item handler that leaves on success.
+// the level limit, money short of one level, the back row, a bought step
+// with its report and its level kept through a save and a load; the valet
+// list's empty row and level texts; the report's texts; the item handler
+// that leaves on success.
 #include "camp/valets/buildup_menu.h"
 
 #include <gtest/gtest.h>
 
 #include "camp/valets/effects.h"
 #include "camp/valets/valet_progress.h"
+#include "data/game_document.h"
 #include "data/game_sections.h"
 #include "tests/camp/valets/valets_fixture.h"
 
@@ -125,6 +127,27 @@ TEST_F(ValetsTest, ABoughtStepPaysRaisesFlashesAndReports) {
   const std::shared_ptr<ostrel::camp::effects_t> layer = ostrel::camp::current_effects_layer();
   ASSERT_TRUE(layer) << "the camp's effects layer runs the rising auras";
   EXPECT_TRUE(camp()->effects_used);
+}
+
+// The level bought through the barn's menu is the one a save keeps: after
+// a new game's clearing, the load brings the companion back at it.
+TEST_F(ValetsTest, ABoughtLevelIsKeptThroughASaveAndALoad) {
+  add_valet(kAlpha);
+  ostrel::data::set_ivalue(3, 400);
+  open_buildup();
+  pick(kAlpha);
+  pick(2);
+  ASSERT_EQ(ostrel::data::valet_level(kAlpha), 3);
+  std::vector<std::uint8_t> saved;
+  ASSERT_TRUE(ostrel::data::save_sections(saved));
+  ostrel::data::clear_game_data();
+  ASSERT_NE(ostrel::data::valet_level(kAlpha), 3) << "the clearing forgot the level";
+  ASSERT_TRUE(ostrel::data::load_sections(saved.data(), saved.size()));
+  EXPECT_EQ(ostrel::data::valet_level(kAlpha), 3);
+  EXPECT_EQ(ostrel::data::valet_buildup_level(kAlpha), 3);
+  EXPECT_EQ(std::string(ostrel::camp::buildup_menu_t::data_t(nullptr, {}, kAlpha).count_text().view()), "3")
+      << "the list shows the level loaded";
+  EXPECT_EQ(ostrel::data::ivalue(3), 30) << "the money paid stays paid";
 }
 
 // ---- the report ----

@@ -1,7 +1,8 @@
 // The valet sheet in the balloon and the valet skill rows: a youkon change
 // that only redistributes, the chart's place without the computed level, a
 // condition without a short name, a skill the target state does not reach,
-// and the parentheses of a passive skill with and without the inverting flag.
+// the parentheses of a passive skill with and without the inverting flag,
+// and the level's underline drawn under its text's ink.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,8 @@
 #include "camp/viewers/balloon_viewer.h"
 #include "data/info_records.h"
 #include "tests/camp/valets/valets_fixture.h"
+#include "tests/platform/d3d/back_buffer_picture.h"
+#include "tests/platform/d3d/d3d_fixture.h"
 
 namespace valets_test {
 namespace {
@@ -157,6 +160,68 @@ TEST_F(SheetTest, TheBuildUpListShowsTheBuiltUpLevel) {
   const std::vector<placed_t> parts = sheet(camp()->balloon_viewer->describe_valet(kBeta, 1));
   EXPECT_EQ(at(parts, 15.0, 5)->text, "4");
   EXPECT_EQ(beta.levels, before) << "the record is as it was";
+}
+
+// Drawn on GL, the underlined level row ("Reached" and its number) keeps
+// all its ink above the line: the line is under the text, not across it.
+TEST_F(SheetTest, TheLevelsUnderlineLiesBelowItsTextsInk) {
+  add_valet(kBeta);
+  const auto token = camp()->balloon_viewer->describe_valet(kBeta, 1);
+  const auto pair = std::static_pointer_cast<std::pair<std::shared_ptr<int>, std::shared_ptr<void>>>(token);
+  ASSERT_TRUE(pair);
+  balloon_t::parts_t row;  // the parts of the underlined row
+  for (const auto& [key, entry] : camp()->balloon_viewer->entries) {
+    if (entry.token.lock() != pair->first) continue;
+    for (const auto& part : entry.parts) {
+      const auto* t = dynamic_cast<const balloon_t::text_part_t*>(part.get());
+      const auto* u = dynamic_cast<const balloon_t::under_line_part_t*>(part.get());
+      if ((t && t->row == 9 && t->x <= 15.0) || u) row.push_back(part);
+    }
+  }
+  ASSERT_EQ(row.size(), 3u) << "Reached, its number and the underline";
+
+  IDirect3D9* d3d = host::gpu::create_direct3d("gl");
+  if (!d3d) GTEST_SKIP() << "no GL back end here";
+  auto* app = new D3DApplication();
+  app->direct3d = d3d;
+  g_D3DApplication = app;
+  D3DPRESENT_PARAMETERS params = g_PresentParameters;
+  ASSERT_EQ(S_OK, D3DApp::SetDevice(&params, D3DDEVTYPE_HAL));
+  IDirect3DDevice9* d = app->device;
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0);
+  d->BeginScene();
+  host::image::picture_t picture;
+  {
+    ostrel::draw::has_children_t root;
+    balloon_t::made_t made;
+    for (const auto& part : row) part->build(root, made, *camp()->balloon_viewer);
+    ostrel::draw::state_t state;
+    for (const auto& node : made) {
+      node->prepare(state);
+      node->draw(state);
+    }
+    d->EndScene();
+    picture = d3d_test::BackBufferPicture(d);
+  }
+  app->Destroy();
+  g_D3DApplication = nullptr;
+  ASSERT_GT(picture.width, 200u);
+
+  // Black ink; the line is the sheet's blue.
+  int ink_bottom = -1, line_top = -1;
+  for (std::uint32_t y = 0; y < picture.height; ++y)
+    for (std::uint32_t x = 0; x < 200; ++x) {
+      const std::uint8_t* c = &picture.bgra[(static_cast<std::size_t>(y) * picture.width + x) * 4];
+      const int r = c[2], b = c[0];
+      if (r < 0x80 && b < 0x80) ink_bottom = static_cast<int>(y);
+      if (r < 0xa0 && b > 0xc0 && line_top < 0) line_top = static_cast<int>(y);
+    }
+  ASSERT_GE(ink_bottom, 0) << "no text was drawn";
+  ASSERT_GE(line_top, 0) << "no line was drawn";
+  EXPECT_LT(ink_bottom, line_top) << "the line crosses the text";
 }
 
 }  // namespace
