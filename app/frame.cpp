@@ -8,6 +8,7 @@
 #include "app/cursor.h"
 #include "app/dialog_mode.h"
 #include "app/fps_overlay.h"
+#include "app/startup_steps.h"
 #include "app/window.h"
 #include "app/window_proc.h"
 #include "base/clock.h"
@@ -93,6 +94,7 @@ void log_first_frame() {
   (void)registered;
   if (logged) return;
   logged = true;
+  MarkStartupStep("first frame");
   print_log("Startup: %lld ms to the first frame", host::sys::process_age_ms());
 }
 

@@ -29,6 +29,7 @@
 #include "app/safety_notice.h"
 #include "app/screenshot.h"
 #include "app/settings.h"
+#include "app/startup_steps.h"
 #include "app/system_info.h"
 #include "app/teardown.h"
 #include "app/update_check.h"
@@ -675,7 +676,10 @@ void StartGame(const startup_options_t& options) {
 
 // A requested screenshot that was not saved fails the run.
 int ScreenshotStatus(const startup_options_t& options) {
-  if (options.screenshot.empty() || SaveScreenshotTo(options.screenshot)) return 0;
+  if (options.screenshot.empty()) return 0;
+  const bool saved = SaveScreenshotTo(options.screenshot);
+  MarkStartupStep("screenshot");
+  if (saved) return 0;
   print_log("SaveScreenshotTo: %s \"%s\"", "failed", options.screenshot.c_str());
   SayOnStderr("the screenshot could not be saved", options.screenshot);
   return 1;
@@ -696,7 +700,9 @@ void UseSeed(long seed) {
 int RunProgram(const startup_options_t& options) {
   UseSeed(options.seed);
   if (const step_end_t end = OpenRun(options)) return *end;
+  MarkStartupStep("open run");
   OpenLogAndArchives();
+  MarkStartupStep("log and archives");
   // An input file that cannot be read fails the run before anything opens,
   // as a run playing without its input would prove nothing.
   std::optional<InputReplay> replay;
@@ -710,10 +716,14 @@ int RunProgram(const startup_options_t& options) {
   }
   const SystemInfo* system = GetSystemInfo();
   WriteLogHeader();
+  MarkStartupStep("system report");
   if (const step_end_t end = StartDirect3D()) return *end;
+  MarkStartupStep("Direct3D");
   ReadSettings(system);
   if (const step_end_t end = CheckForUpdate(options)) return *end;
+  MarkStartupStep("settings");
   if (const step_end_t end = RunLauncher(options)) return *end;
+  MarkStartupStep("launcher and fonts");
 
   // From here to the end of the loop the run counts as in progress.
   RegWriteDword("main", "SafetyQuit", 1);
@@ -724,8 +734,11 @@ int RunProgram(const startup_options_t& options) {
     replay->UseFrameClock();
   }
   OpenInput();
+  MarkStartupStep("window and devices");
   if (const step_end_t end = StartDrawing()) return *end;
+  MarkStartupStep("drawing");
   StartGame(options);
+  MarkStartupStep("game and start script");
 
   HACCEL accelerators = LoadMainAccelerators();
   // A headless run of a set number of frames without a screenshot shows its

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -14,6 +15,18 @@ namespace bench {
 inline std::atomic<long> g_allocations{0};
 
 inline long Allocations() { return g_allocations.load(); }
+
+// A benchmark's guard on its stated goal: prints "<key>=<count> (goal N)"
+// and, when the count rises above the goal, a line saying so, and answers
+// false; the benchmark then fails, in its short run in ./test.sh too. The
+// count depends on the code alone, not on the machine's load, so the guard
+// holds on any machine; a short run warms up as long as a full one needs.
+inline bool AllocationsWithin(const char* key, long count, long goal) {
+  std::printf("%s=%ld (goal %ld)\n", key, count, goal);
+  if (count <= goal) return true;
+  std::printf("FAILED: %ld heap allocations after warm-up, above the goal of %ld\n", count, goal);
+  return false;
+}
 
 inline void* CountedAllocation(std::size_t size) noexcept {
   ++g_allocations;

@@ -1,7 +1,8 @@
-// Cost of one full camp frame at 1280 x 720: a shop over the scene's step,
-// its command menu, the catalogue of 60 rows with the count list of the
-// first row open, the balloon describing the focused row, and the status
-// and money panels. Run in a process per device:
+// Cost of one full camp frame at 1280 x 720, the camp's fullest list: a shop
+// over the scene's step, its command menu, the catalogue of 60 rows with the
+// count list of the first row open, the balloon describing the focused row,
+// and the status and money panels. Goals: ratio <= 1.3 against raw GL,
+// update_ms <= 2. Run in a process per device:
 //   --device null  the camp's own work per frame on the null device: the
 //                  median of one update and one draw of the camp scene
 //                  (update_ms=);
@@ -234,21 +235,16 @@ int RunNull() {
   g_D3DApplication = nullptr;
   std::printf("null device: %d frames, best %.3f ms, the update alone %.3f ms (medians)\n", g_frames,
               *std::min_element(times.begin(), times.end()), bench::Median(update_times));
-  std::printf("update_ms=%.3f\n", bench::Median(times));
+  bench::PrintUpdate(bench::Median(times), bench::kBusiestUpdateGoalMs);
   return 0;
 }
 
 int RunGl() {
-  if (!bench::StartDevice("gl", kWidth, kHeight, D3DFMT_D24S8)) {
-    std::printf("the GL device cannot start here\nframe_ms=nan\nratio=nan\n");
-    return 1;
-  }
-  IDirect3DDevice9* device = g_D3DApplication->device;
-  // The frame runs on a recorder that stands for the device from the start,
-  // so what the camp makes on it draws through it too; it only counts.
-  RecordingDevice recorder(device);
-  host::gpu::set_wrapped_device(&recorder, device);
-  g_D3DApplication->device = &recorder;
+  // What the camp makes on the recorder draws through it too.
+  bench::recorded_gl_t gl(kWidth, kHeight);
+  if (!gl.started()) return 1;
+  IDirect3DDevice9* device = gl.device();
+  RecordingDevice& recorder = gl.recorder();
   auto scene = MakeScene();
   auto whole_frame = [&] {
     Update(*scene);
@@ -269,12 +265,7 @@ int RunGl() {
   run.height = kHeight;
   bench::RecordAndReplay(recorder, device, [&] { Draw(*scene, &recorder); }, g_frames, run, 3);
   TearDown(scene);
-  host::gpu::set_wrapped_device(&recorder, nullptr);
-  g_D3DApplication->device = device;
-  g_D3DApplication->Destroy();
-  g_D3DApplication = nullptr;
-
-  return bench::PrintReplayRun(run);
+  return bench::PrintReplayRun(run, bench::kBusiestRatioGoal);
 }
 
 }  // namespace

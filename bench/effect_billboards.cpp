@@ -2,8 +2,8 @@
 // layer, each with a position and an alpha track, updated and built into
 // vertices every frame.
 //
-// On the null device it prints the draw calls, heap allocations and
-// milliseconds a frame. On the GL device (off-screen on a headless machine)
+// On the null device it prints the draw calls, heap allocations (goal:
+// none after warm-up; the run fails above it) and milliseconds a frame. On the GL device (off-screen on a headless machine)
 // the whole frame (clear, update, the layer's draw, finished) runs against
 // the raw GL path for the same quads: one such frame recorded at the GL level
 // (host::gpu::x::raw_frame_t) and drawn again by a hand-written loop. The
@@ -102,14 +102,15 @@ int RunNull() {
   const auto end = std::chrono::steady_clock::now();
   const double ms = std::chrono::duration<double, std::milli>(end - start).count() / g_frames;
   const double calls = static_cast<double>(CVertexMgr::DrawCallCount() - calls_before) / g_frames;
-  const double allocations = static_cast<double>(bench::Allocations() - allocations_before) / g_frames;
+  const long allocations = bench::Allocations() - allocations_before;
   TearDown(texture);
 
   std::printf("billboards=%d frames=%d\n", g_billboards, g_frames);
   std::printf("draw_calls_per_frame=%.1f\n", calls);
-  std::printf("heap_allocations_per_frame=%.1f\n", allocations);
+  std::printf("heap_allocations_per_frame=%.1f\n", static_cast<double>(allocations) / g_frames);
+  const bool within = bench::AllocationsWithin("heap_allocations_after_warm_up", allocations, 0);
   std::printf("null device: ms_per_frame=%.3f\n", ms);
-  return 0;
+  return within ? 0 : 1;
 }
 
 // The same billboards on the GL device against the raw GL path for their quads.

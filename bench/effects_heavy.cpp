@@ -7,8 +7,9 @@
 // with no effect behind them; the two take turns a second at a time. Prints
 // how many registered numbers were ranked, the heaviest number, the peak of
 // live billboards, the median frame (thread CPU time, so other programs on
-// the machine do not count) of the effects and of the baseline and, last,
-// ratio=<effects / baseline>, the median of the rounds' ratios.
+// the machine do not count) of the effects and of the baseline, the goal,
+// worst_ratio= (the worst round's) and, last, ratio=<effects / baseline>,
+// the median of the rounds' ratios.
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -40,6 +41,9 @@
 namespace {
 
 constexpr double kStep = 1.0 / 60.0;
+// The effects' frame at most twice the plain billboards' at the median, and
+// at most two and a half times in the worst round.
+constexpr double kGoal = 2.0, kWorstGoal = 2.5;
 int g_ranked_frames = 150;  // how long each number plays alone to be ranked
 int g_heaviest = 50;
 int g_cycle = 60;           // frames between two starts of the heaviest together
@@ -218,7 +222,6 @@ int main(int argc, char** argv) {
   g_D3DApplication = nullptr;
 
   const double frame_ms = bench::MedianOf(effects_ms), baseline = bench::MedianOf(baseline_ms);
-  const double ratio = paired.ratio();
   std::string chosen;
   for (const auto& [count, id] : ranked) chosen += (chosen.empty() ? "" : ",") + std::to_string(id);
   std::printf("ranked=%zu\n", ranked_count);
@@ -228,6 +231,6 @@ int main(int argc, char** argv) {
   std::printf("peak_billboards=%d\n", peak);
   std::printf("baseline_ms=%.3f\n", baseline);
   std::printf("frame_ms=%.3f\n", frame_ms);
-  std::printf("ratio=%.2f\n", ratio);
+  bench::PrintRatio(paired, kGoal, kWorstGoal);
   return 0;
 }

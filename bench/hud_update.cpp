@@ -2,8 +2,8 @@
 // and gradations) are set to the values they already hold, as a screen does
 // every frame from the game state, and then prepared for drawing. Unchanged
 // values must cost a comparison each and allocate nothing. Prints the heap
-// allocations of the measured frames and, last, hud_update_ms=<median ms per
-// frame> (goal: under 0.1 ms).
+// allocations of the measured frames (goal: none; the run fails above it)
+// and, last, hud_update_ms=<median ms per frame> (goal: under 0.1 ms).
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < frames; ++i) times.push_back(bench::TimeMs([&] { hud.Set(state); }));
   const long allocations = bench::Allocations() - allocations_before;
   std::printf("widgets=%zu frames=%d\n", hud.boxes.size() + hud.gauges.size() + hud.gradations.size(), frames);
-  std::printf("heap_allocations_after_warm_up=%ld (goal 0)\n", allocations);
+  const bool within = bench::AllocationsWithin("heap_allocations_after_warm_up", allocations, 0);
   std::printf("best: %.5f ms/frame\n", *std::min_element(times.begin(), times.end()));
   std::printf("hud_update_ms=%.5f\n", bench::Median(times));
-  return 0;
+  return within ? 0 : 1;
 }

@@ -3,8 +3,8 @@
 // expression tracks, eye blink, breath and a pose, advanced by
 // LAppLive2DManager::UpdateAll for 600 frames of 1/60 s. Models are not
 // drawn, so this is the whole of their frame. Prints the heap allocations
-// per measured frame and, last, update_ms=<median ms per frame> (goal: at
-// most 1.0).
+// per measured frame and in all (goal: none; the run fails above it) and,
+// last, update_ms=<median ms per frame> (goal: at most 1.0).
 #include <stdlib.h>
 
 #include <cstdio>
@@ -105,8 +105,9 @@ int main(int argc, char** argv) {
   const long allocations = bench::Allocations() - before;
   std::printf("models=%d motions_each=3 curves_each=%d frames=%d\n", kModels, kCurves, frames);
   std::printf("allocations_per_frame=%ld\n", allocations / frames);
+  const bool within = bench::AllocationsWithin("heap_allocations_after_warm_up", allocations, 0);
   Live2DShutdown();
   std::filesystem::remove_all(root);
   std::printf("update_ms=%.5f\n", bench::Median(times));
-  return 0;
+  return within ? 0 : 1;
 }

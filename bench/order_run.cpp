@@ -1,11 +1,13 @@
 // Running a turn's orders against the battle screen: 1,000 mixed standalone
 // orders (log lines with and without a delay, discards, waited discards,
 // scope overlays; some chained behind their unit's last order, some
-// synchronised with their unit's queued work) over 50 units. Prints the
-// time to build the nodes per order and the time to drive the screen to
-// idle per command started.
+// synchronised with their unit's queued work) over 50 units, on the sample's
+// unpacked data, so the pictures the overlays ask for are found as they are
+// in the game. Prints the time to build the nodes per order and the time to
+// drive the screen to idle per command started (goal: at most 0.4 us), the
+// best of 20 rounds in the thread's own processor time, so that what other
+// programs on a shared machine take does not count.
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -15,9 +17,12 @@
 #include "battle/act/log_order.h"
 #include "battle/act/order.h"
 #include "battle/act/run_context.h"
+#include "bench/paired_timing.h"
+#include "bench/sample_stage.h"
 #include "bench/short_run.h"
 #include "core/core.h"
 #include "core/pre_shared.h"
+#include "host/fs/fs.h"
 #include "interface/battle_screen.h"
 
 namespace {
@@ -85,9 +90,9 @@ result_t run_once() {
   auto scope_owner = std::make_shared<int>(0);
   const std::vector<std::shared_ptr<act::order_t>> orders = make_orders(scope_owner);
 
-  const auto started = std::chrono::steady_clock::now();
+  const double started = bench::ThreadSeconds();
   act::run_orders_now(screen.get(), orders);
-  const auto built = std::chrono::steady_clock::now();
+  const double built = bench::ThreadSeconds();
 
   ostrel::inputter::state_t state;
   state.dt = kStep;
@@ -99,10 +104,10 @@ result_t run_once() {
     advancers.advance_all(state);
     ++result.steps;
   }
-  const auto finished = std::chrono::steady_clock::now();
+  const double finished = bench::ThreadSeconds();
   result.idle = idle();
-  result.run_us = std::chrono::duration<double, std::micro>(built - started).count();
-  result.drive_us = std::chrono::duration<double, std::micro>(finished - built).count();
+  result.run_us = (built - started) * 1e6;
+  result.drive_us = (finished - built) * 1e6;
   return result;
 }
 
@@ -111,6 +116,7 @@ result_t run_once() {
 int main(int argc, char** argv) {
   const bool short_run = bench::ShortRun(argc, argv);
   if (short_run) g_orders = 40;
+  host::fs::set_folder_override(host::fs::folder_t::data, std::string(bench::sample_stage) + "/");
   const int rounds = short_run ? 1 : 20;
   double best_run = 1e300;
   double best_drive = 1e300;
@@ -126,7 +132,8 @@ int main(int argc, char** argv) {
   }
   const double per_command = last.commands > 0 ? best_drive / static_cast<double>(last.commands) : 0.0;
   std::printf("orders=%d units=%d commands=%ld steps=%d\n", g_orders, kUnits, last.commands, last.steps);
-  std::printf("us_per_command_step=%.3f\n", per_command);
   std::printf("us_per_order=%.3f\n", best_run / static_cast<double>(g_orders));
+  std::printf("goal: us_per_command_step <= 0.40 (%s)\n", per_command <= 0.4 ? "met" : "not met");
+  std::printf("us_per_command_step=%.3f\n", per_command);
   return 0;
 }

@@ -3,6 +3,8 @@
 // what other programs on a shared machine take counts for neither. The
 // figure is the median of the rounds' ratios: a busy machine slows both
 // sides of a round alike, and the ratio holds where an absolute time does not.
+// The worst round's ratio is reported beside it: a goal holds in every round,
+// not only in the middle one.
 #pragma once
 
 #include <time.h>
@@ -28,11 +30,16 @@ inline double MedianOf(std::vector<double> values) {
 
 struct paired_t {
   std::vector<double> subject, baseline;  // seconds a round
-  double ratio() const {
-    std::vector<double> ratios;
+  std::vector<double> ratios() const {
+    std::vector<double> out;
     for (std::size_t i = 0; i < subject.size() && i < baseline.size(); ++i)
-      if (baseline[i] > 0) ratios.push_back(subject[i] / baseline[i]);
-    return MedianOf(ratios);
+      if (baseline[i] > 0) out.push_back(subject[i] / baseline[i]);
+    return out;
+  }
+  double ratio() const { return MedianOf(ratios()); }
+  double worst() const {
+    const std::vector<double> all = ratios();
+    return all.empty() ? 0 : *std::max_element(all.begin(), all.end());
   }
 };
 
@@ -64,10 +71,18 @@ paired_t Alternate(int rounds, Subject&& subject, Baseline&& baseline) {
   return p;
 }
 
-// The last lines of a restated benchmark: the goal and, last, ratio=.
-inline void PrintRatio(const paired_t& p, double goal) {
-  const double ratio = p.ratio();
-  std::printf("goal: ratio <= %.2f (%s)\n", goal, ratio <= goal ? "met" : "not met");
+// The last lines of a restated benchmark: the rounds, the goal for the
+// median (none when 0) and, when one is given, for the worst round,
+// worst_ratio= and, last, ratio= (the median).
+inline void PrintRatio(const paired_t& p, double goal, double worst_goal = 0) {
+  const double ratio = p.ratio(), worst = p.worst();
+  std::printf("rounds: %zu, ratio %.3f at the median, %.3f in the worst round\n", p.ratios().size(), ratio, worst);
+  if (goal > 0 && worst_goal > 0)
+    std::printf("goal: ratio <= %.2f, worst round <= %.2f (%s)\n", goal, worst_goal,
+                ratio <= goal && worst <= worst_goal ? "met" : "not met");
+  else if (goal > 0)
+    std::printf("goal: ratio <= %.2f (%s)\n", goal, ratio <= goal ? "met" : "not met");
+  std::printf("worst_ratio=%.3f\n", worst);
   std::printf("ratio=%.3f\n", ratio);
 }
 

@@ -5,32 +5,79 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bench/frame_compare.h"
+#include "bench/paired_timing.h"
 #include "bench/recording_device.h"
+#include "host/gpu/gpu.h"
+#include "platform/d3d/d3d_application.h"
 #include "host/gpu/gl/gl_raw_frame.h"
 #include "host/gpu/gl/gl_raw_quads.h"
 
 namespace bench {
 
-// Alternates the two frames (so both see the same load on a shared machine)
-// after warming both up; the medians of each over `frames` frames.
+// Frames a round holds: a round's time is the median of its frames, so that
+// one frame the machine slowed does not make a round.
+constexpr int kFramesPerRound = 10;
+
+// Alternates the two frames round by round (so both see the same load on a
+// shared machine) after warming both up: `frames` frames of each in rounds
+// of up to kFramesPerRound, each side's round the median of its frames.
 template <typename DeviceFrame, typename RawFrame>
-std::pair<double, double> TimeBoth(DeviceFrame device_frame, RawFrame raw_frame, int frames, int warm_up = 2) {
+paired_t TimeBoth(DeviceFrame device_frame, RawFrame raw_frame, int frames, int warm_up = 2) {
   for (int i = 0; i < warm_up; ++i) {
     device_frame();
     raw_frame();
   }
-  std::vector<double> device_ms, raw_ms;
-  for (int f = 0; f < frames; ++f) {
-    device_ms.push_back(TimeMs(device_frame));
-    raw_ms.push_back(TimeMs(raw_frame));
-  }
-  return {Median(device_ms), Median(raw_ms)};
+  const int per_round = std::max(1, std::min(frames, kFramesPerRound));
+  const auto round = [per_round](auto& frame) {
+    std::vector<double> ms;
+    for (int f = 0; f < per_round; ++f) ms.push_back(TimeMs(frame));
+    return Median(ms) * 1e-3;
+  };
+  return Alternate(
+      std::max(1, frames / per_round), [&](int) { return round(device_frame); },
+      [&](int) { return round(raw_frame); });
 }
+
+// The GL device at the size, with a D24S8 depth-stencil buffer, and a
+// recorder standing for it from the start, so that what a benchmark makes on
+// it draws through the recorder too (the recorder only counts). Prints the
+// run's last lines when the device cannot start; the device goes with it.
+class recorded_gl_t {
+ public:
+  recorded_gl_t(UINT width, UINT height) {
+    if (!StartDevice("gl", width, height, D3DFMT_D24S8)) {
+      std::printf("the GL device cannot start here\nframe_ms=nan\nratio=nan\n");
+      return;
+    }
+    device_ = g_D3DApplication->device;
+    recorder_.emplace(device_);
+    host::gpu::set_wrapped_device(&*recorder_, device_);
+    g_D3DApplication->device = &*recorder_;
+  }
+  ~recorded_gl_t() {
+    if (!device_) return;
+    host::gpu::set_wrapped_device(&*recorder_, nullptr);
+    g_D3DApplication->device = device_;
+    g_D3DApplication->Destroy();
+    g_D3DApplication = nullptr;
+  }
+  recorded_gl_t(const recorded_gl_t&) = delete;
+  recorded_gl_t& operator=(const recorded_gl_t&) = delete;
+
+  bool started() const { return device_ != nullptr; }
+  IDirect3DDevice9* device() const { return device_; }
+  RecordingDevice& recorder() { return *recorder_; }
+
+ private:
+  IDirect3DDevice9* device_ = nullptr;
+  std::optional<RecordingDevice> recorder_;
+};
 
 // One GL run's figures: the whole frames, the recorded frame's counts on the
 // device and in the replay, and how the two pictures and times compare.
@@ -43,7 +90,7 @@ struct replay_run_t {
   host::gpu::x::raw_frame_counts_t replayed;
   PictureMatch match;
   int scene_width = 0, scene_height = 0;
-  std::pair<double, double> ms{0, 0};
+  paired_t paired;  // the device's frame against the raw replay's, round by round
 };
 
 // One frame's draws (`draw`, issued on the recorder) counted and recorded
@@ -68,15 +115,16 @@ void RecordAndReplay(RecordingDevice& recorder, IDirect3DDevice9* device, Draw d
     host::gpu::x::gl_finish();
   };
   auto raw_frame = [&] { raw.draw_frame(); };
-  run.ms = TimeBoth(device_frame, raw_frame, frames, warm_up);
+  run.paired = TimeBoth(device_frame, raw_frame, frames, warm_up);
   std::vector<DWORD> raw_picture;
   if (raw.read_last_target(raw_picture, run.scene_width, run.scene_height))
     run.match = ComparePictures(ReadBackBuffer(device), raw_picture);
 }
 
-// Prints the run's lines, frame_ms= and, last, ratio=; 1 when the replay
-// could not be set up.
-inline int PrintReplayRun(const replay_run_t& run) {
+// Prints the run's lines, frame_ms=, the goal when one is given (the median
+// and the worst round against raw GL), worst_ratio= and, last, ratio= (the
+// median of the rounds' ratios); 1 when the replay could not be set up.
+inline int PrintReplayRun(const replay_run_t& run, double goal = 0, double worst_goal = 0) {
   const RecordedCounts& c = run.counts;
   std::printf("GL device: %zu frames of %d x %d, best %.3f ms\n", run.frames.size(), run.width, run.height,
               run.frames.empty() ? 0.0 : *std::min_element(run.frames.begin(), run.frames.end()));
@@ -100,10 +148,23 @@ inline int PrintReplayRun(const replay_run_t& run) {
   std::printf("match (%d x %d): %.1f %% of the pixels alike, %.1f %% within 16 a channel, mean difference %.1f of 255\n",
               run.scene_width, run.scene_height, 100.0 * static_cast<double>(m.exact) / pixels,
               100.0 * static_cast<double>(m.near) / pixels, m.meanDifference);
-  std::printf("replay: device %.3f ms (the draw calls, finished), raw GL %.3f ms (medians)\n", run.ms.first,
-              run.ms.second);
-  std::printf("ratio=%.3f\n", run.ms.first / run.ms.second);
+  std::printf("replay: device %.3f ms (the draw calls, finished), raw GL %.3f ms (medians of the rounds)\n",
+              MedianOf(run.paired.subject) * 1e3, MedianOf(run.paired.baseline) * 1e3);
+  PrintRatio(run.paired, goal, worst_goal);
   return 0;
+}
+
+// The goals of the busiest frames of the sample (the largest fight, the
+// camp's fullest list, the story's fullest page): the device's frame at most
+// 1.3 times its raw GL replay, and at most 2 ms of the game's own work.
+constexpr double kBusiestRatioGoal = 1.3;
+constexpr double kBusiestUpdateGoalMs = 2.0;
+
+// The null device's last lines: the goal when one is given (0: none) and,
+// last, update_ms=.
+inline void PrintUpdate(double update_ms, double goal_ms = 0) {
+  if (goal_ms > 0) std::printf("goal: update_ms <= %.2f (%s)\n", goal_ms, update_ms <= goal_ms ? "met" : "not met");
+  std::printf("update_ms=%.3f\n", update_ms);
 }
 
 // Runs this program again for one device and prints its lines; false when it failed.

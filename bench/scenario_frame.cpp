@@ -1,4 +1,5 @@
-// Cost of one full story frame at 1280 x 720 on the sample's pictures: a
+// Cost of one full story frame at 1280 x 720 on the sample's pictures, the
+// story's fullest page (goals: ratio <= 1.3 against raw GL, update_ms <= 2): a
 // background, three stands each cross-fading to another pose, an animated
 // sprite layer, a Live2D stand idling with its eyes on the cursor (its model
 // advanced every frame, not drawn: the model core is closed), a second
@@ -247,21 +248,16 @@ int RunNull() {
   g_D3DApplication = nullptr;
   std::printf("null device: %d frames, best %.3f ms, the update alone %.3f ms (medians)\n", g_frames,
               *std::min_element(times.begin(), times.end()), bench::Median(update_times));
-  std::printf("update_ms=%.3f\n", bench::Median(times));
+  bench::PrintUpdate(bench::Median(times), bench::kBusiestUpdateGoalMs);
   return 0;
 }
 
 int RunGl() {
-  if (!bench::StartDevice("gl", kWidth, kHeight, D3DFMT_D24S8)) {
-    std::printf("the GL device cannot start here\nframe_ms=nan\nratio=nan\n");
-    return 1;
-  }
-  IDirect3DDevice9* device = g_D3DApplication->device;
-  // The frame runs on a recorder that stands for the device from the start,
-  // so what the story makes on it draws through it too; it only counts.
-  RecordingDevice recorder(device);
-  host::gpu::set_wrapped_device(&recorder, device);
-  g_D3DApplication->device = &recorder;
+  // What the story makes on the recorder draws through it too.
+  bench::recorded_gl_t gl(kWidth, kHeight);
+  if (!gl.started()) return 1;
+  IDirect3DDevice9* device = gl.device();
+  RecordingDevice& recorder = gl.recorder();
   if (!StartStory()) {
     std::printf("the story did not start\nframe_ms=nan\nratio=nan\n");
     return 1;
@@ -285,11 +281,7 @@ int RunGl() {
   for (int f = 0; f < g_frames; ++f) frames.push_back(bench::TimeMs(whole_frame));
   run.frames = frames;
   TearDown();
-  host::gpu::set_wrapped_device(&recorder, nullptr);
-  g_D3DApplication->device = device;
-  g_D3DApplication->Destroy();
-  g_D3DApplication = nullptr;
-  return bench::PrintReplayRun(run);
+  return bench::PrintReplayRun(run, bench::kBusiestRatioGoal);
 }
 
 }  // namespace

@@ -8,9 +8,15 @@
 // Beside them it runs "gl_probe --draw", the least first draw (a window of
 // the game's size, one compiled shader, one 256x256 texture, one triangle,
 // presented once): what any first frame on the driver costs. The goal is
-// stated against it, for processor time and peak memory alike: the game
-// against the least first draw, cpu_ratio_vs_draw= and peak_ratio_vs_draw=,
-// and, last, ratio=<the larger of the two> (goal 1.5).
+// stated against it, for processor time and peak memory alike, run by run
+// (the three take turns, so a busy machine slows a run's three alike): a
+// run's ratio is the larger of the game's processor time and peak memory
+// against the least draw's. What the game does beyond the least draw shows
+// in its own log, a line for each start-up step (its processor time and how
+// far it raised the peak memory), printed as the medians of the runs. Prints
+// cpu_ratio_vs_draw= and peak_ratio_vs_draw= (medians), the goal (1.3 at the
+// median, 1.5 in the worst run), worst_ratio= and, last, ratio=<the median
+// run's>.
 //
 // Every run's first frame is kept as a picture beside the benchmark
 // ("startup_first_frame.png", the warm-up run's) and each counted run's is
@@ -21,16 +27,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/frame_compare.h"
+#include "bench/paired_timing.h"
 #include "bench/short_run.h"
 #include "host/sys/measured_run.h"
 
 namespace {
+
+// The game at most 1.3 times the least first draw at the median, 1.5 in the
+// worst run.
+constexpr double kGoal = 1.3, kWorstGoal = 1.5;
 
 struct medians_t {
   double wall, cpu, peak;
@@ -49,6 +62,39 @@ medians_t Medians(const std::vector<host::sys::run_figures_t>& runs) {
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
+}
+
+// The game's start-up steps, in the order a run meets them: each step's
+// processor time and rise of the peak memory, a value a run.
+struct step_figures_t {
+  std::string name;
+  std::vector<double> cpu_ms, peak_rise_mib;
+};
+
+// Adds the "Startup step: <name>, <ms> ms processor, peak <MiB> MiB (+<MiB>)"
+// lines of the run's log (the one log below the player's folder) to steps.
+void ReadSteps(const std::string& home, std::vector<step_figures_t>& steps) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home + "/data", ec)) {
+    if (entry.path().filename() != "solmarch_21.log") continue;
+    std::istringstream log(FileBytes(entry.path().string()));
+    std::string line;
+    const std::string mark = "Startup step: ";
+    while (std::getline(log, line)) {
+      if (line.compare(0, mark.size(), mark) != 0) continue;
+      const std::size_t comma = line.find(", ", mark.size());
+      double cpu = 0, peak = 0, rise = 0;
+      if (comma == std::string::npos ||
+          std::sscanf(line.c_str() + comma, ", %lf ms processor, peak %lf MiB (+%lf)", &cpu, &peak, &rise) != 3)
+        continue;
+      const std::string name = line.substr(mark.size(), comma - mark.size());
+      auto it = std::find_if(steps.begin(), steps.end(), [&](const step_figures_t& s) { return s.name == name; });
+      if (it == steps.end()) it = steps.insert(steps.end(), step_figures_t{name, {}, {}});
+      it->cpu_ms.push_back(cpu);
+      it->peak_rise_mib.push_back(rise);
+    }
+    return;
+  }
 }
 
 }  // namespace
@@ -84,6 +130,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> first_draw = {bench_folder + "gl_probe", "--draw"};
 
   std::vector<host::sys::run_figures_t> game_runs, probe_runs, draw_runs;
+  std::vector<step_figures_t> steps;
   for (int i = short_run ? 1 : 0; i <= runs; ++i) {  // run 0 warms the caches and is not counted
     const host::sys::run_figures_t g = host::sys::run_measured(game, env);
     const host::sys::run_figures_t p = host::sys::run_measured(probe, env);
@@ -110,6 +157,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (i == 0) continue;
+    ReadSteps(home, steps);
     game_runs.push_back(g);
     probe_runs.push_back(p);
     draw_runs.push_back(d);
@@ -125,10 +173,25 @@ int main(int argc, char** argv) {
   std::printf("game against the first draw: processor %.2f, peak memory %.2f\n", g.cpu / d.cpu, g.peak / d.peak);
   std::printf("game against the probe: wall %.2f, processor %.2f, peak memory %.2f\n", g.wall / p.wall, g.cpu / p.cpu,
               g.peak / p.peak);
-  const double cpu = g.cpu / d.cpu, peak = g.peak / d.peak;
-  std::printf("cpu_ratio_vs_draw=%.2f\n", cpu);
-  std::printf("peak_ratio_vs_draw=%.2f\n", peak);
-  std::printf("goal: ratio <= 1.50 (%s)\n", std::max(cpu, peak) <= 1.5 ? "met" : "not met");
-  std::printf("ratio=%.2f\n", std::max(cpu, peak));
+  // What the game does beyond the least draw, step by step.
+  std::printf("the game's start-up steps (medians): processor ms, rise of the peak memory MiB\n");
+  for (const step_figures_t& step : steps)
+    std::printf("  %-24s %7.1f ms %+7.1f MiB\n", step.name.c_str(), bench::MedianOf(step.cpu_ms),
+                bench::MedianOf(step.peak_rise_mib));
+  std::printf("  %-24s %7.1f ms %7.1f MiB peak\n", "(the least first draw)", d.cpu, d.peak);
+  // Run by run: the larger of the two ratios against that run's least draw.
+  std::vector<double> cpu_ratios, peak_ratios, ratios;
+  for (std::size_t r = 0; r < game_runs.size(); ++r) {
+    cpu_ratios.push_back(game_runs[r].cpu_ms / draw_runs[r].cpu_ms);
+    peak_ratios.push_back(game_runs[r].peak_mib / draw_runs[r].peak_mib);
+    ratios.push_back(std::max(cpu_ratios.back(), peak_ratios.back()));
+  }
+  const double ratio = bench::MedianOf(ratios), worst = *std::max_element(ratios.begin(), ratios.end());
+  std::printf("cpu_ratio_vs_draw=%.2f\n", bench::MedianOf(cpu_ratios));
+  std::printf("peak_ratio_vs_draw=%.2f\n", bench::MedianOf(peak_ratios));
+  std::printf("goal: ratio <= %.2f, worst run <= %.2f (%s)\n", kGoal, kWorstGoal,
+              ratio <= kGoal && worst <= kWorstGoal ? "met" : "not met");
+  std::printf("worst_ratio=%.2f\n", worst);
+  std::printf("ratio=%.2f\n", ratio);
   return 0;
 }

@@ -4,7 +4,7 @@
 // quads, with the same sheet switches and blending, in the same context. The
 // quads are those the font sends the device in one frame, recorded. Prints
 // microseconds per glyph for the draw calls alone and with the frame
-// finished on the device, both frame times, the goal and, last,
+// finished on the device, both frame times, the goal, worst_ratio= and, last,
 // ratio=<device frame / raw GL frame> (the median of rounds' ratios, the two
 // paths alternating). With "--png FILE" a sample of marked-up
 // text is also saved as a picture.
@@ -40,8 +40,9 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr DWORD kBackground = 0xFF202040;
 constexpr int kMaxQuadsPerDraw = 16384;
-// The device's cost for glyph quads at most 30 % over the raw GL loop's.
-constexpr double kGoal = 1.3;
+// The device's cost for glyph quads at most 20 % over the raw GL loop's at
+// the median, and 30 % in the worst round.
+constexpr double kGoal = 1.2, kWorstGoal = 1.3;
 
 // Characters the lines are made of: within one glyph sheet, so the cache
 // stays warm.
@@ -276,6 +277,6 @@ int main(int argc, char** argv) {
   }
   std::printf("main thread's processor time against raw GL's: %.3f (median of the rounds' ratios)\n",
               pairedCpu.ratio());
-  bench::PrintRatio(paired, kGoal);
+  bench::PrintRatio(paired, kGoal, kWorstGoal);
   return 0;
 }

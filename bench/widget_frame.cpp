@@ -4,7 +4,8 @@
 // 1280 x 720 (off-screen on a headless machine). Each frame is the
 // container's update, its draw and the device finishing the frame. Prints
 // the heap allocations of the measured frames after warm-up (the goal is
-// none) and, last, ms_per_frame=<median> (goal: under 6 ms).
+// none: the run fails above it) and, last, ms_per_frame=<median> (goal: at
+// most 4 ms with the machine half busy).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -61,7 +62,7 @@ std::shared_ptr<menu2::CMenu2> MakeMenu(int index, const std::shared_ptr<menu2::
 
 int main(int argc, char** argv) {
   const bool short_run = bench::ShortRun(argc, argv);
-  const int warm_up = short_run ? 1 : 20;
+  const int warm_up = short_run ? 3 : 20;
   const int frames = short_run ? 1 : 200;
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   ui::fill_standalone_hooks();  // no shell: the menus' settings take their defaults
@@ -124,8 +125,8 @@ int main(int argc, char** argv) {
 
   std::printf("menus=%d items_per_menu=%d groups=%d stencil=%s frames=%d\n", kMenus, kColumns * kRows, groups,
               stencil ? "yes" : "no", frames);
-  std::printf("heap_allocations_after_warm_up=%ld (goal 0)\n", allocations);
+  const bool within = bench::AllocationsWithin("heap_allocations_after_warm_up", allocations, 0);
   std::printf("best: %.3f ms/frame\n", *std::min_element(times.begin(), times.end()));
   std::printf("ms_per_frame=%.3f\n", bench::Median(times));
-  return 0;
+  return within ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,11 @@ struct roots_t {
 roots_t& roots() {
   static roots_t* r = new roots_t;
   return *r;
+}
+
+std::atomic<std::uint64_t>& path_generation_counter() {
+  static std::atomic<std::uint64_t> generation{0};
+  return generation;
 }
 
 std::string with_slash(std::string path) {
@@ -326,6 +332,7 @@ std::string set_folder_override(folder_t which, std::string disk_path) {
   std::string& slot = r.overrides[static_cast<int>(which)];
   std::string previous = slot;
   slot = disk_path.empty() ? std::string() : absolute_folder(std::move(disk_path));
+  ++path_generation_counter();
   return previous;
 }
 
@@ -363,7 +370,10 @@ void clear_path_cache() {
   indexes_t& all = indexes();
   std::lock_guard lock(all.mutex);
   all.by_folder.clear();
+  ++path_generation_counter();
 }
+
+std::uint64_t path_generation() { return path_generation_counter().load(); }
 
 bool read_file(const std::string& disk_path, std::string& data) {
   return read_file_head(disk_path, std::string::npos, data);
@@ -481,6 +491,7 @@ std::size_t replace_files(const std::vector<std::string>& disk_paths, std::strin
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
   }
   for (const std::string& folder : folders) fsync_folder(folder);
+  if (replaced > 0) ++path_generation_counter();
   return replaced;
 }
 
@@ -514,7 +525,11 @@ bool is_file(const std::string& disk_path) {
   return ::stat(disk_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool remove_file(const std::string& disk_path) { return ::unlink(disk_path.c_str()) == 0; }
+bool remove_file(const std::string& disk_path) {
+  if (::unlink(disk_path.c_str()) != 0) return false;
+  ++path_generation_counter();
+  return true;
+}
 
 std::string set_aside(const std::string& disk_path) {
   const std::string stamp = disk_path + ".bad-" + std::to_string(static_cast<long long>(std::time(nullptr)));
@@ -533,9 +548,14 @@ bool last_write_time(const std::string& disk_path, std::int64_t& unix_ns) {
 }
 
 std::string executable_path() {
-  char buffer[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+  // The program's file stays where it started: asked once, not on every
+  // path that is built from the data folder.
+  static const std::string path = [] {
+    char buffer[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+  }();
+  return path;
 }
 
 bool stat_file(const std::string& disk_path, file_info_t& info) {

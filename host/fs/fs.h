@@ -58,6 +58,10 @@ std::string to_program_path(std::string_view disk_path);
 
 // Drops the cached folder indexes (tests that rename behind our back).
 void clear_path_cache();
+// Moves on whenever the path cache is dropped, a root is pointed elsewhere,
+// or a file is replaced or removed here: a file looked for and not found
+// before may be found now, and one found may be gone.
+std::uint64_t path_generation();
 
 // Reads a whole file. False when it cannot be opened or read (not logged:
 // callers decide whether a missing file is an error).

@@ -70,6 +70,10 @@ class backend_t {
   // no pixels of its own apart from the CPU copy (the caller then writes that).
   virtual bool upload_texels(surface_t& surface, const BYTE* texels, UINT pitch) { return false; }
   virtual void download(surface_t& surface) = 0;
+  // Whether the back end holds the surface's texels itself, as they were
+  // last uploaded, and gives them back whole on download, so that the CPU
+  // copy may go; the null back end keeps none but the CPU copy.
+  virtual bool holds_texels(const surface_t& surface) const { return false; }
   virtual void upload_buffer(buffer_t& buffer, UINT offset, UINT size, bool discard) = 0;
   virtual void generate_mips(texture_storage_t& texture) = 0;
   virtual void fill(surface_t& surface, const RECT& rect, D3DCOLOR color) = 0;

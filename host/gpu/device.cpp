@@ -573,7 +573,8 @@ HRESULT device_t::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
                static_cast<LONG>(vp.Y + vp.Height)};
   if (!intersect(area, whole(state_.render_target->desc()))) return D3D_OK;
   if (state_.render[D3DRS_SCISSORTESTENABLE] && !intersect(area, state_.scissor)) return D3D_OK;
-  std::vector<RECT> list;
+  std::vector<RECT>& list = clear_rects_;
+  list.clear();
   // Rectangles count only when given: a count without them clears the
   // whole area, rectangles without a count clear nothing.
   if (rects) {

@@ -6,6 +6,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "host/gpu/backend.h"
 #include "host/gpu/d3d9.h"
@@ -162,6 +163,9 @@ class device_t final : public IDirect3DDevice9 {
   UINT presented_ = 0;
   std::thread::id main_thread_ = std::this_thread::get_id();
   std::unordered_set<const ref_count_t*> default_pool_;
+  // Clear's rectangles, kept between calls: a frame clears several times and
+  // must not allocate each time.
+  std::vector<RECT> clear_rects_;
 };
 
 // The device behind an interface pointer made by this layer, or behind a

@@ -138,6 +138,7 @@ HRESULT surface_t::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flag
   locked->Pitch = static_cast<INT>(pitch_);
   locked->pBits = base + static_cast<std::size_t>(top) * pitch_ + static_cast<std::size_t>(left) * bpp;
   locked_ = true;
+  locked_whole_ = rect == nullptr;
   lock_flags_ = flags;
   return D3D_OK;
 }
@@ -152,6 +153,13 @@ HRESULT surface_t::UnlockRect() {
   if (desc_.Pool != D3DPOOL_SYSTEMMEM && desc_.Pool != D3DPOOL_SCRATCH) {
     device_->backend().upload(*this);
     cpu_newer = false;
+    // A picture written once keeps its texels in the back end alone, so the
+    // memory of a loaded picture is not held twice; a lock reads them back.
+    if (locked_whole_ && (lock_flags_ & D3DLOCK_DISCARD) && desc_.Pool == D3DPOOL_MANAGED &&
+        !(desc_.Usage & D3DUSAGE_DYNAMIC) && device_->backend().holds_texels(*this)) {
+      pixels_.reset();
+      gpu_newer = true;
+    }
   }
   return D3D_OK;
 }

@@ -106,7 +106,9 @@ class surface_t final : public device_child_t<IDirect3DSurface9> {
   // The CPU copy, allocated (zeroed) on first use and brought up to date
   // from the back end when the GPU copy is newer. A whole-surface lock with
   // D3DLOCK_DISCARD promises to write every texel, so a copy first made for
-  // it is not cleared.
+  // it is not cleared. A managed texture written whole that way (a picture
+  // loaded once) gives its copy up after the upload when the back end holds
+  // the texels itself: a later lock reads them back.
   BYTE* pixels();
   const D3DSURFACE_DESC& desc() const { return desc_; }
   UINT pitch() const { return pitch_; }
@@ -128,6 +130,7 @@ class surface_t final : public device_child_t<IDirect3DSurface9> {
   UINT level_ = 0;
   UINT face_ = 0;
   bool locked_ = false;
+  bool locked_whole_ = false;
   DWORD lock_flags_ = 0;
   UINT pitch_ = 0;
   std::unique_ptr<BYTE[]> pixels_;

@@ -11,9 +11,21 @@
 #include <chrono>
 #include <string_view>
 
+#include "host/sys/sys.h"
+
 extern char** environ;
 
 namespace host::sys {
+
+namespace {
+
+void take_usage(const rusage& usage, run_figures_t& out) {
+  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0; };
+  out.cpu_ms = ms(usage.ru_utime) + ms(usage.ru_stime);
+  out.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;  // the kernel counts in KiB
+}
+
+}  // namespace
 
 run_figures_t run_measured(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
   run_figures_t out;
@@ -47,10 +59,17 @@ run_figures_t run_measured(const std::vector<std::string>& argv, const std::vect
     if (errno != EINTR) return out;
   }
   out.wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0; };
-  out.cpu_ms = ms(usage.ru_utime) + ms(usage.ru_stime);
-  out.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;  // the kernel counts in KiB
+  take_usage(usage, out);
   if (WIFEXITED(status)) out.exit_code = WEXITSTATUS(status);
+  return out;
+}
+
+run_figures_t own_figures() {
+  run_figures_t out;
+  out.started = true;
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) == 0) take_usage(usage, out);
+  out.wall_ms = static_cast<double>(process_age_ms());
   return out;
 }
 

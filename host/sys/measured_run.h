@@ -1,6 +1,6 @@
 // Runs another program and measures it as a benchmark sees it: wall time,
 // processor time (user and system) and peak resident memory. Its standard
-// output and error are discarded.
+// output and error are discarded. The running program's own figures too.
 #pragma once
 
 #include <string>
@@ -19,6 +19,10 @@ struct run_figures_t {
 // argv[0] is the program's path; the environment is this program's with the
 // "NAME=value" entries of `env` put over it.
 run_figures_t run_measured(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+
+// This process's own figures so far: processor time (user and system), the
+// peak resident memory, and its age as the wall time.
+run_figures_t own_figures();
 
 // The folder of the running program, with a trailing '/'; empty when unknown.
 std::string program_folder();

@@ -87,6 +87,35 @@ std::size_t bad_unit_length(encoding_t from, const char* p, std::size_t left) {
   }
 }
 
+// ASCII reads the same in all three encodings, and nearly every path and
+// name the program converts is ASCII, so such text needs no converter: true
+// when the text was ASCII and is now in out.
+bool convert_ascii(encoding_t from, encoding_t to, const void* in_data, std::size_t in_size, std::string& out) {
+  const auto* in = static_cast<const unsigned char*>(in_data);
+  const bool wide_in = from == enc_utf32;
+  if (wide_in && in_size % 4 != 0) return false;
+  const std::size_t count = wide_in ? in_size / 4 : in_size;
+  const auto unit = [&](std::size_t i) -> char32_t {
+    if (!wide_in) return in[i];
+    char32_t c;
+    std::memcpy(&c, in + i * 4, 4);
+    return c;
+  };
+  for (std::size_t i = 0; i < count; ++i)
+    if (unit(i) >= 0x80) return false;
+  if (to == enc_utf32) {
+    out.resize(count * 4);
+    for (std::size_t i = 0; i < count; ++i) {
+      const char32_t c = unit(i);
+      std::memcpy(&out[i * 4], &c, 4);
+    }
+  } else {
+    out.resize(count);
+    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<char>(unit(i));
+  }
+  return true;
+}
+
 // Converts in to out; lenient mode puts the encoded '?' for each unit that
 // does not convert, strict mode fails. Returns false only in strict mode or
 // when the pair of encodings is unavailable.
@@ -94,6 +123,7 @@ bool convert(encoding_t from, encoding_t to, const void* in_data, std::size_t in
              std::string& out, bool lenient) {
   out.clear();
   if (in_size == 0) return true;
+  if (convert_ascii(from, to, in_data, in_size, out)) return true;
   converter_t converter(from, to);
   iconv_t cd = converter.cd;
   if (cd == no_cd) return false;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
-#include <set>
+#include <unordered_map>
 #include <string>
 
 #include "base/installed.h"
@@ -38,30 +38,40 @@ std::string Quoted(const wchar_t* path) {
   return path ? host::text::wide_to_cp932(path) : std::string("(NULL)");
 }
 
-// Data files found missing: a frame that asks for a missing picture every
-// time would otherwise fill the log with the same two lines.
-struct MissingFiles {
-  std::mutex lock;
-  std::set<std::wstring> paths;  // upper-cased, as the archives match names
-  std::uint64_t generation = 0;   // the archives' count the paths were found missing under
+// What a look-up of a data file found, remembered until the data is read
+// afresh: a frame that asks for a missing picture every time would otherwise
+// look for it on the disk and in the archives again and fill the log with
+// the same line, and a path whose first form is tried before its fallback
+// would ask the disk on every resolution.
+enum class known_t { unknown, found, missing, missing_said };
 
-  // Called under the lock: mounted or unmounted archives may hold what was missing.
-  void FollowArchives() {
-    const std::uint64_t now = PakGeneration();
-    if (now == generation) return;
-    paths.clear();
-    generation = now;
+struct KnownFiles {
+  std::mutex lock;
+  std::unordered_map<std::wstring, known_t> files;  // upper-cased, as the archives match names
+  // The archives' mounts and the folders' generation the answers were
+  // given under.
+  std::uint64_t archives = 0, folders = 0;
+
+  // Called under the lock: mounted or unmounted archives, or a data folder
+  // pointed elsewhere or read afresh, may hold what was missing and miss
+  // what was found.
+  void FollowData() {
+    const std::uint64_t mounts = PakGeneration(), generation = host::fs::path_generation();
+    if (mounts == archives && generation == folders) return;
+    files.clear();
+    archives = mounts;
+    folders = generation;
   }
 };
-MissingFiles& Missing() {
-  static MissingFiles missing;
+KnownFiles& Known() {
+  static KnownFiles known;
   // Tests start each case with nothing remembered.
   static const bool registered = (ostrel::on_restore([] { ForgetMissingFiles(); }), true);
   (void)registered;
-  return missing;
+  return known;
 }
 
-std::wstring MissingKey(const wchar_t* path) {
+std::wstring KnownKey(const wchar_t* path) {
   std::wstring key(path);
   for (wchar_t& c : key)
     if (c == L'/') c = L'\\';
@@ -73,23 +83,30 @@ std::wstring MissingKey(const wchar_t* path) {
 bool IsDataPath(const wchar_t* path) {
   if (IsRelative(path)) return true;
   const std::wstring data =
-      MissingKey(host::text::cp932_to_wide(host::fs::folder_program_path(host::fs::folder_t::data)).c_str());
-  return !data.empty() && MissingKey(path).compare(0, data.size(), data) == 0;
+      KnownKey(host::text::cp932_to_wide(host::fs::folder_program_path(host::fs::folder_t::data)).c_str());
+  return !data.empty() && KnownKey(path).compare(0, data.size(), data) == 0;
+}
+
+known_t KnownAnswer(const wchar_t* path) {
+  KnownFiles& known = Known();
+  std::lock_guard guard(known.lock);
+  known.FollowData();
+  if (known.files.empty()) return known_t::unknown;
+  const auto it = known.files.find(KnownKey(path));
+  return it == known.files.end() ? known_t::unknown : it->second;
 }
 
 bool KnownMissing(const wchar_t* path) {
-  MissingFiles& missing = Missing();
-  std::lock_guard guard(missing.lock);
-  missing.FollowArchives();
-  return missing.paths.count(MissingKey(path)) != 0;
+  const known_t answer = KnownAnswer(path);
+  return answer == known_t::missing || answer == known_t::missing_said;
 }
 
-void RememberMissing(const wchar_t* path) {
+void Remember(const wchar_t* path, known_t answer) {
   if (!IsDataPath(path) || !PakIndexed()) return;
-  MissingFiles& missing = Missing();
-  std::lock_guard guard(missing.lock);
-  missing.FollowArchives();
-  missing.paths.insert(MissingKey(path));
+  KnownFiles& known = Known();
+  std::lock_guard guard(known.lock);
+  known.FollowData();
+  known.files[KnownKey(path)] = answer;
 }
 
 void* Fail(void* block, DWORD* outSize, DWORD size) {
@@ -98,10 +115,9 @@ void* Fail(void* block, DWORD* outSize, DWORD size) {
   return nullptr;
 }
 
-}  // namespace
-
-bool StatFileW(const wchar_t* path, ArchiveFindData* find, int* inArchive) {
-  if (path == nullptr || *path == 0) return false;
+// Looks the file up on the disk, then in the archives.
+bool LookUp(const wchar_t* path, ArchiveFindData* find, int* inArchive) {
+  if (*path == 0) return false;
   std::wstring built = path;
   if (IsRelative(path))
     built = host::text::cp932_to_wide(host::fs::folder_program_path(host::fs::folder_t::data)) +
@@ -126,10 +142,26 @@ bool StatFileW(const wchar_t* path, ArchiveFindData* find, int* inArchive) {
   return PakFind(find ? find : &local, path);
 }
 
+}  // namespace
+
+bool StatFileW(const wchar_t* path, ArchiveFindData* find, int* inArchive) {
+  if (path == nullptr || *path == 0) return false;
+  // A question of existence alone takes a remembered answer either way; one
+  // that wants the file's facts asks again for a file that was found.
+  const bool existence = find == nullptr && inArchive == nullptr;
+  const known_t known = KnownAnswer(path);
+  if (known == known_t::missing || known == known_t::missing_said) return false;
+  if (known == known_t::found && existence) return true;
+  const bool found = LookUp(path, find, inArchive);
+  if (!found) Remember(path, known_t::missing);
+  else if (existence) Remember(path, known_t::found);
+  return found;
+}
+
 bool FileExists(const char* path, ArchiveFindDataA* find, int* inArchive) {
   if (path == nullptr) return false;
   ArchiveFindData wide;
-  if (!StatFileW(host::text::cp932_to_wide(path).c_str(), &wide, inArchive)) return false;
+  if (!StatFileW(host::text::cp932_to_wide(path).c_str(), find ? &wide : nullptr, inArchive)) return false;
   if (find) {
     static_cast<ArchiveFindInfo&>(*find) = wide;
     find->name = host::text::wide_to_cp932(wide.name);
@@ -140,8 +172,11 @@ bool FileExists(const char* path, ArchiveFindDataA* find, int* inArchive) {
 void* LoadFileW(const wchar_t* path, DWORD* outSize, DWORD limit) {
   ArchiveFindData find;
   int inArchive = 0;
-  if (path == nullptr || !StatFileW(path, &find, &inArchive)) {
+  const known_t known = path != nullptr && *path != 0 ? KnownAnswer(path) : known_t::unknown;
+  if (known == known_t::missing_said) return nullptr;
+  if (known == known_t::missing || path == nullptr || !LookUp(path, &find, &inArchive)) {
     print_log("File not found. \"%s\"", Quoted(path).c_str());
+    if (path != nullptr && *path != 0) Remember(path, known_t::missing_said);
     return nullptr;
   }
   DWORD size = static_cast<DWORD>(find.size);
@@ -175,7 +210,7 @@ void* LoadFileA(const char* path, DWORD* outSize, DWORD limit) {
 void RememberMissingFile(const char* path) {
   if (path == nullptr || *path == 0) return;
   const std::wstring wide = host::text::cp932_to_wide(path);
-  if (!StatFileW(wide.c_str(), nullptr, nullptr)) RememberMissing(wide.c_str());
+  if (!KnownMissing(wide.c_str()) && !LookUp(wide.c_str(), nullptr, nullptr)) Remember(wide.c_str(), known_t::missing);
 }
 
 bool IsKnownMissingFile(const char* path) {
@@ -183,9 +218,9 @@ bool IsKnownMissingFile(const char* path) {
 }
 
 void ForgetMissingFiles() {
-  MissingFiles& missing = Missing();
-  std::lock_guard guard(missing.lock);
-  missing.paths.clear();
+  KnownFiles& known = Known();
+  std::lock_guard guard(known.lock);
+  known.files.clear();
 }
 
 bool WriteFileDirect(const wchar_t* path, const FileWriter& writer, bool flush) {

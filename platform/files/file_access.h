@@ -11,7 +11,9 @@
 
 // Finds a file: a relative path is looked for first as a loose file below the
 // executable's folder (find->name is then that built path, *inArchive 0), then
-// in the archives (*inArchive 1).
+// in the archives (*inArchive 1). A data file found missing is remembered
+// (see below) and not looked for again; so is one found, for a question of
+// existence alone (find and inArchive null), as a path's fallback asks.
 bool StatFileW(const wchar_t* path, ArchiveFindData* find, int* inArchive);
 // The same for a CP932 path.
 bool FileExists(const char* path, ArchiveFindDataA* find, int* inArchive);
@@ -19,15 +21,20 @@ bool FileExists(const char* path, ArchiveFindDataA* find, int* inArchive);
 // Loads a whole file, or its first `limit` bytes when limit is not 0, into a
 // LocalAlloc block (freed with LocalFree) with 4 zero bytes behind the data.
 // *outSize receives the count read. Null (logged) when the file is missing or
-// cannot be read; never a block with part of the data.
+// cannot be read; never a block with part of the data. A data file found
+// missing is logged once.
 void* LoadFileW(const wchar_t* path, DWORD* outSize, DWORD limit);
 void* LoadFileA(const char* path, DWORD* outSize, DWORD limit);
 
-// Game data asked for again and again (a picture of every frame) that is
-// missing: a loader remembers it after its first failure (a path relative
-// to, or inside, the data folder, once every archive is indexed) and then
-// fails at once without looking it up or logging again, until the data
-// changes: the list starts over once archives are mounted or unmounted.
+// Game data asked for again and again (a picture of every frame, a path
+// whose first form is tried before its fallback) that is missing: the first
+// look-up that misses remembers it (a path relative to, or inside, the data
+// folder, once every archive is indexed), and later look-ups and loads fail
+// at once without asking the disk or the archives (the first load logs it,
+// no later one), until the data is read afresh: the list starts over once
+// archives are mounted or unmounted, the data folder is pointed elsewhere or
+// the path cache is dropped (host::fs::clear_path_cache). Only the data
+// folder is remembered: saves and settings may be written at any moment.
 void RememberMissingFile(const char* path);
 bool IsKnownMissingFile(const char* path);
 void ForgetMissingFiles();

@@ -477,6 +477,13 @@ class gl_backend_t final : public backend_t {
     return t && (t->usage & D3DUSAGE_AUTOGENMIPMAP) && s.level() == 0 && t->levels > 1;
   }
 
+  // A texture level of a format that can be drawn into reads back through a
+  // framebuffer exactly as it was written.
+  bool holds_texels(const surface_t& s) const override {
+    const gl_image_t* img = s.container() ? static_cast<const gl_image_t*>(s.container()->gpu.get()) : nullptr;
+    return img && img->texture && format_info(s.desc().Format).render_target && !gl_format(s.desc().Format).a4l4;
+  }
+
   void download(surface_t& s) override {
     gl_image_t* img = image_of(s);
     if (!img || !img->texture) return;

@@ -34,6 +34,8 @@ TEST_F(DataPathTest, FallbackRowsAreTriedWhenTheFileIsMissing) {
   EXPECT_EQ(DataPathA(g_PathTableA, 18, "title"), Exe() + "bmp\\title.jpg");
 
   Touch("Sound/SE001.OGG");  // found without regard to case
+  EXPECT_EQ(DataPathA(g_PathTableA, 9, "se001"), Exe() + "sound\\se001.wav") << "missing until the data is read";
+  host::fs::clear_path_cache();
   EXPECT_EQ(DataPathA(g_PathTableA, 9, "se001"), Exe() + "sound\\se001.ogg");
 
   PakWriter writer;

@@ -1,6 +1,8 @@
 #include "platform/files/pak_archive.h"
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -167,6 +169,63 @@ TEST_F(PakArchiveTest, AMissingDataFileIsRememberedUntilTheArchivesChange) {
   ASSERT_TRUE(Mount());
   EXPECT_FALSE(IsKnownMissingFile("bmp/balloon.jpg"));
   EXPECT_EQ(Load("bmp/balloon.jpg"), "picture");
+}
+
+// A data file found missing is not looked for again: once it has appeared
+// on the disk a look-up would find it, yet the second look-up and the loads
+// still miss it, and only the first load says so in the log. Reading the data
+// afresh (the path cache dropped, the data folder pointed anew, the archives
+// mounted again) finds it.
+TEST_F(PakArchiveTest, AMissingDataFileIsNotLookedForAgainUntilTheDataIsReadAfresh) {
+  WriteDisk("game00.pak", Archive({{"a.txt", "a", 1}}));
+  ASSERT_TRUE(Mount());
+  PakWaitIndexed();
+  const struct {
+    const char* name;
+    std::function<bool()> reload;
+  } reloads[] = {
+      {"the path cache dropped", [] { return host::fs::clear_path_cache(), true; }},
+      {"the data folder pointed anew",
+       [this] { return host::fs::set_folder_override(folder_t::data, Data()), true; }},
+      {"the archives mounted again", [this] { return Mount(); }},
+  };
+  int n = 0;
+  for (const auto& row : reloads) {
+    SCOPED_TRACE(row.name);
+    const std::string path = "bmp/late" + std::to_string(n++) + ".png";
+    test_support::log_capture_t log;
+    EXPECT_FALSE(FileExists(path.c_str(), nullptr, nullptr));
+    WriteDisk(path, "picture");
+    EXPECT_FALSE(FileExists(path.c_str(), nullptr, nullptr));
+    EXPECT_EQ(Load(path.c_str()), "<null>");
+    EXPECT_EQ(Load(path.c_str()), "<null>");
+    EXPECT_EQ(log.text(), "File not found. \"" + path + "\"\r\n");
+    ASSERT_TRUE(row.reload());
+    EXPECT_TRUE(FileExists(path.c_str(), nullptr, nullptr));
+    EXPECT_EQ(Load(path.c_str()), "picture");
+  }
+}
+
+// A question of existence alone is answered from memory once the file was
+// found, though it was removed behind the program's back; a load still reads
+// the disk, and a file gone since is then missing.
+TEST_F(PakArchiveTest, AFoundDataFileAnswersItsExistenceFromMemory) {
+  WriteDisk("game00.pak", Archive({{"a.txt", "a", 1}}));
+  ASSERT_TRUE(Mount());
+  PakWaitIndexed();
+  WriteDisk("bmp/hole.png", "picture");
+  EXPECT_TRUE(FileExists("bmp/hole.png", nullptr, nullptr));
+  ASSERT_TRUE(std::filesystem::remove(Data() + "bmp/hole.png"));  // behind the program's back
+  EXPECT_TRUE(FileExists("bmp/hole.png", nullptr, nullptr));
+  ArchiveFindDataA find;
+  EXPECT_FALSE(FileExists("bmp/hole.png", &find, nullptr)) << "the file's facts are looked up";
+  EXPECT_FALSE(FileExists("bmp/hole.png", nullptr, nullptr));
+  // A save is never remembered: it may be written or removed at any moment.
+  const std::string save = roots_.root(folder_t::write) + "save.dat";
+  std::ofstream(save) << "saved";
+  EXPECT_TRUE(FileExists(host::fs::to_program_path(save).c_str(), nullptr, nullptr));
+  ASSERT_TRUE(std::filesystem::remove(save));
+  EXPECT_FALSE(FileExists(host::fs::to_program_path(save).c_str(), nullptr, nullptr));
 }
 
 TEST_F(PakArchiveTest, DamagedEntryIsAFailedRead) {

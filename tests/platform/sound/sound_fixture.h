@@ -73,6 +73,7 @@ inline std::string ReadAll(const std::string& path) {
 inline void WriteAll(const std::string& path, const std::string& bytes) {
   host::fs::create_folders(host::fs::parent_path(path));
   std::ofstream(path, std::ios::binary) << bytes;
+  host::fs::clear_path_cache();  // written behind the program's back
 }
 
 // The tone encoded as "ogg" or "mp3".
