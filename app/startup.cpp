@@ -61,6 +61,7 @@
 #include "core/debugdraw.h"
 #include "core/input_layer.h"
 #include "core/input_state.h"
+#include "data/per_turn_record.h"
 #include "core/frame_input.h"
 #include "core/graphic.h"
 #include "core/sound/sound.h"
@@ -191,6 +192,7 @@ void InstallCoreServices() {
   // The characters the window procedure keeps as they are typed: the debug
   // panel's commands and the battle's debug commands read and clear them.
   ostrel::debugdraw::services().typed_text = [] { return &Script::GetScenarioState().typedKeys; };
+  ostrel::data::per_turn_record_slot().install(ostrel::data::make_per_turn_record());
 }
 
 // What the script functions reach of the shell.

@@ -119,7 +119,9 @@ system_t::system_t(const std::shared_ptr<core::core_t>& self, bool resumed, bool
   data::game_sections().result.get_for_update() = data::result_record_t{};
   data::invalidate_passives();
   data::game_sections().battle.clear();
-  data::dungeon_section().bytes_valid = 0;
+  // The record is written again at the next save; a record just loaded is
+  // decoded first, so what the saved game held is kept.
+  data::dungeon_section().get_for_update();
   // An automatic save during this run resumes at the scenario's last save
   // point as it was when the run began.
   if (const std::optional<std::string> label = Script::SavedLabel())

@@ -12,13 +12,13 @@ namespace ostrel::data {
 namespace {
 
 constexpr std::uint32_t kFiller = 0xBEEFBEEFu;
-constexpr std::size_t kStoredElements = 51;
+constexpr std::size_t kStoredElements = 56;
 
 // Where each stream word is stored: element index -> word number (0 for the
 // elements that hold something else).
 constexpr int kWordAt[kStoredElements] = {
     0,  0,  1,  2,  4,  5,  6,  3,  7,  8,  9,  10, 11, 12, 0,  13, 15, 16, 17, 0,  0,  0,  0,  18, 19, 0,
-    0,  20, 14, 0,  21, 0,  22, 23, 24, 0,  0,  25, 0,  0,  0,  0,  26, 0,  0,  27, 28, 0,  0,  0,  29};
+    0,  20, 14, 0,  21, 0,  22, 23, 24, 0,  0,  25, 0,  0,  0,  0,  26, 0,  0,  27, 28, 0,  0,  0,  29, 0,  0,  0,  0,  0};
 
 std::uint64_t clock_steps() {
   const double tenths = std::trunc(10.0 * GetTime());
@@ -104,6 +104,14 @@ void read_dungeon_record(dungeon_record_t& record, const odlNode& root) {
       case 47: record.real_value = read_double(e, record.real_value); break;
       case 48: record.value_i = read_int(e, record.value_i); break;
       case 49: record.floor_word = read_uint(e, record.floor_word); break;
+      case 51: record.floor_event = read_int(e, record.floor_event); break;
+      case 52: record.regrowth_turn = read_int(e, record.regrowth_turn); break;
+      case 53: record.knowledge_flags = static_cast<std::uint8_t>(read_uint(e, record.knowledge_flags)); break;
+      case 54:
+        if (is_array(e))
+          for (std::size_t k = 0; k < e->Size(); ++k) record.per_turn_ids.insert(read_int(e->At(k), 0));
+        break;
+      case 55: record.per_turn_flag = read_bool(e, record.per_turn_flag); break;
       default: break;  // 31 and 44 carry nothing
     }
   }
@@ -167,6 +175,15 @@ std::vector<std::uint8_t> write_dungeon_record(dungeon_record_t& record) {
       case 47: w.PutDouble(record.real_value); break;
       case 48: w.PutInt(record.value_i); break;
       case 49: w.PutUInt(record.floor_word); break;
+      case 51: w.PutInt(record.floor_event); break;
+      case 52: w.PutInt(record.regrowth_turn); break;
+      case 53: w.PutUInt(record.knowledge_flags); break;
+      case 54: {
+        auto ids = odlWriter::BeginArray(w);
+        for (const std::int32_t id : record.per_turn_ids) ids.PutInt(id);
+        break;
+      }
+      case 55: w.PutBool(record.per_turn_flag); break;
       default: break;
     }
   }

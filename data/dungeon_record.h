@@ -99,19 +99,19 @@ struct dungeon_record_t {
   std::int32_t value_i = 0;
   std::uint8_t flag_j = 0;  // not stored
   // Bits 0-3: what forgetting the map clears; bit 1: every enemy without
-  // passive 85 counts as seen. Not stored yet.
+  // passive 85 counts as seen.
   std::uint8_t knowledge_flags = 0;
   std::uint32_t floor_word = 0;
   // The floor event that runs now, -1 while none does: a running event holds
   // back the turn ends' upkeep of the player, the companions and the enemies.
-  // Not stored (the stored form has no element for it): an event runs only
-  // inside a live battle.
   std::int32_t floor_event = -1;
   // Trap regrowth: the player's advance count at which the floor's traps may
   // next grow back (0: at the first turn end). Cleared while the player lacks
-  // the regrowth passive. Not stored: after a reload traps may grow back at
-  // the first turn end.
+  // the regrowth passive.
   std::int32_t regrowth_turn = 0;
+  // The per-turn id set and its flag, emptied at every advance of the player.
+  std::set<std::int32_t> per_turn_ids;
+  bool per_turn_flag = false;
 
   // The companions' saved placement: party key to {cell number, direction},
   // filled by the first repositioning that finds it empty.

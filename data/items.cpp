@@ -290,9 +290,9 @@ std::pair<bool, item_list_t::iterator> item_list_t::move(item_list_t& source, it
   const std::ptrdiff_t index = &item - source.items.data();
   std::pair<bool, iterator> result{false, end()};
   do {
-    // What does not fit stays where it was: the list never grows past its
-    // limit, whatever the caller checked before.
-    if (can_add(copy) != kItemAllowed) {
+    // Moving a whole entry, what does not fit stays where it was: the list
+    // never grows past its limit, whatever the caller checked before.
+    if (all && can_add(copy) != kItemAllowed) {
       if (result.second == end()) print_log("item_list_t::move: no room for the item 0x%08x", item.id);
       result.first = true;
       break;

@@ -1,9 +1,10 @@
-// What the battle's turn asks of the dungeon run record that the record does
-// not hold yet: its per-turn id set with that set's flag, emptied at every
-// advance of the player. One class whose body is neutral (nothing to empty),
-// reached through per_turn_record(); the record derives it when the set
-// lands; no caller changes.
+// What the battle's turn asks of the dungeon run record: its per-turn id set
+// with that set's flag, emptied at every advance of the player. One class
+// reached through per_turn_record(); its own body empties nothing, start-up
+// installs the record's (make_per_turn_record) and tests install doubles.
 #pragma once
+
+#include <memory>
 
 #include "base/installed.h"
 
@@ -23,5 +24,8 @@ inline installed_t<per_turn_record_t>& per_turn_record_slot() {
 }
 // The installed record, or the neutral one.
 inline per_turn_record_t& per_turn_record() { return per_turn_record_slot().get(); }
+
+// The one over the dungeon section's record.
+std::shared_ptr<per_turn_record_t> make_per_turn_record();
 
 }  // namespace ostrel::data

@@ -27,6 +27,7 @@ void status_codec::read(status_record_t& record, const odlNode& root) {
     record.second_value = read_int(player.At(2), record.second_value);
     record.real_value = read_float(player.At(3), record.real_value);
     read_conditions(record.conditions, player.At(4), player.At(5), player.At(6));
+    record.map_word = read_int(player.At(7), record.map_word);
   }
   for (std::size_t i = 1; i < array->size(); ++i) {
     const odlNode& entry = (*array)[i];
@@ -46,6 +47,7 @@ std::vector<std::uint8_t> status_codec::write(status_record_t& record) {
     player.PutInt(record.second_value);
     player.PutFloat(record.real_value);
     write_conditions(player, record.conditions);
+    player.PutInt(record.map_word);
   }
   for (auto& [id, status] : record.valets) {
     const std::vector<std::uint8_t>& bytes = status.encode();

@@ -36,8 +36,7 @@ struct status_record_t {
   float real_value = 0.0f;
   condition_list_t conditions;
   std::map<std::int32_t, valet_status_t> valets;
-  // The map word the detection effects clear when the map level changes;
-  // not stored yet.
+  // The map word the detection effects clear when the map level changes.
   std::int32_t map_word = 0;
   // Caches of the passive rules, never stored.
   std::int32_t cached[3] = {0, -1, 0};

@@ -169,8 +169,8 @@ FOOTER_RED_GAUGE = (240, 60, 40, 255)
 def decorations():
     """The pictures of the decorations over and under the actors: the
     footers' frames and gauges (1212 to 1231), the two pages of the anger
-    mark (1019, 1020) and the exclamation mark over a player who meets an
-    enemy (1011)."""
+    mark (1019, 1020), the first grade's kotodama (1016) and the exclamation
+    mark over a player who meets an enemy (1011)."""
     for index, name, edge, fill in FOOTER_KINDS:
         for red in (False, True):
             suffix = "_red" if red else ""
@@ -200,6 +200,15 @@ def decorations():
         name = "anger%d" % page
         c.save(name)
         image(ident, name, 64, 64, offset=(-32, -32))
+    # The kotodama of the first grade (1015 + its grade): a golden word-stone
+    # in a pale ring, as it rises over the one who gains it.
+    c = canvas_t(64, 64)
+    c.disc(32, 32, 27, (255, 244, 200, 200), ring=True)
+    c.disc(32, 32, 20, (120, 70, 0, 255))
+    c.disc(32, 32, 18, (250, 196, 40, 255))
+    c.disc(32, 32, 8, (120, 70, 0, 255), ring=True)
+    c.save("kotodama1")
+    image(1016, "kotodama1", 64, 64, offset=(-32, -32))
     # The exclamation mark: a yellow bar and dot with a dark rim, drawn large
     # (the pop-up shows it at a quarter of its size), standing on its foot.
     c = canvas_t(96, 256)

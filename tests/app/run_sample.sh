@@ -190,6 +190,8 @@ grep -q 'data: entering Mossy Cave 1F' "$log" && grep -q 'data: Wanderer wears S
   { echo "the start script did not set up the party"; cat "$log"; exit 1; }
 grep -q 'battle: floor built true' "$log" && grep -q 'battle: run started true, active true' "$log" ||
   { echo "the start script did not run a battle"; cat "$log"; exit 1; }
+# As the floor opens a kotodama rises over the player, its picture shipped.
+grep -q '^battle: a kotodama rises over the player' "$log" || { echo "no kotodama rose"; cat "$log"; exit 1; }
 # The operation guide's texts name the default keys.
 grep -q '^keys: attack with Enter, stay with Ctrl / Space + Enter, move right with Right' "$log" ||
   { echo "the start script did not name the keys"; cat "$log"; exit 1; }

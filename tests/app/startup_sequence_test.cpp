@@ -143,12 +143,10 @@ TEST_F(StartupSequence, StartUpNamesTheServicesStillNeutral) {
       continue;
     named.push_back(line.substr(prefix.size(), line.size() - prefix.size() - suffix.size()));
   }
-  // Nothing gives them bodies: the dungeon record holds no per-turn set and
-  // the valet steps have no work (docs/seams.md). A class whose own bodies are the real
-  // service (the save disk, the camp's message boxes, the rules maker) is
-  // never named.
+  // Nothing gives the valet bookkeeping's steps a body (docs/seams.md). A
+  // class whose own bodies are the real service (the save disk, the camp's
+  // message boxes, the rules maker) is never named.
   const std::vector<std::string> expected = {
-      "ostrel::data::per_turn_record_t",
       "ostrel::data::valet_bookkeeping_t",
   };
   EXPECT_EQ(named, expected);

@@ -6,6 +6,8 @@
 
 #include "base/clock.h"
 #include "battle/logic/message_action.h"
+#include "battle/logic/range_table.h"
+#include "tests/battle/support/range_docs.h"
 #include "data/text_args.h"
 #include "battle/world/data_reset.h"
 #include "camp/dungeon_record.h"
@@ -71,6 +73,23 @@ TEST_F(DungeonEvents, TheRecordGoesWithTheGameData) {
   ASSERT_EQ(ostrel::battle::logic::pending_arguments().size(), 1u);
   ostrel::data::clear_game_data();
   EXPECT_TRUE(ostrel::battle::logic::pending_arguments().empty());
+}
+
+// Clearing the game data frees the range table: the next look-up reads the
+// document as it is now.
+TEST_F(DungeonEvents, TheRangeTableIsReadAgainAfterTheGameData) {
+  ostrel::battle::install_reset_service();
+  const auto entries = [] { return ostrel::battle::logic::load_range_table().size(); };
+  battle_test::range_doc_t().pattern(0x22000001, 1, 0, {{0, -1}}).put();
+  ASSERT_EQ(entries(), 1u);
+  // The document changes on disk after it was read.
+  const auto larger =
+      battle_test::range_doc_t().pattern(0x22000001, 1, 0, {{0, -1}}).pattern(0x22000002, 1, 0, {{1, 0}}).bytes();
+  ASSERT_TRUE(test_support::put_data_file(
+      "btRange.dat", std::string_view(reinterpret_cast<const char*>(larger.data()), larger.size())));
+  EXPECT_EQ(entries(), 1u) << "the table read before";
+  ostrel::data::clear_game_data();
+  EXPECT_EQ(entries(), 2u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "battle/world/floor_setup.h"
 #include "battle/world/lifecycle.h"
 #include "battle/logic/spawn.h"
+#include "battle/logic/turn_sequencer.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/hug.h"
 #include "battle/unit/player_unit.h"
@@ -486,6 +487,83 @@ TEST_F(BattleSave, TheSavedGameCarriesTheRunningBattle) {
   const auto block = ostrel::odl_read_binary_range(*game.root.Find("battle"));
   const doc_t battle = battle_test::parse(bytes_t(block.begin(), block.end()));
   EXPECT_EQ(ostrel::odl_read_int_or(*battle.root.Find("turn")->At(0), 0), 8);
+}
+
+// A game saved in the middle of a floor and loaded again plays on as if it
+// had never been saved: the next turns leave the same saved game, byte for
+// byte, and the units in the same places with the same hit points.
+TEST_F(BattleSave, AFloorSavedAndLoadedMidwayPlaysTheSameNextTurns) {
+  static const std::uint32_t table[4] = {1, 2, 3, 4};
+  ASSERT_EQ(ostrel::process::stepping::wrapper().launch(system_factory(false, false)), 1);
+  system_t* first = running_system();
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(load_stratum_by_size(*first, 10, 10, "", 2, false));
+  auto player = first->make_player_unit(
+      unit::unit_args_new(first, first->stratum_cell, row(1), {2, 2}, 3, 0x01, table));
+  first->units[static_cast<std::int32_t>(player->serial)] = player;
+  first->active_player_cache = player;
+  unit::valet_args_t va;
+  static_cast<unit::unit_args_t&>(va) =
+      unit::unit_args_new(first, first->stratum_cell, row(valet_race), {3, 2}, 5, 0x02, table);
+  va.order = 1;
+  auto valet = first->make_valet_unit(va);
+  first->units[static_cast<std::int32_t>(valet->serial)] = valet;
+  first->add_to_act_order(valet);
+  for (const ostrel::stratum::point_t cell : {ostrel::stratum::point_t{7, 7}, ostrel::stratum::point_t{8, 3}}) {
+    unit::enemy_args_t a;
+    static_cast<unit::unit_args_t&>(a) = unit::unit_args_new(first, first->stratum_cell, row(500), cell, 2, 0x0100, table);
+    auto e = system_t::make_enemy_unit(a);
+    first->units[static_cast<std::int32_t>(e->serial)] = e;
+  }
+
+  const logic::player_action_t wait = [](logic::orders_t&, std::shared_ptr<act::action_t>&, logic::FLICK_WEAPON&) {
+    return false;
+  };
+  const auto turns = [&wait](int count) {
+    for (int i = 0; i < count; ++i) {
+      const auto p = running_system()->active_player();
+      ASSERT_TRUE(p);
+      logic::run_turn(*p, wait, false, false);
+    }
+  };
+  // The whole saved game, and where each unit stands with its hit points.
+  const auto snapshot = [] {
+    bytes_t bytes;
+    EXPECT_TRUE(ostrel::data::save_sections(bytes));
+    std::string units;
+    for (const auto& [serial, object] : running_system()->units) {
+      const auto* u = dynamic_cast<const unit::unit_t*>(object.get());
+      if (u)
+        units += std::to_string(serial) + "@" + std::to_string(u->area.x0) + "," + std::to_string(u->area.y0) +
+                 " hp " + std::to_string(u->hp()) + "; ";
+    }
+    return std::make_pair(bytes, units);
+  };
+
+  turns(3);
+  auto& dungeon = ostrel::data::dungeon_section().get_for_update();
+  dungeon.regrowth_turn = 40;
+  dungeon.knowledge_flags = 0x02;
+  ostrel::data::status_section().get_for_update().map_word = 6;
+  bytes_t saved;
+  ASSERT_TRUE(ostrel::data::save_sections(saved));
+  const auto at_save = snapshot();
+  turns(4);
+  const auto unsaved = snapshot();
+  EXPECT_NE(unsaved.second, at_save.second) << "the turns change the floor";
+
+  release();
+  ASSERT_TRUE(ostrel::data::load_sections(saved.data(), saved.size()));
+  ASSERT_TRUE(restore_data());
+  ASSERT_TRUE(running_system());
+  EXPECT_EQ(ostrel::data::dungeon_section().get().regrowth_turn, 40);
+  EXPECT_EQ(ostrel::data::dungeon_section().get().knowledge_flags, 0x02);
+  EXPECT_EQ(ostrel::data::status_section().get().map_word, 6);
+  EXPECT_EQ(snapshot().second, at_save.second);
+  turns(4);
+  const auto loaded = snapshot();
+  EXPECT_EQ(loaded.second, unsaved.second);
+  EXPECT_TRUE(loaded.first == unsaved.first) << "the saved games differ";
 }
 
 TEST_F(BattleSave, ARefusedValetLeavesNoRecordInTheGameData) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "battle/unit/player_unit.h"
 #include "battle/unit/unit_memory.h"
 #include "data/game_sections.h"
@@ -109,6 +111,28 @@ TEST_F(AdvanceConditions, ThePlayerMovesTheWorldOnByOneTurn) {
   p->advance_conditions();
   EXPECT_EQ(world->ex_turn, 2u);
   EXPECT_EQ(world->tw_turn, 1u) << "a turn under the player's state counts twice";
+}
+
+// The dungeon record's per-turn set and its flag are emptied at the
+// player's advance; an empty record is left unmarked.
+TEST_F(AdvanceConditions, ThePlayersAdvanceEmptiesThePerTurnSet) {
+  auto p = make_player();
+  ostrel::data::per_turn_record_slot().install(ostrel::data::make_per_turn_record());
+  auto& section = ostrel::data::dungeon_section();
+  section.encode();
+  p->advance_conditions();
+  EXPECT_EQ(section.bytes_valid, 1u) << "nothing to empty, nothing changed";
+  for (const bool flag : {false, true}) {
+    SCOPED_TRACE(flag);
+    auto& record = section.get_for_update();
+    record.per_turn_ids = flag ? std::set<std::int32_t>{} : std::set<std::int32_t>{0x01000005, 7};
+    record.per_turn_flag = flag;
+    section.encode();
+    p->advance_conditions();
+    EXPECT_TRUE(section.get().per_turn_ids.empty());
+    EXPECT_FALSE(section.get().per_turn_flag);
+    EXPECT_EQ(section.bytes_valid, 0u) << "the section is written again";
+  }
 }
 
 TEST_F(AdvanceConditions, ThePlayersSlowPhaseAlternatesUnderPassive27) {
