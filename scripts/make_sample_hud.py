@@ -242,6 +242,15 @@ def overlays():
 
     sample_png.write_png(os.path.join(OUT, "hole.png"), size, size, hole)
 
+    # The frame drawn around the cells a pointed target stands on
+    # (bmp/battle/waku02b.png): white, opaque along its four edges and fading
+    # to clear a quarter of the way in, so the vertex colours tint its rim.
+    def enclosure(x, y):
+        edge = min(x, y, size - 1 - x, size - 1 - y) / (size / 4)
+        return (255, 255, 255, 255 * max(0.0, 1.0 - edge) ** 2)
+
+    sample_png.write_png(os.path.join(OUT, "waku02b.png"), size, size, enclosure)
+
     width, height = 1280, 720
 
     def alert(x, y):
