@@ -294,9 +294,12 @@ if part drop; then
 # reach the herbs and Enter opens their actions. Four Downs pass the use
 # actions (use, throw, offer, read) to "Put down", and Enter drops the whole
 # stack at the player's feet: the battle log says so. Four Escs close the
-# menus.
+# menus. The floor is kept as it was before the camp opened, and once the
+# actions describe their first row the description box stands on its
+# see-through panel over the floor.
 awk '!/^#/' "$prelude" >"$root/drop.txt"
 cat >>"$root/drop.txt" <<'DROP'
+268 shot floor
 269 down Esc
 271 up Esc
 289 down Enter
@@ -307,6 +310,7 @@ cat >>"$root/drop.txt" <<'DROP'
 311 up Down
 319 down Enter
 321 up Enter
+333 shot described
 334 down Down
 336 up Down
 342 down Down
@@ -329,6 +333,8 @@ DROP
 timeout 240 "$exe" --headless --seed 1 --frames 415 --input "$root/drop.txt"
 grep -q '^input: 52 of 52 events replayed' "$log" || { echo "the drop's keys were not replayed"; cat "$log"; exit 1; }
 grep -q '^battle log: You put Healing herb x3 down.' "$log" || { echo "the herbs were not put down"; cat "$log"; exit 1; }
+"$py" "$(dirname "$0")/balloon_pixels.py" "$root/floor.png" "$root/described.png" ||
+  { echo "the description box has no panel over the dungeon"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the drop reads a file the sample does not ship"; exit 1; }
 fi
 if part detour; then
