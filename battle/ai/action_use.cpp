@@ -140,16 +140,10 @@ std::int32_t choose_and_use_action(orders_t& orders, std::shared_ptr<act::action
   ai_t* ai = ai_memory(unit);
   if (!ai || !unit.system) return 0;
   action_chooser_t chooser(orders, action, unit, target, kind, warp_context, blind, min_count, *unit.system, *ai);
-  const std::int32_t answer = chooser.run();
-  // A choice that used nothing moves the two engines on as a use does. The
-  // draws come from copies of them, so a unit whose draws all failed once
-  // would otherwise fail the same draws in every later turn and, with no
-  // skill taken without a draw, never strike again where it stands.
-  if (answer == 0) {
-    ai->action_rng.step();
-    ai->spare_rng.step();
-  }
-  return answer;
+  // The two engines move on only after a use (run does it then): a choice
+  // that used nothing draws from the same states until the unit's own step
+  // of its next turn moves them on.
+  return chooser.run();
 }
 
 }  // namespace ostrel::battle::logic

@@ -589,7 +589,7 @@ void valet_turn_end(system_t&, unit::unit_t& valet, orders_t& orders, unit::unit
                     bool full) {
   turn_damage_t summary;
   if (full) {
-    if (!floor_event_running() && valet.ai) valet.ai->followers.clear();
+    npc_turn_step(valet);
     update_concealment(valet, orders, acting);
     apply_advance_result(valet, orders, acting, false);
   }
@@ -605,6 +605,7 @@ void enemy_turn_end(system_t& world, unit::unit_t& enemy, orders_t& orders, unit
   auto on = std::make_shared<act::on_enemy_t>();
   if (acting) target_order(*on, acting, *acting);
   orders.push_back(std::move(on));
+  npc_turn_step(enemy);
   if (!floor_event_running()) {
     if (enemy.ai) enemy.ai->followers.clear();
     if (enemy.has_passive(84)) enemy_wake_check(enemy, orders, acting);
@@ -642,16 +643,20 @@ void push_death_check_enemy(system_t& world, unit::unit_t& enemy, orders_t& orde
 
 // ---- the round's refresh ----
 
-void unit_turn_step(unit::unit_t& unit) {
-  log_t& memory = unit.get_log();
-  memory.stepped = true;
-  memory.rest_phase = memory.rest_phase != 0 ? 0 : unit.passive_28_state();
+void npc_turn_step(unit::unit_t& unit) {
+  unit.get_log().stepped = true;
   if (!unit.ai) return;
   ai_t& ai = *unit.ai;
   if (ai.countdown > 0) --ai.countdown;
   ai.action_rng.step();
   ai.spare_rng.step();
   if (is_valet(unit)) ai.followers.clear();
+}
+
+void unit_turn_step(unit::unit_t& unit) {
+  log_t& memory = unit.get_log();
+  memory.rest_phase = memory.rest_phase != 0 ? 0 : unit.passive_28_state();
+  npc_turn_step(unit);
 }
 
 void round_refresh(system_t& world) {

@@ -126,9 +126,16 @@ void push_death_check_enemy(system_t& world, unit::unit_t& enemy, orders_t& orde
 // ---- the round's refresh ----
 
 // A unit's own step of the turn: its memory notes the step, its passive-28
-// rest alternates, and for an AI-driven unit the countdown falls, two of its
-// engines move on and a companion forgets the units that followed it.
+// rest alternates, and for an AI-driven unit the countdown falls, the two
+// engines of its action choice move on and a companion forgets the units
+// that followed it.
 void unit_turn_step(unit::unit_t& unit);
+// The same step without the rest's alternation, which the advance of the
+// unit's conditions makes: what a companion's or an enemy's upkeep runs
+// once for each of its turns. The action choice moves those engines only
+// after a use, so without this step a unit whose draws failed once would
+// fail the same draws every turn.
+void npc_turn_step(unit::unit_t& unit);
 // The refresh between two rounds: the per-turn state of every unit's memory
 // is cleared, the player takes its step (or ends its rest), and both sides'
 // turn ends are armed for their next phase, so that every companion and

@@ -10,6 +10,7 @@
 #include "battle/act/action.h"
 #include "battle/ai/warpable.h"
 #include "battle/ai/weighted_choice.h"
+#include "battle/logic/turn_upkeep.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/unit_memory.h"
 #include "data/game_document.h"
@@ -404,11 +405,11 @@ TEST_F(ActionChoice, AValetsFriendlyFilterLeavesThePlayerOut) {
   }
 }
 
-// A choice that uses nothing still moves the memory's engines on: an enemy
-// beside the player whose only skill failed its usage draw draws afresh on
-// the next turns and strikes, where the same failed draw would otherwise
-// come back every turn.
-TEST_F(ActionChoice, AFailedUsageDrawIsNotRepeatedEveryTurn) {
+// A choice that uses nothing leaves the memory's engines as they were, so
+// the same states fail the same draws again; the unit's own step of each
+// turn moves them on, and an enemy beside the player whose only skill failed
+// its usage draw draws afresh and strikes in a later turn.
+TEST_F(ActionChoice, AFailedUsageDrawIsDrawnAfreshAfterTheUnitsTurnStep) {
   floor("#####\n"
         "#1p1#\n"
         "#1e1#\n"
@@ -426,13 +427,14 @@ TEST_F(ActionChoice, AFailedUsageDrawIsNotRepeatedEveryTurn) {
     orders.clear();
     if (choose(*e, p.get()) == 0) break;
   }
-  const engine64_t act_after = e->get_ai().action_rng;
-  engine64_t act_expected;
-  act_expected.set_state(seed);
-  act_expected.step();
-  EXPECT_EQ(act_after.state(), act_expected.state()) << "one step after a choice without a use";
+  EXPECT_EQ(e->get_ai().action_rng.state(), seed) << "no step after a choice without a use";
+  EXPECT_EQ(e->get_ai().spare_rng.state(), seed);
+  EXPECT_EQ(choose(*e, p.get()), 0) << "the same states fail the same draw";
   int turns = 0;
-  while (turns < 30 && choose(*e, p.get()) == 0) ++turns;
+  for (; turns < 30; ++turns) {
+    ostrel::battle::logic::npc_turn_step(*e);
+    if (choose(*e, p.get()) != 0) break;
+  }
   EXPECT_LT(turns, 30) << "the enemy struck in a later turn";
   EXPECT_EQ(journal(), "use(user=\"e\",facing=0,subjects=[subject(unit=\"p\",hit_state=2,hp=-1)]);");
 }

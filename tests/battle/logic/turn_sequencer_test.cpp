@@ -182,6 +182,32 @@ TEST_F(TurnSequencer, ThePhaseTableWalksValetsReArmsTheExtraActionThenEnemies) {
   EXPECT_EQ(world->en_turn, en_turn + 1);
 }
 
+// An enemy beside the player whose usage draws all failed used nothing and
+// left the engines of its choice as they were, so a turn with no refresh
+// before it fails the same draws again; the refresh between rounds arms its
+// upkeep, which moves them on, and it strikes in a later round.
+TEST_F(TurnSequencer, AnEnemyWhoseDrawsFailedStrikesInALaterRound) {
+  auto e = foe('a');
+  name('E', *e);
+  std::uint64_t seed = 1;
+  for (;; ++seed) {
+    ASSERT_LT(seed, 256u) << "no start whose draws all fail";
+    e->get_ai().action_rng.set_state(seed);
+    e->get_ai().spare_rng.set_state(seed);
+    if (trace(run_turn(*player, no_action(), false, false)).empty()) break;
+  }
+  EXPECT_EQ(e->get_ai().action_rng.state(), seed) << "a choice that used nothing takes no step";
+  EXPECT_EQ(e->get_ai().spare_rng.state(), seed);
+  EXPECT_TRUE(trace(run_turn(*player, no_action(), false, false)).empty()) << "the same draws fail again";
+  int rounds = 0;
+  for (std::vector<std::string> shown; rounds < 30; ++rounds) {
+    round_refresh(*world);
+    shown = trace(run_turn(*player, no_action(), false, false));
+    if (std::find(shown.begin(), shown.end(), "use(E)") != shown.end()) break;
+  }
+  EXPECT_LT(rounds, 30) << "the enemy struck in a later round";
+}
+
 TEST_F(TurnSequencer, TheTurnReachesTheAiOnlyThroughTheWorldsRules) {
   auto w = valet('b', 1);
   auto e = foe('c');

@@ -18,6 +18,7 @@
 #include "battle/unit/unit_memory.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"
+#include "data/xorshift.h"
 #include "tests/battle/support/rule_fixture.h"
 #include "tests/support/facade_double.h"
 #include "tests/support/golden.h"
@@ -267,6 +268,51 @@ TEST_F(TurnUpkeep, CompanionAndEnemyTurnEnds) {
   ASSERT_FALSE(orders.empty());
   EXPECT_NE(dynamic_cast<act::on_enemy_t*>(orders.front().get()), nullptr);
   EXPECT_EQ(orders_of_kind<act::dead_anime_t>(orders), 1u);
+}
+
+// A companion's full upkeep and an enemy's are their step of the turn: the
+// two engines of the action choice move on one step each, the countdown
+// falls to 0 and the step is noted, while a resting unit's rest (passive 28)
+// alternates once per upkeep. A companion's upkeep with only its HP changes
+// takes no step.
+TEST_F(TurnUpkeep, TheCompanionsAndEnemiesUpkeepIsTheirStep) {
+  struct case_t {
+    const char* name;
+    std::uint32_t type;
+    bool full;
+    int steps;
+    std::vector<std::int32_t> rests;
+  };
+  const case_t cases[] = {
+      {"companion", rule_test::valet, true, 3, {1, 0, 1}},
+      {"companion, HP changes only", rule_test::valet, false, 0, {0, 0, 0}},
+      {"enemy", rule_test::enemy, true, 3, {1, 0, 1}},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto u = std::make_shared<battle_test::test_npc_t>(world_unit_args(&unit_row(0x100 + 'b'), cell_of('b'), c.type));
+    world->units[static_cast<std::int32_t>(u->serial)] = u;
+    passive(*u, 28, 1);
+    logic::ai_t& ai = u->get_ai();
+    ai.countdown = 2;
+    ostrel::Xorshift::xorshift_t<64> act = ai.action_rng, spare = ai.spare_rng;
+    std::vector<std::int32_t> rests;
+    for (int turn = 0; turn < 3; ++turn) {
+      if (c.type == rule_test::valet)
+        logic::valet_turn_end(*world, *u, orders, nullptr, 1, c.full);
+      else
+        logic::enemy_turn_end(*world, *u, orders, nullptr, 1);
+      rests.push_back(ai.rest_phase);
+    }
+    act.discard(static_cast<std::uint64_t>(c.steps));
+    spare.discard(static_cast<std::uint64_t>(c.steps));
+    EXPECT_EQ(ai.action_rng.state(), act.state());
+    EXPECT_EQ(ai.spare_rng.state(), spare.state());
+    EXPECT_EQ(ai.countdown, c.steps > 0 ? 0 : 2);
+    EXPECT_EQ(ai.stepped, c.steps > 0);
+    EXPECT_EQ(rests, c.rests);
+    world->units.erase(static_cast<std::int32_t>(u->serial));
+  }
 }
 
 }  // namespace

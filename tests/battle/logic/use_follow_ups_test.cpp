@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,15 +41,21 @@ class UseFollowUps : public rule_test::RuleTest {
     if (lying) world->cell_index.add(made);
     return made;
   }
-  // The serials the footers name and the cells the radar touches, in order.
-  static std::string shown(const act::action_t& order) {
-    std::string out;
+  // For each object shown, the serial its footer names and the cells the
+  // radar touches after it. The objects come in the order of their identity,
+  // which no test can fix, so the list is sorted.
+  static std::vector<std::string> shown(const act::action_t& order) {
+    std::vector<std::string> out;
     for (const auto& so : order.suborders) {
       if (const auto* f = dynamic_cast<const act::footer_so*>(so.get()))
-        out += "footer " + std::to_string(f->serial & 0xFF) + ";";
+        out.push_back("footer " + std::to_string(f->serial & 0xFF) + ";");
       if (const auto* t = dynamic_cast<const act::touch_ladar_so*>(so.get()))
-        for (const auto c : t->cells) out += "radar " + std::to_string(c) + ";";
+        for (const auto c : t->cells) {
+          if (out.empty()) out.emplace_back();
+          out.back() += "radar " + std::to_string(c) + ";";
+        }
     }
+    std::sort(out.begin(), out.end());
     return out;
   }
   std::shared_ptr<battle_test::test_unit_t> user;
@@ -91,7 +98,10 @@ TEST_F(UseFollowUps, TheRadarLookRevealsTheAreaAndAFarStrikesLine) {
     };
     const std::string area_shown = shows(*in_area, area_no);
     const std::string line_shown = shows(*on_line, line_no);
-    EXPECT_EQ(shown(order), far ? line_shown + area_shown : area_shown);
+    std::vector<std::string> expected{area_shown};
+    if (far) expected.push_back(line_shown);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shown(order), expected);
   }
 }
 

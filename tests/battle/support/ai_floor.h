@@ -18,6 +18,7 @@
 #include "battle/btSystem.h"
 #include "battle/logic/range_table.h"
 #include "battle/logic/turn_sequencer.h"
+#include "battle/logic/turn_upkeep.h"
 #include "battle/stratum/grid.h"
 #include "battle/stratum/implement.h"
 #include "battle/stratum/rogue_map.h"
@@ -173,12 +174,16 @@ inline party_t make_party(std::uint32_t seed, std::int32_t enemy_count) {
   return p;
 }
 
-// One turn in which the player waits; the turn's orders.
+// One round in which the player waits: the turn, then the refresh between
+// rounds that the game makes once the turn has been played out; the turn's
+// orders.
 inline ostrel::battle::logic::orders_t wait_turn(party_t& p) {
   const ostrel::battle::logic::player_action_t wait = [](ostrel::battle::logic::orders_t&,
                                                          std::shared_ptr<ostrel::battle::act::action_t>&,
                                                          ostrel::battle::logic::FLICK_WEAPON&) { return false; };
-  return ostrel::battle::logic::run_turn(*p.player, wait, false, false);
+  ostrel::battle::logic::orders_t orders = ostrel::battle::logic::run_turn(*p.player, wait, false, false);
+  ostrel::battle::logic::round_refresh(*p.world);
+  return orders;
 }
 
 }  // namespace ai_floor
