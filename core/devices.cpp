@@ -1,7 +1,11 @@
 #include "core/devices.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "base/main_window.h"
 #include "core/frame_input.h"
+#include "core/input_info.h"
 #include "host/win/win.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/input/di_application.h"
@@ -54,7 +58,17 @@ bool ctrl_or_pad_held() {
   return input.key_down(29) || input.key_down(157) || input.chosen_pad_down(1);
 }
 
-bool fast_forward_held() { return ctrl_or_pad_held(); }
+bool fast_forward_held() {
+  const std::vector<input_info::binding_entry_t>& actions = input_info::action_bindings();
+  if (actions.empty()) return ctrl_or_pad_held();
+  const input_info::frame_input_t& input = input_info::frame_input();
+  const int key = actions.back().codes[0];
+  const int twin = input_info::paired_key(key);
+  if (key != 0 && (input.key_down(key) || (twin != 0 && input.key_down(twin)))) return true;
+  // The pad byte is read as signed: 1 to 128 name buttons 0 to 127.
+  const int button = static_cast<std::int8_t>(actions.back().codes[1]);
+  return button >= 1 && input.chosen_pad_down(button - 1);
+}
 
 viewport_t viewport() {
   if (!device()) return {};

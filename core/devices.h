@@ -38,8 +38,9 @@ bool poll_input(int mode);
 void poll_mouse_buttons();
 // Left or right Ctrl, or pad button index 1 of a pad the pad test accepts.
 bool ctrl_or_pad_held();
-// The fast-forward binding on top of the binding stack; with no key
-// configuration bound (there is none yet) the default: ctrl_or_pad_held.
+// The fast-forward binding on top of the action binding stack held: its key
+// or that key's left/right twin, or its pad button of a chosen pad; with an
+// empty stack the default, ctrl_or_pad_held.
 bool fast_forward_held();
 
 // ---- Device ----

@@ -67,6 +67,11 @@ std::vector<binding_entry_t>& diagonal_bindings() {
   return stack;
 }
 
+std::vector<binding_entry_t>& action_bindings() {
+  static std::vector<binding_entry_t> stack;
+  return stack;
+}
+
 bool& wheel_enabled() {
   static bool on = true;
   return on;

@@ -44,6 +44,10 @@ struct binding_entry_t {
 std::vector<binding_entry_t>& arrow_bindings();
 // The diagonals in the order up-left, up-right, down-right, down-left.
 std::vector<binding_entry_t>& diagonal_bindings();
+// The actions: the fast-forward key of the key configuration, its keyboard
+// code first and its pad button plus 1 second; the top record replaces the
+// default (Ctrl or the pad's second button).
+std::vector<binding_entry_t>& action_bindings();
 // Whether the mouse wheel moves the game (the wheel setting); on by default.
 bool& wheel_enabled();
 

@@ -1,8 +1,9 @@
 // The game data's bookkeeping steps that valet units run as they join the
-// party on a floor and gain experience. Nothing keeps that bookkeeping yet:
-// this class is its neutral form (every step does nothing), reached through
-// valet_bookkeeping(); the game data derives it when the steps exist, and
-// tests install a recording double.
+// party on a floor and gain experience. The valet record's rules (levels,
+// experience, best experience, build-up) give these two steps no work, so
+// this neutral form (every step does nothing), reached through
+// valet_bookkeeping(), is what runs; tests install a recording double to see
+// where the units call them.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include "base/installed.h"
 #include "base/registry_store.h"
 #include "core/core.h"
+#include "core/devices.h"
 #include "interface/actor.h"
 #include "interface/actor_table.h"
 #include "interface/battle_screen.h"
@@ -198,7 +199,8 @@ std::shared_ptr<footer_t::input_t> footer_t::input_t::of(core::core_t* core) {
 }
 
 void footer_t::input_t::input(inputter::state_t&) {
-  if (RegReadMainDword("BtlTextVisible", 1) != 0) {
+  // The battle option, or the fast-forward key held, shows every detail.
+  if (RegReadMainDword("BtlTextVisible", 1) != 0 || core::fast_forward_held()) {
     details = true;
     return;
   }

@@ -129,7 +129,8 @@ class footer_t::hp_t final : public footer_t::drawer_t, public advancer::node_t 
   std::shared_ptr<widget::image_gauge_t> gauge;
 };
 
-// One per scene: whether details are shown this frame.
+// One per scene: whether details are shown this frame (the option
+// "BtlTextVisible", the fast-forward key held or a live detail request).
 class footer_t::input_t final : public inputter::node_t {
  public:
   explicit input_t(core::core_t* core) : inputter::node_t(0), core(core) {}

@@ -77,7 +77,9 @@ class implement_t {
   // Visits every registered actor in ascending unit order (none until the
   // registry overrides it).
   virtual void for_each_actor(const std::function<void(actor_t&)>& visit);
-  // Told about every new actor (it hands role actors to the cockpit's light).
+  // Told about every new actor. The cockpit's light (the darkness overlay,
+  // which the model figures ask through cockpit_t::dark_state) takes nothing
+  // from an actor, so no facade does anything here.
   virtual void actor_watch(const std::shared_ptr<actor_t>& actor);
   // Never null: a neutral cockpit until one is installed.
   cockpit_t& cockpit() { return *cockpit_; }
@@ -143,6 +145,9 @@ class implement_t {
   virtual handle_t push_weak(std::shared_ptr<void> object);
   // Runs the function when the driver reaches it (the run's own start-up).
   virtual handle_t wait_drive(function_t function);
+  // The opening of a run, the look effect, the raise effect, the reveal
+  // refresh, the new player's actor and the guide's removal are moments that
+  // every facade only traces: nothing is defined for them to show.
   virtual handle_t opening();
 
   // ---- log, caption, cockpit --------------------------------------------------
@@ -208,7 +213,8 @@ class implement_t {
   virtual handle_t hand_token(std::weak_ptr<std::int32_t> token);
   // A light that fades in, stays while the owner lives, then fades out.
   virtual handle_t light(std::shared_ptr<void> owner, const D3DLIGHT9& light, double fade_in, double fade_out);
-  // The look effect lives while `holder` holds what it stores there.
+  // The look effect lives while `holder` holds what it stores there (a
+  // traced moment, see opening).
   virtual handle_t look_effect(std::shared_ptr<std::shared_ptr<void>> holder, const look_record_t& look);
   virtual handle_t end_look_effect(std::shared_ptr<std::shared_ptr<void>> holder);
   virtual handle_t se(std::string name, double volume = 1.0);
@@ -432,7 +438,8 @@ class implement_t {
   // values and their maxima, and the floor number.
   virtual void make_status_drawers(std::int32_t unit_id, std::int32_t level, const status_values_t& current,
                                    const status_values_t& maximum, std::uint32_t floor);
-  // The program-wide HUD suppression: the party gauges are left alone.
+  // The program-wide HUD suppression: the party gauges are left alone while
+  // it is set. Nothing in the program sets it, so every facade answers false.
   virtual bool hud_suppressed();
   // The battle camera's standard view (NaN angles and distance until a
   // camera exists).
@@ -446,8 +453,9 @@ class implement_t {
   // ostrel::Interface::effect_timing of interface/effect_tables.h).
   virtual effect_timing_t effect_timing(std::int32_t effect_id, const rect_t& source, float to_x, float to_y);
   // ---- floor drawings and the cursor ----------------------------------------------
-  // Hands a floor drawing (the grid lines of an overlay) to the screen's
-  // draw pass; the screen keeps it while the caller holds it.
+  // Hands a floor drawing (the grid lines of an overlay) to the screen. The
+  // drawing joined the battle core's draw container when the floor made it
+  // and is drawn while the caller holds it, so the screen only notes it.
   virtual void register_drawing(const std::shared_ptr<draw::node_t>& drawing);
   // Asks for the cursor shape of the kind (2 the plain pointer, 3 the target
   // pointer) while the caller keeps the answer; null: the shape stays.

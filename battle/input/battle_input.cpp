@@ -208,6 +208,10 @@ void step_bindings(system_t& world, input_fields_t& node, const inputter::state_
     return;
   }
   const kc::keycfg_t& cfg = kc::keycfg_t::instance();
+  if (node.binding_ids[0] == 0) {
+    rearm_all();
+    push_stack(input_info::action_bindings(), node.binding_ids[0], cfg.first.code);
+  }
   if (node.binding_ids[1] == 0) {
     rearm_all();
     push_stack(input_info::arrow_bindings(), node.binding_ids[1], cfg.direction_word(0));
@@ -492,7 +496,7 @@ std::int32_t wheel_accumulator(const input_info::input_inf_t& cursor) {
 }
 
 void release_bindings(input_fields_t& node) {
-  node.binding_ids[0] = 0;
+  drop_from_stack(input_info::action_bindings(), node.binding_ids[0]);
   drop_from_stack(input_info::arrow_bindings(), node.binding_ids[1]);
   drop_from_stack(input_info::diagonal_bindings(), node.binding_ids[2]);
 }

@@ -193,7 +193,7 @@ std::pair<std::int32_t, bool> pass_limit_here(const unit::unit_t& u);
 // Clears the program-wide arming time of the primary direction input.
 void reset_direction_arming();
 
-// Takes the node's entries off the program-wide direction binding stacks.
+// Takes the node's entries off the program-wide binding stacks.
 void release_bindings(input_fields_t& node);
 // The cursor record's wheel accumulator, as the wheel base keeps it.
 std::int32_t wheel_accumulator(const input_info::input_inf_t& cursor);

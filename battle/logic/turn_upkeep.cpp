@@ -297,6 +297,9 @@ void apply_turn_passives(unit::unit_t& unit, turn_damage_t& summary, orders_t& o
     for (auto& [key, value] : heal) value *= summary.base;
     for (auto& [key, value] : damage) value *= summary.base;
   }
+  // A holder's damage to the unit it holds and the floor's damage under the
+  // unit add nothing: no record keeps a hold's damage entries nor a floor
+  // object's per-turn damage (docs/seams.md).
   if (const auto found = damage.find(poison); found != damage.end()) {
     if (unit.has_passive(124)) {
       heal[poison] -= found->second;

@@ -12,6 +12,7 @@
 #include "base/main_window.h"
 #include "core/devices.h"
 #include "core/frame_input.h"
+#include "core/input_info.h"
 #include "core/top_level.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/input/di_application.h"
@@ -43,6 +44,42 @@ TEST(CoreDevices, FastForwardFollowsCtrlOrTheSecondPadButton) {
   EXPECT_FALSE(ostrel::core::fast_forward_held());
   input.settings.has_pad = true;
   EXPECT_TRUE(ostrel::core::fast_forward_held());
+}
+
+// A binding on the action stack replaces the default: its key or the key's
+// twin, or its pad button (stored plus 1) on a chosen pad.
+TEST(CoreDevices, FastForwardFollowsTheBindingOnTopOfTheActionStack) {
+  struct case_t {
+    std::int32_t key, pad;  // the binding: keyboard code, pad button plus 1
+    int held_key, held_button;
+    bool chosen_pad, held;
+  };
+  const case_t cases[] = {
+      {0x2A, 0, 0x2A, -1, false, true},   // its key
+      {0x2A, 0, 0x36, -1, false, true},   // the key's right-hand twin
+      {0x2A, 0, 0x1D, -1, false, false},  // Ctrl no longer counts
+      {0x2A, 4, -1, 3, true, true},       // its pad button
+      {0x2A, 4, -1, 3, false, false},     // ... only on a chosen pad
+      {0x2A, 4, -1, 1, true, false},      // the default button no longer counts
+      {0x2A, 0x90, -1, 0x0F, true, false},  // a pad byte above 128 names no button
+      {0, 0, 0, -1, false, false},        // no key: key code 0 is never held
+  };
+  ostrel::input_info::frame_input_t& input = ostrel::input_info::frame_input();
+  auto& actions = ostrel::input_info::action_bindings();
+  actions.push_back({1, {0x1D, 2, 0, 0}});
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.key << " " << c.pad << " " << c.held_key << " " << c.held_button);
+    actions.push_back({2, {c.key, c.pad, 0, 0}});
+    input.now = {};
+    if (c.held_key >= 0) input.now.keys[static_cast<std::size_t>(c.held_key)] = true;
+    if (c.held_button >= 0) input.now.pad[static_cast<std::size_t>(c.held_button)] = true;
+    input.settings.has_pad = c.chosen_pad;
+    EXPECT_EQ(ostrel::core::fast_forward_held(), c.held);
+    actions.pop_back();
+  }
+  actions.clear();
+  input.now = {};
+  input.settings.has_pad = false;
 }
 
 TEST(CoreDevices, WithoutDevicesACoreRunsHeadless) {

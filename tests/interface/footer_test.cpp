@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/registry_store.h"
+#include "core/frame_input.h"
 #include "interface/footer.h"
 #include "tests/interface/actor_ops_fixture.h"
 #include "ui/widget/font_text.h"
@@ -102,6 +103,19 @@ TEST_F(Footers, TheDetailSwitchHidesTheNumberOfKindSevenAndAllOfKindOne) {
   details(false);
   one->footer->refresh_parts();
   EXPECT_TRUE(one->footer->gauge_part()->has_widgets()) << "a detail request shows details";
+}
+
+TEST_F(Footers, HoldingTheFastForwardKeyShowsTheDetails) {
+  auto one = add_kind(1, 1);
+  run(screen->footer_hp(1, 0, 10.0, 5.0));
+  ostrel::input_info::frame_input_t& input = ostrel::input_info::frame_input();
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held);
+    input.now.keys[0x1D] = held;  // left Ctrl, the default key
+    details(false);
+    one->footer->refresh_parts();
+    EXPECT_EQ(one->footer->gauge_part()->has_widgets(), held);
+  }
 }
 
 TEST_F(Footers, AFloorObjectShowsItsDescription) {

@@ -16,6 +16,7 @@
 #include "battle/world/lifecycle.h"
 #include "battle/unit/player_unit.h"
 #include "camp/camp_service.h"
+#include "core/devices.h"
 #include "core/input_layer.h"
 #include "core/input_state.h"
 #include "core/nodes.h"
@@ -799,6 +800,30 @@ TEST_F(BattleInput, TheDirectionBindingsJoinTheStacksWhileOnTopAndLeaveOtherwise
   frame({});
   EXPECT_TRUE(ostrel::input_info::arrow_bindings().empty());
   EXPECT_EQ(in().binding_ids[1], 0);
+}
+
+// The key configuration's fast-forward key replaces Ctrl while the battle is
+// on top, and a key rebound in a menu counts once the battle is back on top.
+TEST_F(BattleInput, TheFastForwardKeyIsTheKeyConfigurationsWhileTheBattleIsOnTop) {
+  constexpr int kCtrl = 0x1D;
+  constexpr int kF = 0x21;
+  frame({});
+  ASSERT_EQ(ostrel::input_info::action_bindings().size(), 1u);
+  EXPECT_EQ(ostrel::input_info::action_bindings().back().codes, (std::array<std::int32_t, 4>{kCtrl, 2, 0, 0}));  // pad button 1, stored plus 1
+  state.on_top = false;  // a menu over the battle
+  frame({});
+  EXPECT_TRUE(ostrel::input_info::action_bindings().empty());
+  ASSERT_TRUE(kc::keycfg_t::instance().set_keyboard_key(1, kF));
+  state.on_top = true;
+  frame({});
+  poll({kF});
+  EXPECT_TRUE(ostrel::core::fast_forward_held());
+  poll({kCtrl});
+  EXPECT_FALSE(ostrel::core::fast_forward_held());
+  state.on_top = false;
+  frame({kCtrl});
+  EXPECT_TRUE(ostrel::core::fast_forward_held()) << "off top, the default again";
+  poll({});
 }
 
 }  // namespace
