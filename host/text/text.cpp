@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstddef>
@@ -188,7 +189,10 @@ std::size_t char_length(std::string_view text, std::size_t pos) {
 }
 
 std::size_t cut_at_boundary(std::string_view text, std::size_t max_bytes) {
+  // A byte below 0x80 is a whole character: a run of them needs no lookup.
+  const std::size_t plain_end = std::min(text.size(), max_bytes);
   std::size_t pos = 0;
+  while (pos < plain_end && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
   while (pos < text.size()) {
     std::size_t n = char_length(text, pos);
     if (pos + n > max_bytes) break;
