@@ -102,6 +102,17 @@ bool convert_ascii(encoding_t from, encoding_t to, const void* in_data, std::siz
     std::memcpy(&c, in + i * 4, 4);
     return c;
   };
+  if (!wide_in && to == enc_utf32) {
+    // The common case (a narrow path made wide) in loops of its own, each
+    // simple enough for the compiler to do many bytes at once.
+    if (!std::all_of(in, in + count, [](unsigned char c) { return c < 0x80; })) return false;
+    out.resize(count * 4);
+    for (std::size_t i = 0; i < count; ++i) {
+      const char32_t c = in[i];
+      std::memcpy(&out[i * 4], &c, 4);
+    }
+    return true;
+  }
   for (std::size_t i = 0; i < count; ++i)
     if (unit(i) >= 0x80) return false;
   if (to == enc_utf32) {
