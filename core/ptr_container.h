@@ -76,15 +76,20 @@ class container_t {
     if constexpr (sorted) {
       if (sort_stamp_ == Derived::insertion_counter() || depth_of_passes_ != 0) return;
       sort_stamp_ = Derived::insertion_counter();
+      // Live before expired; live nodes by the derived order; stable. A live
+      // entry's node is read through its raw pointer, so a comparison takes
+      // no reference. The list was in order up to the entries pushed since
+      // the last sort: only those are sorted, then merged in.
+      const auto before = [](const entry_t& a, const entry_t& b) {
+        if (ref_traits<Ref>::expired(b.ref)) return !ref_traits<Ref>::expired(a.ref);
+        return !ref_traits<Ref>::expired(a.ref) && Derived::less(*a.raw, *b.raw);
+      };
+      const auto begin = entries_.begin() + static_cast<std::ptrdiff_t>(first_);
+      const auto in_order = std::is_sorted_until(begin, entries_.end(), before);
+      if (in_order == entries_.end()) return;
       depth_of_passes_ = 1;
-      // Live before expired; live nodes by the derived order; stable.
-      std::stable_sort(entries_.begin() + static_cast<std::ptrdiff_t>(first_), entries_.end(),
-                       [](const entry_t& a, const entry_t& b) {
-                         auto lb = ref_traits<Ref>::lock(b.ref);
-                         if (!lb) return !ref_traits<Ref>::expired(a.ref);
-                         auto la = ref_traits<Ref>::lock(a.ref);
-                         return la && Derived::less(*la, *lb);
-                       });
+      std::stable_sort(in_order, entries_.end(), before);
+      std::inplace_merge(begin, in_order, entries_.end(), before);
       depth_of_passes_ = 0;
     }
   }

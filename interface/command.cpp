@@ -162,11 +162,11 @@ void sustained_actor_command_t::stop() {
   actor_.reset();
 }
 
-void sustained_command_t::stop() {
-  if (implement_t* facade = implementation()) {
-    if (advancer::container_t* advancers = facade->command_advancers()) advancers->remove(this);
-  }
-}
+// The command's entry stays in the advance pass: finding it there walks the
+// whole list, which cost more than the rest of a step once hundreds of
+// commands run. Its advance does nothing once it has finished, and the pass
+// drops the entry as soon as the command has died.
+void sustained_command_t::stop() {}
 
 void sustained_command_t::advance(inputter::state_t& state) {
   if (finished() || owner().gone("sustained_command_t::advance")) return;

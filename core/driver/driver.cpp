@@ -1,7 +1,10 @@
 #include "core/driver/driver.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <typeinfo>
+#include <unordered_map>
 #include <utility>
 
 namespace ostrel::driver {
@@ -100,6 +103,20 @@ struct leaf_walk_t {
 };
 
 namespace {
+
+// The driven part of a node, found once per node class: a failing cast
+// through a command's deep class tree cost more than the rest of its start.
+// Within one class the offset to that part never changes.
+has_on_drive_t* driven_part(node_t& node) {
+  constexpr std::ptrdiff_t kNotDriven = PTRDIFF_MIN;
+  thread_local std::unordered_map<const std::type_info*, std::ptrdiff_t> classes;
+  auto* base = reinterpret_cast<char*>(&node);
+  const auto [found, added] = classes.try_emplace(&typeid(node), kNotDriven);
+  if (added) {
+    if (auto* driven = dynamic_cast<has_on_drive_t*>(&node)) found->second = reinterpret_cast<char*>(driven) - base;
+  }
+  return found->second == kNotDriven ? nullptr : reinterpret_cast<has_on_drive_t*>(base + found->second);
+}
 
 void walk_driver(detail::container_t& driver, leaf_walk_t& walk) {
   driver.running.for_each([&walk](ostrel::driver::node_t& root) { walk.visit(root, false); });
@@ -217,7 +234,7 @@ void run_cascade(cascade_t& state) {
       frame.started_pending = false;
       // The frame's list keeps its nodes alive until the frame is popped.
       if (frame.notify) {
-        if (auto* driven = dynamic_cast<has_on_drive_t*>(frame.nodes[frame.next - 1].get())) driven->on_drive();
+        if (has_on_drive_t* driven = driven_part(*frame.nodes[frame.next - 1])) driven->on_drive();
       }
       continue;
     }
@@ -271,9 +288,9 @@ void node_t::start(detail::container_t& driver) {
   std::shared_ptr<detail::container_t> owner = driver.shared_from_this();
   driver_ = owner;
   std::shared_ptr<node_t> self = shared_from_this();
-  if (auto driven = std::dynamic_pointer_cast<has_on_drive_t>(self)) {
-    driven_ = driven.get();
-    driver.drive_list.push(driven);
+  if (has_on_drive_t* driven = driven_part(*this)) {
+    driven_ = driven;
+    driver.drive_list.push(std::shared_ptr<has_on_drive_t>(self, driven));
     drive_key_ = driver.drive_list.last_key();
   }
   driver.running.prune_front();

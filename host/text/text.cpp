@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstddef>
@@ -101,6 +102,17 @@ bool convert_ascii(encoding_t from, encoding_t to, const void* in_data, std::siz
     std::memcpy(&c, in + i * 4, 4);
     return c;
   };
+  if (!wide_in && to == enc_utf32) {
+    // The common case (a narrow path made wide) in loops of its own, each
+    // simple enough for the compiler to do many bytes at once.
+    if (!std::all_of(in, in + count, [](unsigned char c) { return c < 0x80; })) return false;
+    out.resize(count * 4);
+    for (std::size_t i = 0; i < count; ++i) {
+      const char32_t c = in[i];
+      std::memcpy(&out[i * 4], &c, 4);
+    }
+    return true;
+  }
   for (std::size_t i = 0; i < count; ++i)
     if (unit(i) >= 0x80) return false;
   if (to == enc_utf32) {
@@ -188,7 +200,10 @@ std::size_t char_length(std::string_view text, std::size_t pos) {
 }
 
 std::size_t cut_at_boundary(std::string_view text, std::size_t max_bytes) {
+  // A byte below 0x80 is a whole character: a run of them needs no lookup.
+  const std::size_t plain_end = std::min(text.size(), max_bytes);
   std::size_t pos = 0;
+  while (pos < plain_end && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
   while (pos < text.size()) {
     std::size_t n = char_length(text, pos);
     if (pos + n > max_bytes) break;

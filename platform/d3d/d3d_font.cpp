@@ -1019,6 +1019,17 @@ const char* D3DFont::SkipNumber(const char* p) {
 }
 
 char* D3DFont::CopyText(char* dest, const char* begin, const char* end, DWORD flags) {
+  // Text without a byte that can start markup, an escape or a skipped NUL
+  // is copied as it is; the reader below would hand it back glyph by glyph.
+  const bool plain = std::none_of(begin, end, [](char c) {
+    return c == 0 || c == '\\' || c == '[' || c == '{' || c == '<';
+  });
+  if (plain) {
+    const std::size_t n = static_cast<std::size_t>(end - begin);
+    std::memmove(dest, begin, n);
+    dest[n] = 0;
+    return dest;
+  }
   FontMarkupReader reader(begin, end, FontMarkupMode::Copy, (flags & kTransformMarkup) != 0);
   char* out = dest;
   for (FontToken token; reader.Next(token);) {

@@ -108,9 +108,11 @@ const PathTableEntryT<C>* FindRow(const PathTableEntryT<C>* table, int id) {
 // trail bytes of a double-byte character once lead bytes are skipped.
 bool HasExtension(const std::string& path) {
   bool dot = false;
-  for (std::size_t i = 0; i < path.size(); i += host::text::char_length(path, i)) {
+  for (std::size_t i = 0; i < path.size();) {
+    const auto byte = static_cast<unsigned char>(path[i]);
     if (path[i] == '\\' || path[i] == '/') dot = false;
     else if (path[i] == '.') dot = true;
+    i += byte < 0x80 ? 1 : host::text::char_length(path, i);
   }
   return dot;
 }

@@ -71,11 +71,11 @@ KnownFiles& Known() {
   return known;
 }
 
+// The key in one pass: separators as '\\', letters as the archives match them.
 std::wstring KnownKey(const wchar_t* path) {
   std::wstring key(path);
-  for (wchar_t& c : key)
-    if (c == L'/') c = L'\\';
-  return PakUpper(key);
+  for (wchar_t& c : key) c = c == L'/' ? L'\\' : host::text::upper_case_name(c);
+  return key;
 }
 
 // Only game data is remembered: a save or settings file may be written at

@@ -47,6 +47,14 @@ TEST(NodeContainer, AdvancesByPriorityKeepingPushOrderForTies) {
   state_t state;
   list.advance_all(state);
   EXPECT_EQ(rec.calls, (std::vector<int>{1, 3, 0, 2}));
+  // Pushed after a pass has sorted the list: each goes after the earlier
+  // pushes of its priority, and a node that died meanwhile is skipped.
+  const int later[] = {3, 0, 5};
+  for (int i = 0; i < 3; ++i) keep.push_back(list.push(std::make_shared<step_node>(rec, 4 + i, later[i])));
+  keep[1].reset();
+  rec.calls.clear();
+  list.advance_all(state);
+  EXPECT_EQ(rec.calls, (std::vector<int>{5, 3, 4, 0, 2, 6}));
 }
 
 TEST(NodeContainer, DrawTiesBreakByLargerDepthAndRangeIsInclusive) {

@@ -88,6 +88,18 @@ TEST_F(Commands, AWaitReachedInThePassReceivesThatStepsTime) {
   EXPECT_EQ(log, (lines_t{"A", "B"}));
 }
 
+TEST_F(Commands, AFinishedWaitKeptByAHandleStepsNoMoreAndLeavesThePassOnceItDies) {
+  handle_t w = screen->container()->push(wait(0.5));
+  const std::size_t entries = advancers.size();
+  step(0.5);
+  ASSERT_TRUE(w->finished());
+  step(0.5);
+  EXPECT_EQ(static_cast<I::wait_time_t*>(w.get())->remaining(), 0.0) << "no step after it finished";
+  w.reset();
+  step(0.0);
+  EXPECT_EQ(advancers.size(), entries - 1);
+}
+
 TEST_F(Commands, AWaitStartedByTheLastAdvancerBeginsOnTheNextStep) {
   handle_t first = screen->container()->push(wait(0.5));
   first->push(mark("A"))->push(wait(0.5))->push(mark("B"));

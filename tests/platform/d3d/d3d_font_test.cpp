@@ -218,6 +218,7 @@ TEST(FontText, CopyTextDropsMarkup) {
       {"transform tags kept without it", "a<>b", 0, "a<>b"},
       {"trail byte 0x5C is not an escape", Sjis("表示"), 0, Sjis("表示")},
       {"NUL bytes dropped", std::string("a\0b", 3), 0, "ab"},
+      {"plain text whole, a lone lead byte last", Sjis("回復") + " 12\r\x82", 0, Sjis("回復") + " 12\r\x82"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
