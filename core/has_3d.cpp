@@ -100,12 +100,11 @@ double screen_aspect() {
 // The entries before start-up fills them: no effect system, nothing to do.
 void no_effect_update(double) {}
 void no_effect_camera() {}
-void no_effect_lights() {}
 void no_effect_layer(int) {}
 void no_effects_to_destroy() {}
 
 has_3d_services_t neutral_services() {
-  return {&no_effect_update, &no_effect_camera, &no_effect_lights, &no_effect_layer, &no_effects_to_destroy};
+  return {&no_effect_update, &no_effect_camera, &no_effect_layer, &no_effects_to_destroy};
 }
 
 // Filled: set, and not the neutral body.
@@ -142,7 +141,6 @@ has_3d_services_t& has_3d_services() {
 int report_empty(const has_3d_services_t& s) {
   return report_empty_entries("has_3d_services", {{"UpdateEffectsFwd", filled(s.UpdateEffectsFwd, &no_effect_update)},
                                                   {"UpdateEffectCamera", filled(s.UpdateEffectCamera, &no_effect_camera)},
-                                                  {"ApplyEffectLights", filled(s.ApplyEffectLights, &no_effect_lights)},
                                                   {"DrawEffectLayer", filled(s.DrawEffectLayer, &no_effect_layer)},
                                                   {"DestroyAllEffects", filled(s.DestroyAllEffects, &no_effects_to_destroy)}});
 }
@@ -228,7 +226,6 @@ void has_3d_t::implement_t::advance(inputter::state_t& state) {
     if (stopped) mode = 2;
   }
   services.UpdateEffectCamera();
-  services.ApplyEffectLights();
   if (mode == -1) {
     services.UpdateEffectsFwd(dt);
   } else {
@@ -442,7 +439,6 @@ void has_3d_t::implement_t::render(const std::function<void(int)>& layer, const 
   DWORD fog = 0;
   fog_enabled = d && SUCCEEDED(d->GetRenderState(D3DRS_FOGENABLE, &fog)) && fog != 0;
   services.UpdateEffectCamera();
-  services.ApplyEffectLights();
   if (field_map) {
     layer_callback = layer;
     D3DVIEWPORT9 viewport{0, 0, g_PresentParameters.BackBufferWidth, g_PresentParameters.BackBufferHeight, 0, 1};

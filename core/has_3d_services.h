@@ -10,8 +10,9 @@ namespace ostrel::core {
 
 struct has_3d_services_t {
   std::function<void(double dt)> UpdateEffectsFwd;
-  std::function<void()> UpdateEffectCamera;      // with the billboard layers
-  std::function<void()> ApplyEffectLights;       // the live light effects on the device
+  // The effect camera with the billboard layers, and the live light effects
+  // on the device: every scene that steps or draws effects needs both.
+  std::function<void()> UpdateEffectCamera;
   std::function<void(int layer)> DrawEffectLayer;  // -1: the screen layer
   std::function<void()> DestroyAllEffects;         // when the holder ends
 };

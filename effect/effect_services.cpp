@@ -26,8 +26,10 @@ bool UpdateEffectsInMode(double dt, std::int32_t mode) {
 void InstallEffectServices() {
   ostrel::core::has_3d_services_t& services = ostrel::core::has_3d_services();
   services.UpdateEffectsFwd = [](double dt) { UpdateEffectsInMode(dt, g_EffectMode); };
-  services.UpdateEffectCamera = [] { UpdateEffectCamera(); };
-  services.ApplyEffectLights = [] { ApplyEffectLights(); };
+  services.UpdateEffectCamera = [] {
+    UpdateEffectCamera();
+    ApplyEffectLights();
+  };
   services.DrawEffectLayer = [](int layer) { DrawEffectLayer(layer < 0 ? kHolderScreenLayer : layer, 0xFFFFFFFF); };
   services.DestroyAllEffects = [] { DestroyAllEffects(); };
 }

@@ -306,7 +306,6 @@ void CScriptProcess::Step(double dt) {
 
   ostrel::core::has_3d_services_t& effects = ostrel::core::has_3d_services();
   effects.UpdateEffectCamera();
-  effects.ApplyEffectLights();
   effects.UpdateEffectsFwd(dt);
 
   const std::uint32_t frame_ms = FrameMilliseconds(s.frameClock, dt);

@@ -109,7 +109,6 @@ void draw_effect_passes() {
     states.keep_render(D3DRS_ZENABLE);
     states.keep_render(D3DRS_ZWRITEENABLE);
     core::has_3d_services().UpdateEffectCamera();
-    core::has_3d_services().ApplyEffectLights();
     IDirect3DDevice9* d = effects_device();
     if (d) {
       d->SetRenderState(D3DRS_ZENABLE, TRUE);
@@ -182,7 +181,6 @@ void effects_t::advance(inputter::state_t& state) {
   }
   core::has_3d_services_t& services = core::has_3d_services();
   services.UpdateEffectCamera();
-  services.ApplyEffectLights();
   services.UpdateEffectsFwd(state.dt);
   EffectCamera& camera = GetEffectCamera();
   if (camera.changed[0] && camera.changed[1]) ClearEffectCameraChanged();

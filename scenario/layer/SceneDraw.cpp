@@ -291,7 +291,6 @@ void UpdateLive2D(float scale) {
 
   ostrel::core::has_3d_services_t& effects = ostrel::core::has_3d_services();
   effects.UpdateEffectCamera();
-  effects.ApplyEffectLights();
   d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
   effects.DrawEffectLayer(-1);

@@ -193,7 +193,6 @@ void Skip(double seconds) {
   }
   ostrel::core::has_3d_services_t& effects = ostrel::core::has_3d_services();
   effects.UpdateEffectCamera();
-  effects.ApplyEffectLights();
   effects.UpdateEffectsFwd(seconds);
   for (auto it = ProcessVector.rbegin(); it != ProcessVector.rend(); ++it) {
     CProcess* p = *it;

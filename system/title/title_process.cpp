@@ -223,7 +223,6 @@ int CTitleProcess::Update(double dt) {
   }
   ostrel::core::has_3d_services_t& effects = ostrel::core::has_3d_services();
   effects.UpdateEffectCamera();
-  effects.ApplyEffectLights();
   effects.UpdateEffectsFwd(step);
   if (s && s->endRequest) {
     Draw();

@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "core/has_3d_services.h"
+#include "effect/effect_services.h"
 #include "platform/d3d/d3d_application.h"
 #include "tests/effect/effect_fixture.h"
 
@@ -103,6 +105,18 @@ TEST_F(EffectDeviceTest, AnAutoLightFadesInHoldsThenFadesOutAndFreesItsIndex) {
   EXPECT_EQ(-1.0f, ranges[10]);
   EXPECT_TRUE(EffectLightList().empty());
   EXPECT_FALSE(LightOn(device(), 1));
+}
+
+// The scenes reach the lights through the effect camera's entry of the 3D
+// services: once installed, bringing the camera up to date lights the device.
+TEST_F(EffectDeviceTest, TheInstalledEffectCameraPutsTheLightsOnTheDevice) {
+  SpawnAutoLight(D3DXVECTOR3(0, 0, 0), 1, 1, 1, 1, 1, 0.05, 5, 1);
+  UpdateEffects(0);
+  InstallEffectServices();
+  ostrel::core::has_3d_services().UpdateEffectCamera();
+  ASSERT_EQ(1u, EffectLightList().size());
+  EXPECT_EQ(1, EffectLightList()[0]->m_index);
+  EXPECT_TRUE(LightOn(device(), 1));
 }
 
 TEST_F(EffectDeviceTest, LightsBeyondTheFreeIndicesWaitForOne) {

@@ -181,7 +181,7 @@ TEST_F(EffectTest, TheHoldersModeBecomesTheUpdateMaskForOneCall) {
   EXPECT_DOUBLE_EQ(0.1, ordinary->steps.back());
 
   // Before start-up every entry is the neutral one; the install fills them all.
-  EXPECT_EQ(5, ostrel::core::report_empty(ostrel::core::has_3d_services()));
+  EXPECT_EQ(4, ostrel::core::report_empty(ostrel::core::has_3d_services()));
   InstallEffectServices();
   EXPECT_EQ(0, ostrel::core::report_empty(ostrel::core::has_3d_services()));
   new RecordingEffect(16, 1, 0, 1);

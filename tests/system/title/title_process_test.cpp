@@ -133,16 +133,15 @@ TEST_F(TitleProcess, ExitEndsTheTitleAndAnotherProcessOnTopPutsItAside) {
   EXPECT_EQ(FindProcessByName("Title"), nullptr);
 }
 
-// Each update brings the effect camera up to date, puts the effect lights on
-// the device and steps the effects, in that order.
+// Each update brings the effect camera and the effect lights up to date
+// and then steps the effects, in that order.
 TEST_F(TitleProcess, EachUpdateLightsTheEffectsBeforeTheyStep) {
   std::vector<std::string> journal;
   ostrel::core::has_3d_services_t& effects = ostrel::core::has_3d_services();
   effects.UpdateEffectCamera = [&journal] { journal.push_back("UpdateEffectCamera"); };
-  effects.ApplyEffectLights = [&journal] { journal.push_back("ApplyEffectLights"); };
   effects.UpdateEffectsFwd = [&journal](double dt) { journal.push_back("UpdateEffectsFwd " + std::to_string(dt)); };
   process->Update(0.5);
-  EXPECT_EQ(journal, (std::vector<std::string>{"UpdateEffectCamera", "ApplyEffectLights", "UpdateEffectsFwd 0.500000"}));
+  EXPECT_EQ(journal, (std::vector<std::string>{"UpdateEffectCamera", "UpdateEffectsFwd 0.500000"}));
 }
 
 // The pointer takes the drop shape over a selectable item and the normal one
