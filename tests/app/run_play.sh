@@ -42,14 +42,20 @@ prelude_frames=158
 { cat "$(dirname "$0")/prelude.txt"; awk -v s="$prelude_frames" '{ $1 += s; print }' "$root/own.txt"; } >"$root/turns.txt"
 # The foe falls to the third strike; its experience is given by frame 252.
 frames=$((258 + prelude_frames))
-# One run in its own folders; its log is kept as $kept/<name>.log (what an
-# earlier run left there is removed first).
+# One run of a number of frames in its own folders; its log is kept as
+# $kept/<name>.log and the picture of its last frame as $kept/<name>/shot.png
+# (what an earlier run left there is removed first). Only that frame is
+# drawn: a shot frame writes its pixels in a run whose other frames nobody
+# sees, which costs the run a tenth of drawing them all. The second run keeps
+# its picture too, so that the two logs stay the same.
 play() {
-  local name="$1"; shift
+  local name="$1" frames="$2"
   local home="$root/$name"
-  rm -f "$kept/$name.log"
+  rm -rf "$kept/$name.log" "$kept/$name"
+  mkdir -p "$kept/$name"
+  { cat "$root/turns.txt"; echo "$frames shot shot"; } >"$kept/$name/turns.txt"
   XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
-    timeout 1200 "$exe" --headless --seed 1 --input "$root/turns.txt" "$@" 2>"$root/$name.err" ||
+    timeout 1200 "$exe" --headless --seed 1 --input "$kept/$name/turns.txt" --frames "$frames" 2>"$root/$name.err" ||
     { echo "run $name failed"; cat "$root/$name.err"; exit 1; }
   local log
   log=$(find "$home/data" -name '*.log' | head -1)
@@ -58,17 +64,15 @@ play() {
 }
 runs=""
 if [ -z "$only" ] || [ "$only" = before ]; then
-  rm -f "$kept/before.png"
-  play before --frames $((99 + prelude_frames)) --screenshot "$kept/before.png" &
+  play before $((99 + prelude_frames)) &
   runs="$runs $!"
 fi
 if [ -z "$only" ] || [ "$only" = first ]; then
-  rm -f "$kept/after.png"
-  play first --frames "$frames" --screenshot "$kept/after.png" &
+  play first "$frames" &
   runs="$runs $!"
 fi
 if [ -z "$only" ] || [ "$only" = second ]; then
-  play second --frames "$frames" &
+  play second "$frames" &
   runs="$runs $!"
 fi
 status=0
@@ -114,8 +118,8 @@ while pos < len(data):
 sys.exit(0 if any(b > 4 for b in zlib.decompress(idat)) else 1)
 PY
 }
-drawn "$kept/after.png" || { echo "the frame after the fight is black"; exit 1; }
-cmp -s "$kept/before.png" "$kept/after.png" && { echo "the fight changed nothing on screen"; exit 1; }
+drawn "$kept/first/shot.png" || { echo "the frame after the fight is black"; exit 1; }
+cmp -s "$kept/before/shot.png" "$kept/first/shot.png" && { echo "the fight changed nothing on screen"; exit 1; }
 # Times, sizes of the machine and the runs' own folders aside, the two logs
 # are the same.
 . "$(dirname "$0")/same_logs.sh"

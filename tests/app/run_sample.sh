@@ -648,7 +648,9 @@ printf '333 down Right\n338 up Right\n' >>"$root/exclamation.txt"
 for f in 358 383; do
   printf '%d down Space\n%d down Enter\n%d up Enter\n%d up Space\n' "$f" $((f + 1)) $((f + 4)) $((f + 5)) >>"$root/exclamation.txt"
 done
-timeout 240 "$exe" --headless --seed 1 --frames 399 --input "$root/exclamation.txt" --screenshot "$root/exclamation.png"
+# Only the last frame is drawn, kept as exclamation.png beside the input.
+echo "399 shot exclamation" >>"$root/exclamation.txt"
+timeout 240 "$exe" --headless --seed 1 --frames 399 --input "$root/exclamation.txt"
 grep -q '^input: 52 of 52 events replayed' "$log" || { echo "the walk was not replayed"; cat "$log"; exit 1; }
 # The floor's mole starts asleep (its race's chance), away from the walk.
 grep -q '^battle: Mole starts asleep' "$log" && grep -q '^battle: a sleeping Mole placed true' "$log" ||
