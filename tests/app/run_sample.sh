@@ -27,8 +27,9 @@ set -euo pipefail
 exe="$1"; data="$2"; only="${3:-}"
 part() { [ -z "$only" ] || [ "$only" = "$1" ]; }
 # Every run is allowed four minutes: on a busy machine a run of one frame
-# alone can take more than one.
-root=$(mktemp -d); trap 'rm -rf "$root"' EXIT
+# alone can take more than one. KEEP_ROOT names a folder to keep the runs'
+# files in for a look afterwards.
+root=${KEEP_ROOT:-$(mktemp -d)}; [ -n "${KEEP_ROOT:-}" ] || trap 'rm -rf "$root"' EXIT
 export XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/cache"
 export SOLMARCH_DATA_DIR="$data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 prelude="$(dirname "$0")/prelude.txt"
@@ -233,18 +234,19 @@ fi
 if part hunters; then
 # The hunting bats: three stand north or south of the player, off the foe's
 # side and the way east. The player stays (Space held, Enter) turn after
-# turn with a fixed seed; the bats notice it, come and strike the party, and
+# turn with a fixed seed (23, whose companions hurt one bat below two thirds
+# within these turns); the bats notice the party, come and strike it, and
 # the companions strike back, so the log holds an enemy's blow on the party
 # and a companion's on a bat (the player strikes nobody).
 awk '!/^#/' "$prelude" >"$root/hunters.txt"
-for turn in $(seq 0 9); do
+for turn in $(seq 0 12); do
   f=$((258 + 25 * turn))
   printf '%d down Space\n%d down Enter\n%d up Enter\n%d up Space\n' "$f" $((f + 1)) $((f + 4)) $((f + 5)) >>"$root/hunters.txt"
 done
-# Ten turns: the bats have called their reinforcements in the tenth, by
-# frame 500.
-timeout 600 "$exe" --headless --seed 1 --frames 505 --input "$root/hunters.txt"
-grep -q '^input: 64 of 64 events replayed' "$log" || { echo "the stays were not replayed"; cat "$log"; exit 1; }
+# Thirteen turns: the bats have called their reinforcements in the
+# twelfth, by frame 560.
+timeout 600 "$exe" --headless --seed 23 --frames 566 --input "$root/hunters.txt"
+grep -q '^input: 76 of 76 events replayed' "$log" || { echo "the stays were not replayed"; cat "$log"; exit 1; }
 grep -q '^battle: 3 hunting Bats placed' "$log" || { echo "the hunting bats were not placed"; cat "$log"; exit 1; }
 grep -Eq '^battle log: (Wanderer|Fern|Rook) takes [0-9]+ damage' "$log" ||
   { echo "no enemy struck the party"; cat "$log"; exit 1; }
@@ -649,8 +651,8 @@ for f in 358 383; do
   printf '%d down Space\n%d down Enter\n%d up Enter\n%d up Space\n' "$f" $((f + 1)) $((f + 4)) $((f + 5)) >>"$root/exclamation.txt"
 done
 # Only the last frame is drawn, kept as exclamation.png beside the input.
-echo "399 shot exclamation" >>"$root/exclamation.txt"
-timeout 240 "$exe" --headless --seed 1 --frames 399 --input "$root/exclamation.txt"
+echo "390 shot exclamation" >>"$root/exclamation.txt"
+timeout 240 "$exe" --headless --seed 1 --frames 390 --input "$root/exclamation.txt"
 grep -q '^input: 52 of 52 events replayed' "$log" || { echo "the walk was not replayed"; cat "$log"; exit 1; }
 # The floor's mole starts asleep (its race's chance), away from the walk.
 grep -q '^battle: Mole starts asleep' "$log" && grep -q '^battle: a sleeping Mole placed true' "$log" ||
