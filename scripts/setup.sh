@@ -12,12 +12,14 @@ packages=(
   clang lld ccache nlohmann-json3-dev vorbis-tools lame libssl-dev libpcre2-dev
 )
 
+# One query for every package (one a package took five seconds): each line
+# names a package that is installed; the others are missing. dpkg-query takes
+# the names literally; apt-get would read '++' as a pattern.
+installed=" $({ dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null || true; } |
+  awk '$1 == "ii" { printf "%s ", $2 }')"
 missing=()
 for p in "${packages[@]}"; do
-  # dpkg-query takes the name literally; apt-get would read '++' as a pattern.
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  [[ "$installed" == *" $p "* ]] || missing+=("$p")
 done
 
 SUDO=""
