@@ -9,16 +9,22 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
 export SOLMARCH_HEADLESS=1 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-./scripts/configure-test.sh build/test
-cmake --build build/test
 # The README's Release build compiles every target with the default compiler
 # (gcc), which refuses some code clang takes: each of its sources is compiled
 # here too, with the Release build's definitions but unoptimised (the
 # compiler's refusals do not depend on the optimiser), objects only (no
 # linking; ccache keeps them), so such a break fails the tests and a warm
-# run costs no more than ninja's check.
-[ -f build/gcc/build.ninja ] || cmake -S . -B build/gcc -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  "-DCMAKE_C_FLAGS_RELEASE=-O0 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O0 -DNDEBUG" >/dev/null
+# run costs no more than ninja's check. Its configuration, on one core, runs
+# beside the clang build's.
+gcc_configure() {
+  [ -f build/gcc/build.ninja ] || cmake -S . -B build/gcc -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    "-DCMAKE_C_FLAGS_RELEASE=-O0 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O0 -DNDEBUG" >/dev/null
+}
+gcc_configure &
+gcc_configured=$!
+./scripts/configure-test.sh build/test
+cmake --build build/test
+wait "$gcc_configured"
 ninja -C build/gcc build.ninja >/dev/null  # the object list below is then the current one
 ninja -C build/gcc $(ninja -C build/gcc -t targets all | awk -F: '/_COMPILER__/ {print $1}')
 # Every benchmark once in its short form, so that none stops running unseen,

@@ -113,6 +113,10 @@ macro(add_suite suite members label suffix_suites)
     foreach(alone_test IN LISTS suite_tests)
       string(REGEX REPLACE "^.*\\." "" test_name "${alone_test}")
       add_entry("${name}.${test_name}" "${alone_test}" ${label})
+      # A build folder that has run no tests has no times of its own: ctest
+      # then starts these before the short entries (after the program's runs,
+      # which cost more), so that none of them is left alone at the end.
+      string(APPEND script "set_tests_properties([==[${name}.${test_name}]==] PROPERTIES COST 20)\n")
     endforeach()
   elseif(count GREATER max_tests)
     flush_batch()
