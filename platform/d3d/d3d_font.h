@@ -68,6 +68,7 @@ struct GlyphCell {
   std::uint32_t code;  // one- or two-byte CP932 code
   RECT rect;           // on the sheet
   float advance;       // pixels
+  RECT ink;            // the texels of rect that are not fully transparent (empty: none)
 };
 
 struct D3DFont {
@@ -98,6 +99,9 @@ struct D3DFont {
     std::int32_t hint = 4;  // 1: one bit per pixel, 4: anti-aliased
     std::int32_t contrast = 0;
     RECT ansi[95] = {};
+    // The part of each ANSI cell whose texels are not fully transparent
+    // (empty for a blank character).
+    RECT ansiInk[95] = {};
     std::int32_t cellWidth = 0;
     std::int32_t cellHeight = 0;
     std::int32_t cellCount = 0;

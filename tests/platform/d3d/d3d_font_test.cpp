@@ -424,6 +424,75 @@ TEST_F(FontDrawTest, VoicedMarksOverlayThePreviousGlyphOnlyWithTheirFlag) {
   EXPECT_GT(Ink(kX + cell + 2, kX + 2 * cell), 4);
 }
 
+// Where transparent texels change no pixel, a glyph drawn at its size is
+// drawn as its ink alone. A second stage that passes the first one's result
+// on changes no pixel either, but makes the font draw whole cells: the two
+// pictures must be equal, pixel for pixel.
+TEST_F(FontDrawTest, AGlyphDrawnAsItsInkAloneLeavesThePixelsOfItsWholeCell) {
+  FontRef f;
+  ASSERT_EQ(S_OK, D3DFont::GetShared(GuiDesc(20), &f.font, 0));
+  const D3DFont::SSharedObject& s = *f->shared;
+  for (int c = 0; c < 95; ++c) {
+    const RECT& cell = s.ansi[c];
+    const RECT& ink = s.ansiInk[c];
+    if (ink.left == ink.right) continue;
+    SCOPED_TRACE(static_cast<char>(c + 0x20));
+    EXPECT_TRUE(ink.left >= cell.left && ink.top >= cell.top && ink.right <= cell.right && ink.bottom <= cell.bottom);
+  }
+  EXPECT_EQ(s.ansiInk[0].left, s.ansiInk[0].right);  // the blank has none
+  EXPECT_LT(s.ansiInk['I' - 0x20].right - s.ansiInk['I' - 0x20].left, s.ansi['I' - 0x20].right - s.ansi['I' - 0x20].left);
+
+  const D3DXVECTOR2 ring[3] = {D3DXVECTOR2(-1.0f, 0.0f), D3DXVECTOR2(1.0f, 0.5f), D3DXVECTOR2(0.0f, 1.0f)};
+  struct Case {
+    const char* name;
+    float x, y;
+    bool alphaTest;
+    int offsets;
+  };
+  const Case cases[] = {
+      {"blended", 8.0f, 8.0f, false, 0},
+      {"alpha tested, at three offsets", 8.4f, 7.6f, true, 3},
+      {"pen off the left and top edges", -5.5f, -3.5f, true, 0},
+      {"pen at half pixels", 10.5f, 8.5f, false, 0},
+  };
+  const std::string text = Sjis("Item 12 漢 か.");
+  IDirect3DDevice9* d = device();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<D3DCOLOR> pictures[2];
+    for (int whole = 0; whole < 2; ++whole) {
+      d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040, 1.0f, 0);
+      d->BeginScene();
+      d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+      d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+      d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+      d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+      d->SetRenderState(D3DRS_ALPHATESTENABLE, c.alphaTest);
+      d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+      d->SetRenderState(D3DRS_ALPHAREF, 0);
+      d->SetTextureStageState(1, D3DTSS_COLOROP, whole ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE);
+      d->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+      d->SetTextureStageState(1, D3DTSS_ALPHAOP, whole ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE);
+      d->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+      ASSERT_EQ(S_OK, f->Draw(c.x, c.y, c.offsets ? ring : nullptr, c.offsets, text.data(),
+                              text.data() + text.size(), nullptr, 0, 0xC0FFE080, nullptr, nullptr, nullptr));
+      d->EndScene();
+      pictures[whole] = d3d_test::ReadBackBuffer(d);
+    }
+    d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    d->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    d->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    ASSERT_EQ(256u * 64u, pictures[0].size());
+    int differ = 0, drawn = 0;
+    for (std::size_t i = 0; i < pictures[0].size(); ++i) {
+      differ += pictures[0][i] != pictures[1][i];
+      drawn += pictures[1][i] != 0xFF203040u;
+    }
+    EXPECT_GT(drawn, 100);
+    EXPECT_EQ(0, differ);
+  }
+}
+
 TEST_F(FontDrawTest, AnAnsiFontWithItsSheetSkipsDoubleByteCharacters) {
   D3DFontDesc desc;
   D3DFont::DescInit(&desc);
