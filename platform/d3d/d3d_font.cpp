@@ -778,6 +778,8 @@ class BatchLease {
     }
   }
   ~BatchLease() { --Depth(); }
+  // Whether this is the lease of a draw that no other draw is inside.
+  bool Outermost() const { return Depth() == 1; }
   BatchLease(const BatchLease&) = delete;
   BatchLease& operator=(const BatchLease&) = delete;
 
@@ -799,13 +801,57 @@ class BatchLease {
   Pair* pair_ = nullptr;
 };
 
+// The quads an open D3DFontBatch holds from one draw to the next.
+struct HeldQuads {
+  bool open = false;
+  IDirect3DDevice9* device = nullptr;
+  QuadBatch ansi, cache;
+};
+
+HeldQuads& Held() {
+  thread_local HeldQuads held;
+  return held;
+}
+
+void FlushHeld() {
+  HeldQuads& h = Held();
+  for (QuadBatch* b : {&h.ansi, &h.cache}) {
+    if (b->vertices.empty()) continue;
+    const HRESULT hr = FlushBatch(h.device, *b);
+    if (FAILED(hr)) log_fail(hr, "D3DFont::Draw");
+  }
+}
+
+// The held quads when a batch is open and the draw is not inside another;
+// they are drawn first if they were queued for another device.
+HeldQuads* HeldFor(IDirect3DDevice9* device, const BatchLease& lease) {
+  HeldQuads& h = Held();
+  if (!h.open || !lease.Outermost()) return nullptr;
+  if (h.device != device) {
+    FlushHeld();
+    h.device = device;
+  }
+  return &h;
+}
+
 struct DrawContext {
+  explicit DrawContext(IDirect3DDevice9* d)
+      : device(d), held(HeldFor(d, lease)), ansi(held ? held->ansi : lease.ansi()),
+        cache(held ? held->cache : lease.cache()) {
+    if (!held) return;
+    // An earlier text's quads on the cache sheet were drawn after its ANSI
+    // ones, before anything of this text.
+    if (!cache.vertices.empty()) Flush();
+    if (!ansi.vertices.empty()) last = &ansi;
+  }
+
   IDirect3DDevice9* device = nullptr;
   float targetWidth = 0, targetHeight = 0;
   bool keepOrder = false;  // several offsets: glyphs overlap, so sheets may not be drawn out of order
   BatchLease lease;
-  QuadBatch& ansi = lease.ansi();
-  QuadBatch& cache = lease.cache();
+  HeldQuads* held = nullptr;
+  QuadBatch& ansi;
+  QuadBatch& cache;
   QuadBatch* last = nullptr;
   bool linear = false;
   DWORD savedMin = 0, savedMag = 0;
@@ -842,7 +888,8 @@ struct DrawContext {
     if (FAILED(hr)) result = hr;
   }
   void Finish() {
-    Flush();
+    // Held quads wait for the batch, unless drawn with filters now put back.
+    if (!held || filtersSaved) Flush();
     if (filtersSaved) {
       device->SetSamplerState(0, D3DSAMP_MINFILTER, savedMin);
       device->SetSamplerState(0, D3DSAMP_MAGFILTER, savedMag);
@@ -951,8 +998,7 @@ HRESULT D3DFont::Draw(float x, float y, const D3DXVECTOR2* offsets, int offsetCo
   // Where transparent texels change nothing, a glyph drawn at its size is
   // drawn as its ink alone: most of a cell is margin, and a blank none.
   const bool inkOnly = TransparentTexelsDrawNothing(device);
-  DrawContext ctx;
-  ctx.device = device;
+  DrawContext ctx(device);
   ctx.targetWidth = static_cast<float>(targetDesc.Width);
   ctx.targetHeight = static_cast<float>(targetDesc.Height);
   ctx.keepOrder = offsetCount > 1;
@@ -1136,4 +1182,23 @@ char* D3DFont::CopyText(char* dest, const char* begin, const char* end, DWORD fl
   }
   *out = 0;
   return dest;
+}
+
+D3DFontBatch::D3DFontBatch() {
+  HeldQuads& h = Held();
+  if (h.open) return;
+  h.open = true;
+  owner_ = true;
+}
+
+D3DFontBatch::~D3DFontBatch() {
+  if (!owner_) return;
+  FlushHeld();
+  HeldQuads& h = Held();
+  h.open = false;
+  h.device = nullptr;
+}
+
+void D3DFontBatch::Flush() {
+  if (owner_) FlushHeld();
 }

@@ -166,6 +166,24 @@ struct D3DFont {
   ~D3DFont() = default;
 };
 
+// While one lives, the glyph quads of the texts drawn on the thread are
+// held and drawn together, in their order, one draw call a sheet where the
+// texts allow it, instead of one or two each text. The owner changes no
+// device state and draws nothing but text meanwhile, except after Flush().
+// One opened while another lives adds nothing.
+class D3DFontBatch {
+ public:
+  D3DFontBatch();
+  ~D3DFontBatch();
+  D3DFontBatch(const D3DFontBatch&) = delete;
+  D3DFontBatch& operator=(const D3DFontBatch&) = delete;
+  // Draws what is held.
+  void Flush();
+
+ private:
+  bool owner_ = false;
+};
+
 // The program's GUI font description: the font that balloons, menus, the
 // scenario, the system screens and the diagnostic overlays draw with, and the
 // reference whose ascent other fonts are aligned to. Four variants: regular

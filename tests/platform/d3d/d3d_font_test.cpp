@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/gpu/gl/gl_raw_frame.h"
 #include "host/gpu/gpu.h"
 #include "host/text/text.h"
 #include "platform/d3d/d3d_application.h"
@@ -491,6 +493,62 @@ TEST_F(FontDrawTest, AGlyphDrawnAsItsInkAloneLeavesThePixelsOfItsWholeCell) {
     EXPECT_GT(drawn, 100);
     EXPECT_EQ(0, differ);
   }
+}
+
+// Texts drawn inside a batch make the picture they make one by one, in
+// fewer draw calls: overlapping texts keep their order, and so do texts of
+// both sheets, shadow rings and scaled text drawn with filters of its own.
+TEST_F(FontDrawTest, TextsDrawnInABatchMakeTheSamePictureInFewerDraws) {
+  FontRef f;
+  ASSERT_EQ(S_OK, D3DFont::GetShared(GuiDesc(20), &f.font, 0));
+  const D3DXVECTOR2 ring[2] = {D3DXVECTOR2(-1.0f, 0.0f), D3DXVECTOR2(1.0f, 1.0f)};
+  struct Text {
+    float x, y;
+    std::string text;
+    int offsets;
+    float scale;
+    D3DCOLOR colour;
+  };
+  const Text texts[] = {
+      {8, 4, "Item 1", 0, 1.0f, 0xFFFFFFFF},     {14, 8, "Item 2", 0, 1.0f, 0xC0FF4000},
+      {8, 30, Sjis("A漢b"), 0, 1.0f, 0xFF40FF40}, {20, 34, "over", 0, 1.0f, 0x80FFFFFF},
+      {100, 6, "ring", 2, 1.0f, 0xFF8080FF},     {100, 30, "wide", 0, 1.5f, 0xFFFFFF00},
+      {150, 40, "Item 3", 0, 1.0f, 0xFFFFFFFF},
+  };
+  IDirect3DDevice9* d = device();
+  const auto draw = [&](bool batched, std::vector<D3DCOLOR>& picture) {
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    d->BeginScene();
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    host::gpu::x::raw_frame_t raw;
+    raw.begin_record();
+    {
+      std::optional<D3DFontBatch> batch;
+      if (batched) batch.emplace();
+      for (const Text& t : texts) {
+        const D3DXVECTOR2 scale(t.scale, t.scale);
+        EXPECT_EQ(S_OK, f->Draw(t.x, t.y, t.offsets ? ring : nullptr, t.offsets, t.text.data(),
+                                t.text.data() + t.text.size(), &scale, 0, t.colour, nullptr, nullptr, nullptr));
+      }
+    }
+    const char* why = "";
+    EXPECT_TRUE(raw.end_record(&why)) << why;
+    d->EndScene();
+    picture = d3d_test::ReadBackBuffer(d);
+    return raw.counts().draws;
+  };
+  std::vector<D3DCOLOR> alone, together;
+  const int separate = draw(false, alone);
+  const int batched = draw(true, together);
+  ASSERT_EQ(256u * 64u, alone.size());
+  EXPECT_EQ(alone, together);
+  EXPECT_LT(batched, separate);
+  // Both "Item" texts and "over" share one call; the mixed text, the ring
+  // and the scaled text keep the calls their order needs.
+  EXPECT_LE(batched, separate - 3);
 }
 
 TEST_F(FontDrawTest, AnAnsiFontWithItsSheetSkipsDoubleByteCharacters) {
