@@ -164,6 +164,16 @@ void CMenu2::UpdateParts() {
   dirty &= ~kParts;
 }
 
+// The mask pass draws the frame, the scroll bars and arrows and the hooks.
+bool CMenu2::DrawsMask() const {
+  if (DrawBefore || DrawAfter) return true;
+  const auto draws = [](const auto& appearance) { return appearance && !appearance->MasksNothing(); };
+  if (show_frame && draws(frame_appearance)) return true;
+  if (show_scroll_bars && (draws(bars[0].appearance) || draws(bars[1].appearance))) return true;
+  return show_scroll_arrows && std::any_of(std::begin(arrows), std::end(arrows),
+                                           [&draws](const auto& part) { return draws(part.appearance); });
+}
+
 void CMenu2::PrepareDraw() {
   FitToContent();
   UpdateParts();
