@@ -139,9 +139,12 @@ WorkBuffer& Work() {
 }
 
 // Coverage in the 6 bits the glyph copy works with, shaped by the contrast.
+// Coverage below this leaves a texel fully transparent.
+constexpr std::uint8_t kFirstVisibleCoverage = 4;
+
 int CoverageToAlpha(std::uint8_t coverage, int contrast) {
   int g = coverage >> 2;
-  if (g == 0) return 0;
+  if (coverage < kFirstVisibleCoverage) return 0;
   if (contrast) {
     g = static_cast<int>(std::pow(g / 64.0, contrast / 100.0) * 64.0);
     g = std::min(g, 63);
@@ -186,6 +189,80 @@ HRESULT CopyToSheet(D3DTexture* sheet, int left, int top, int w, int h, const Wo
     }
   }
   return t->UnlockRect(0);
+}
+
+// The smallest rectangle holding every texel of area that is not fully
+// transparent once copied to the sheet, moved by (dx, dy) from the work
+// buffer's place to the sheet's; empty when there is none. An area that
+// leaves the work buffer is kept whole.
+RECT InkBounds(const WorkBuffer& work, const RECT& area, int dx, int dy) {
+  const RECT whole{area.left + dx, area.top + dy, area.right + dx, area.bottom + dy};
+  if (area.left < 0 || area.top < 0 || area.right > work.width || area.bottom > work.height) return whole;
+  RECT ink{area.right, area.bottom, area.left, area.top};
+  for (LONG y = area.top; y < area.bottom; ++y) {
+    const std::uint8_t* row = &work.pixels[static_cast<std::size_t>(y) * work.width];
+    for (LONG x = area.left; x < area.right; ++x) {
+      if (row[x] < kFirstVisibleCoverage) continue;
+      ink.left = std::min(ink.left, x);
+      ink.right = std::max(ink.right, x + 1);
+      ink.top = std::min(ink.top, y);
+      ink.bottom = y + 1;
+    }
+  }
+  if (ink.left >= ink.right) return RECT{whole.left, whole.top, whole.left, whole.top};
+  return RECT{ink.left + dx, ink.top + dy, ink.right + dx, ink.bottom + dy};
+}
+
+// Whether a texel of alpha 0 leaves every pixel as it was under the device's
+// states: sampled one texel a pixel, its alpha reaches the output as 0, and
+// the alpha test drops it, or the usual blend keeps the pixel with nothing
+// written beside the colour. Then a glyph's quad needs only its ink.
+bool TransparentTexelsDrawNothing(IDirect3DDevice9* device) {
+  const auto rs = [device](D3DRENDERSTATETYPE state) {
+    DWORD v = 0;
+    device->GetRenderState(state, &v);
+    return v;
+  };
+  const auto tss = [device](DWORD stage, D3DTEXTURESTAGESTATETYPE type) {
+    DWORD v = 0;
+    device->GetTextureStageState(stage, type, &v);
+    return v;
+  };
+  DWORD minFilter = 0, magFilter = 0;
+  device->GetSamplerState(0, D3DSAMP_MINFILTER, &minFilter);
+  device->GetSamplerState(0, D3DSAMP_MAGFILTER, &magFilter);
+  if (minFilter != D3DTEXF_POINT || magFilter != D3DTEXF_POINT) return false;
+  if (tss(1, D3DTSS_COLOROP) != D3DTOP_DISABLE) return false;
+  const DWORD arg1 = tss(0, D3DTSS_ALPHAARG1), arg2 = tss(0, D3DTSS_ALPHAARG2);
+  switch (tss(0, D3DTSS_ALPHAOP)) {
+    case D3DTOP_SELECTARG1:
+      if (arg1 != D3DTA_TEXTURE) return false;
+      break;
+    case D3DTOP_SELECTARG2:
+      if (arg2 != D3DTA_TEXTURE) return false;
+      break;
+    case D3DTOP_MODULATE:
+    case D3DTOP_MODULATE2X:
+    case D3DTOP_MODULATE4X:
+      if (arg1 != D3DTA_TEXTURE && arg2 != D3DTA_TEXTURE) return false;
+      break;
+    default: return false;
+  }
+  if (rs(D3DRS_ALPHATESTENABLE)) {
+    const DWORD ref = rs(D3DRS_ALPHAREF) & 0xFF;
+    switch (rs(D3DRS_ALPHAFUNC)) {
+      case D3DCMP_NEVER:
+      case D3DCMP_GREATER: return true;
+      case D3DCMP_GREATEREQUAL:
+      case D3DCMP_EQUAL: if (ref > 0) return true; break;
+      case D3DCMP_NOTEQUAL: if (ref == 0) return true; break;
+      default: break;
+    }
+  }
+  return rs(D3DRS_ALPHABLENDENABLE) && rs(D3DRS_SRCBLEND) == D3DBLEND_SRCALPHA &&
+         rs(D3DRS_DESTBLEND) == D3DBLEND_INVSRCALPHA && rs(D3DRS_BLENDOP) == D3DBLENDOP_ADD &&
+         !rs(D3DRS_SEPARATEALPHABLENDENABLE) && !(rs(D3DRS_ZENABLE) && rs(D3DRS_ZWRITEENABLE)) &&
+         !rs(D3DRS_STENCILENABLE);
 }
 
 HRESULT CreateSheetTexture(D3DTexture** out, int edge, bool antialiased) {
@@ -584,6 +661,8 @@ HRESULT D3DFont::Create(const D3DFontDesc& desc, int sheetSize, DWORD extra) {
       Work().Prepare(edge, edge);
       hr = LayoutAnsi(s, edge, true);
       if (SUCCEEDED(hr)) hr = CopyToSheet(s.ansiSheet, 0, 0, edge, edge, Work(), s.contrast);
+      // Taken once every character is drawn: ink reaching past a box shows in its neighbour's cell.
+      for (int c = 0; c < 95; ++c) s.ansiInk[c] = InkBounds(Work(), s.ansi[c], 0, 0);
     }
     if (FAILED(hr)) s.ansiSheet.reset();
   }
@@ -666,6 +745,7 @@ int D3DFont::RenderGlyph(std::uint32_t code, const std::function<void(int cell)>
     cell.advance = code > 0xFF ? static_cast<float>(s.cellWidth) : static_cast<float>(s.cellWidth / 2);
   }
   CopyToSheet(s.cacheSheet, left, top, s.cellWidth, s.cellHeight, work, s.contrast);
+  cell.ink = InkBounds(work, RECT{0, 0, s.cellWidth, s.cellHeight}, left, top);
   cell.age = 0x7FFE;
   cell.code = code;
   s.index[code] = chosen;
@@ -698,6 +778,8 @@ class BatchLease {
     }
   }
   ~BatchLease() { --Depth(); }
+  // Whether this is the lease of a draw that no other draw is inside.
+  bool Outermost() const { return Depth() == 1; }
   BatchLease(const BatchLease&) = delete;
   BatchLease& operator=(const BatchLease&) = delete;
 
@@ -719,13 +801,57 @@ class BatchLease {
   Pair* pair_ = nullptr;
 };
 
+// The quads an open D3DFontBatch holds from one draw to the next.
+struct HeldQuads {
+  bool open = false;
+  IDirect3DDevice9* device = nullptr;
+  QuadBatch ansi, cache;
+};
+
+HeldQuads& Held() {
+  thread_local HeldQuads held;
+  return held;
+}
+
+void FlushHeld() {
+  HeldQuads& h = Held();
+  for (QuadBatch* b : {&h.ansi, &h.cache}) {
+    if (b->vertices.empty()) continue;
+    const HRESULT hr = FlushBatch(h.device, *b);
+    if (FAILED(hr)) log_fail(hr, "D3DFont::Draw");
+  }
+}
+
+// The held quads when a batch is open and the draw is not inside another;
+// they are drawn first if they were queued for another device.
+HeldQuads* HeldFor(IDirect3DDevice9* device, const BatchLease& lease) {
+  HeldQuads& h = Held();
+  if (!h.open || !lease.Outermost()) return nullptr;
+  if (h.device != device) {
+    FlushHeld();
+    h.device = device;
+  }
+  return &h;
+}
+
 struct DrawContext {
+  explicit DrawContext(IDirect3DDevice9* d)
+      : device(d), held(HeldFor(d, lease)), ansi(held ? held->ansi : lease.ansi()),
+        cache(held ? held->cache : lease.cache()) {
+    if (!held) return;
+    // An earlier text's quads on the cache sheet were drawn after its ANSI
+    // ones, before anything of this text.
+    if (!cache.vertices.empty()) Flush();
+    if (!ansi.vertices.empty()) last = &ansi;
+  }
+
   IDirect3DDevice9* device = nullptr;
   float targetWidth = 0, targetHeight = 0;
   bool keepOrder = false;  // several offsets: glyphs overlap, so sheets may not be drawn out of order
   BatchLease lease;
-  QuadBatch& ansi = lease.ansi();
-  QuadBatch& cache = lease.cache();
+  HeldQuads* held = nullptr;
+  QuadBatch& ansi;
+  QuadBatch& cache;
   QuadBatch* last = nullptr;
   bool linear = false;
   DWORD savedMin = 0, savedMag = 0;
@@ -762,7 +888,8 @@ struct DrawContext {
     if (FAILED(hr)) result = hr;
   }
   void Finish() {
-    Flush();
+    // Held quads wait for the batch, unless drawn with filters now put back.
+    if (!held || filtersSaved) Flush();
     if (filtersSaved) {
       device->SetSamplerState(0, D3DSAMP_MINFILTER, savedMin);
       device->SetSamplerState(0, D3DSAMP_MAGFILTER, savedMag);
@@ -770,9 +897,11 @@ struct DrawContext {
   }
 
   // One glyph quad: the source rectangle of the sheet at (x, y), scaled,
-  // displaced and turned by the glyph transform, clipped to the target.
-  void Quad(QuadBatch& batch, D3DTexture* sheet, const RECT& src, float x, float y, float sx, float sy,
-            float angle, D3DCOLOR color) {
+  // displaced and turned by the glyph transform, clipped to the target. With
+  // ink given (only for a glyph drawn at its size, unturned) the quad covers
+  // just that part of the source, where it lay in the whole quad.
+  void Quad(QuadBatch& batch, D3DTexture* sheet, const RECT& src, const RECT* ink, float x, float y, float sx,
+            float sy, float angle, D3DCOLOR color) {
     if (keepOrder && last && last != &batch) {
       const HRESULT hr = FlushBatch(device, *last);
       if (FAILED(hr)) result = hr;
@@ -787,6 +916,14 @@ struct DrawContext {
     if (sx == 1.0f && sy == 1.0f && angle == 0.0f) {
       const float dx = std::round(l) - l, dy = std::round(t) - t;
       l += dx, r += dx, t += dy, b += dy;
+      if (ink) {
+        l += static_cast<float>(ink->left - src.left);
+        t += static_cast<float>(ink->top - src.top);
+        r = l + static_cast<float>(ink->right - ink->left);
+        b = t + static_cast<float>(ink->bottom - ink->top);
+        u0 = static_cast<float>(ink->left), v0 = static_cast<float>(ink->top);
+        u1 = static_cast<float>(ink->right), v1 = static_cast<float>(ink->bottom);
+      }
     }
     if (angle == 0.0f) {
       if (r <= 0 || b <= 0 || l >= targetWidth || t >= targetHeight || r <= l || b <= t) return;
@@ -858,8 +995,10 @@ HRESULT D3DFont::Draw(float x, float y, const D3DXVECTOR2* offsets, int offsetCo
     icons = userIcons.get();
   }
 
-  DrawContext ctx;
-  ctx.device = device;
+  // Where transparent texels change nothing, a glyph drawn at its size is
+  // drawn as its ink alone: most of a cell is margin, and a blank none.
+  const bool inkOnly = TransparentTexelsDrawNothing(device);
+  DrawContext ctx(device);
   ctx.targetWidth = static_cast<float>(targetDesc.Width);
   ctx.targetHeight = static_cast<float>(targetDesc.Height);
   ctx.keepOrder = offsetCount > 1;
@@ -928,9 +1067,10 @@ HRESULT D3DFont::Draw(float x, float y, const D3DXVECTOR2* offsets, int offsetCo
     float advance = 0.0f;
     D3DTexture* sheet = nullptr;
     QuadBatch* batch = nullptr;
-    RECT src{};
+    RECT src{}, ink{};
     if (code >= 0x20 && code <= 0x7E && s.ansiSheet) {
       src = s.ansi[code - 0x20];
+      ink = s.ansiInk[code - 0x20];
       sheet = s.ansiSheet;
       batch = &ctx.ansi;
       const float box = static_cast<float>(src.right - src.left - 2);
@@ -944,16 +1084,18 @@ HRESULT D3DFont::Draw(float x, float y, const D3DXVECTOR2* offsets, int offsetCo
         ctx.UseCell(cell);
         const GlyphCell& g = s.cells[cell];
         src = g.rect;
+        ink = g.ink;
         sheet = s.cacheSheet;
         batch = &ctx.cache;
         advance = proportional ? g.advance
                                : (code > 0xFF ? static_cast<float>(s.cellWidth) : static_cast<float>(s.cellWidth / 2));
       }
     }
-    if (sheet) {
+    const bool inkAlone = inkOnly && !scaled && !transformed;
+    if (sheet && !(inkAlone && (ink.left >= ink.right || ink.top >= ink.bottom))) {
       for (int i = 0; i < offsetCount; ++i)
-        ctx.Quad(*batch, sheet, src, penX + offsets[i].x + shiftX, penY + offsets[i].y + shiftY, sx, sy, angle,
-                 colour);
+        ctx.Quad(*batch, sheet, src, inkAlone ? &ink : nullptr, penX + offsets[i].x + shiftX,
+                 penY + offsets[i].y + shiftY, sx, sy, angle, colour);
     }
     lastAdvance = advance > 0.0f ? advance * sx : 0.0f;
     if (advance > 0.0f) penX += advance * sx;
@@ -1040,4 +1182,23 @@ char* D3DFont::CopyText(char* dest, const char* begin, const char* end, DWORD fl
   }
   *out = 0;
   return dest;
+}
+
+D3DFontBatch::D3DFontBatch() {
+  HeldQuads& h = Held();
+  if (h.open) return;
+  h.open = true;
+  owner_ = true;
+}
+
+D3DFontBatch::~D3DFontBatch() {
+  if (!owner_) return;
+  FlushHeld();
+  HeldQuads& h = Held();
+  h.open = false;
+  h.device = nullptr;
+}
+
+void D3DFontBatch::Flush() {
+  if (owner_) FlushHeld();
 }

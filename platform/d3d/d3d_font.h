@@ -68,6 +68,7 @@ struct GlyphCell {
   std::uint32_t code;  // one- or two-byte CP932 code
   RECT rect;           // on the sheet
   float advance;       // pixels
+  RECT ink;            // the texels of rect that are not fully transparent (empty: none)
 };
 
 struct D3DFont {
@@ -98,6 +99,9 @@ struct D3DFont {
     std::int32_t hint = 4;  // 1: one bit per pixel, 4: anti-aliased
     std::int32_t contrast = 0;
     RECT ansi[95] = {};
+    // The part of each ANSI cell whose texels are not fully transparent
+    // (empty for a blank character).
+    RECT ansiInk[95] = {};
     std::int32_t cellWidth = 0;
     std::int32_t cellHeight = 0;
     std::int32_t cellCount = 0;
@@ -160,6 +164,24 @@ struct D3DFont {
  private:
   D3DFont() = default;
   ~D3DFont() = default;
+};
+
+// While one lives, the glyph quads of the texts drawn on the thread are
+// held and drawn together, in their order, one draw call a sheet where the
+// texts allow it, instead of one or two each text. The owner changes no
+// device state and draws nothing but text meanwhile, except after Flush().
+// One opened while another lives adds nothing.
+class D3DFontBatch {
+ public:
+  D3DFontBatch();
+  ~D3DFontBatch();
+  D3DFontBatch(const D3DFontBatch&) = delete;
+  D3DFontBatch& operator=(const D3DFontBatch&) = delete;
+  // Draws what is held.
+  void Flush();
+
+ private:
+  bool owner_ = false;
 };
 
 // The program's GUI font description: the font that balloons, menus, the

@@ -204,6 +204,11 @@ void CStandardFrameAppearance::GetFrameRect(RECT* out, STransform& transform) {
   TransformedRect(out, transform, -l, -t, width + r, height + b);
 }
 
+// The backdrop is drawn in the colour pass alone.
+bool CStandardFrameAppearance::MasksNothing() const {
+  return std::none_of(std::begin(parts), std::end(parts), [](const frame_part_t& p) { return p.picture != nullptr; });
+}
+
 void CStandardFrameAppearance::AddQuad(frame_part_t& part, float l, float t, float r, float b, float u0, float v0,
                                        float u1, float v1) {
   const int k = part.count * 4;
@@ -400,6 +405,10 @@ void CStandardButtonAppearance::SetKind(int kind) {
 }
 
 void CStandardButtonAppearance::Draw(STransform& transform) { images[std::clamp(state, 0, 2)].Render(transform); }
+
+bool CStandardButtonAppearance::MasksNothing() const {
+  return std::none_of(std::begin(images), std::end(images), [](const CImageAppearance& i) { return i.texture != nullptr; });
+}
 
 void CStandardButtonAppearance::GetRect(RECT* out, STransform& transform) {
   const CImageAppearance& i = images[std::clamp(state, 0, 2)];

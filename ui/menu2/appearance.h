@@ -85,6 +85,9 @@ class CAppearance {
   virtual void Draw(STransform& transform) = 0;
   // Updates when dirty, then draws.
   void Render(STransform& transform);
+  // True when a draw in the owner's mask pass puts nothing on the target
+  // (no picture to draw), whatever the transform.
+  virtual bool MasksNothing() const { return false; }
 
   int id;
   bool dirty = true;
@@ -125,6 +128,7 @@ class CStandardFrameAppearance : public CFrameAppearance {
   void GetFrameRect(RECT* out, STransform& transform) override;
   void GetCornerSize(int* w, int* h) const;
   void GetInsets(float* l, float* t, float* r, float* b) const;
+  bool MasksNothing() const override;
 
   int corner_width = kNotGiven, corner_height = kNotGiven;
   int inset_left = kNotGiven, inset_top = kNotGiven, inset_right = kNotGiven, inset_bottom = kNotGiven;
@@ -168,6 +172,7 @@ class CStandardButtonAppearance : public CButtonAppearance {
   void Draw(STransform& transform) override;
   void GetRect(RECT* out, STransform& transform);
   bool HitTest(POINT point, STransform& transform);
+  bool MasksNothing() const override;
 
   int state = 0;
   CImageAppearance images[3];
@@ -195,6 +200,7 @@ class CStandardScrollBarAppearance : public CScrollBarAppearance {
   void GetTrackRect(RECT* out, STransform& transform) override;
   void GetPageUpRect(RECT* out, STransform& transform) override;
   void GetPageDownRect(RECT* out, STransform& transform) override;
+  bool MasksNothing() const override { return !picture; }
 
   int orientation;  // 1 horizontal
   float length;

@@ -91,6 +91,7 @@ class CMenu2 : public CWidget, public CAdvancable, public CHasChangeMouseCursor 
   // CWidget.
   bool MovePointer(bool instant, bool force) override;
   void Draw(bool mask_pass) override;
+  bool DrawsMask() const override;
   std::uint32_t Input(const input_event_t& event, std::uint32_t flags) override;
   void OnShow(bool active) override;
   void SetFocus(bool focused) override;

@@ -3,7 +3,9 @@
 // rectangle; and the placement of the frame and the scroll parts.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "platform/d3d/d3d_font.h"
 #include "ui/graphic/state_restorers.h"
 #include "ui/menu2/frame_metrics.h"
 #include "ui/menu2/grid_menu.h"
@@ -162,6 +164,16 @@ void CMenu2::UpdateParts() {
   dirty &= ~kParts;
 }
 
+// The mask pass draws the frame, the scroll bars and arrows and the hooks.
+bool CMenu2::DrawsMask() const {
+  if (DrawBefore || DrawAfter) return true;
+  const auto draws = [](const auto& appearance) { return appearance && !appearance->MasksNothing(); };
+  if (show_frame && draws(frame_appearance)) return true;
+  if (show_scroll_bars && (draws(bars[0].appearance) || draws(bars[1].appearance))) return true;
+  return show_scroll_arrows && std::any_of(std::begin(arrows), std::end(arrows),
+                                           [&draws](const auto& part) { return draws(part.appearance); });
+}
+
 void CMenu2::PrepareDraw() {
   FitToContent();
   UpdateParts();
@@ -214,6 +226,10 @@ void CMenu2::Draw(bool mask_pass) {
       ostrel::graphic::render_state_restorer_t alpha_test(D3DRS_ALPHATESTENABLE, TRUE);
       ostrel::graphic::render_state_restorer_t alpha_func(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
       ostrel::graphic::render_state_restorer_t alpha_ref(D3DRS_ALPHAREF, 0);
+      // The default drawer draws text alone: the cells under one clip go to
+      // the device together.
+      std::optional<D3DFontBatch> texts;
+      if (DrawItem.target<CMenu2Item::CDefaultDraw>()) texts.emplace();
       float cx = grid_origin.x;
       for (int c = first_visible.column; c < static_cast<int>(columns.size()) && cx < view_end.x; ++c, cx += cell_w) {
         const std::deque<CMenu2Item>& items = columns[c].items;
@@ -222,6 +238,7 @@ void CMenu2::Draw(bool mask_pass) {
           DrawItem(*this, CMenu2Item::SDrawParam{style, &items[r], focus, c, r, cx, cy, cell_w, cell_h, &clip});
       }
       if (rt_width != 0.0f && cell_w > 0.0f && first_visible.row < static_cast<int>(row_titles.size())) {
+        if (texts) texts->Flush();
         clip.set(&clip_row_titles.rect);
         float cy = row_title_origin.y;
         for (int r = first_visible.row; r < static_cast<int>(row_titles.size()) && cy < view_end.y; ++r, cy += cell_h)
@@ -229,6 +246,7 @@ void CMenu2::Draw(bool mask_pass) {
                                                  rt_width, cell_h, &clip});
       }
       if (ct_height != 0.0f && cell_h > 0.0f) {
+        if (texts) texts->Flush();
         clip.set(&clip_column_titles.rect);
         float tx = column_title_origin.x;
         for (int c = first_visible.column; c < static_cast<int>(columns.size()) && tx < view_end.x; ++c, tx += cell_w)

@@ -89,6 +89,9 @@ class CWidget : public CBaseWidget, public std::enable_shared_from_this<CWidget>
   virtual bool MovePointer(bool instant, bool force);
   // maskPass: only the widget's shape, into the stencil.
   virtual void Draw(bool maskPass) = 0;
+  // False when Draw(true) would put nothing on the target: such a widget
+  // hides nothing behind it.
+  virtual bool DrawsMask() const { return true; }
   virtual std::uint32_t Input(const input_event_t& event, std::uint32_t result) = 0;
   virtual void OnShow(bool shown);
   virtual void SetFocus(bool focused);

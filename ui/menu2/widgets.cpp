@@ -282,6 +282,10 @@ bool CWidgets::CountDrawGroups(std::uint32_t& last_order, int& groups) {
   return false;
 }
 
+bool CWidgets::AnyMaskDrawn() {
+  return Walk(true, [&](CWidget* w) { return Drawable(*this, w) && w->DrawsMask(); });
+}
+
 bool CWidgets::DrawStencilPass(std::uint32_t& last_order, int& ref, int cap) {
   IDirect3DDevice9* d = ostrel::graphic::restorer_device();
   Walk(true, [&](CWidget* w) {
@@ -356,14 +360,17 @@ void CWidgets::Frame() {
     CountDrawGroups(last_order, groups);
     IDirect3DDevice9* d = ostrel::graphic::restorer_device();
     if (d && StencilUsable() && groups >= 2) {
-      d->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
+      // Widgets that draw no shape hide nothing: with none, no mask is
+      // drawn, nothing tests the stencil and it is left as it was.
+      const bool masks = AnyMaskDrawn();
+      if (masks) d->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
       alpha_test_scope_t alpha_test(TRUE);
       alpha_func_scope_t alpha_func(D3DCMP_GREATER);
       alpha_ref_scope_t alpha_ref(0);
       z_enable_scope_t z_enable(TRUE);
       z_write_scope_t z_write;
       z_func_scope_t z_func(D3DCMP_NEVER);
-      stencil_enable_scope_t stencil(TRUE);
+      stencil_enable_scope_t stencil(masks ? TRUE : FALSE);
       stencil_ref_scope_t stencil_ref;
       stencil_mask_scope_t stencil_mask;
       stencil_write_mask_scope_t stencil_write_mask;
@@ -375,7 +382,7 @@ void CWidgets::Frame() {
       const int cap = std::max(stencil_max - 1, 0);
       last_order = 0xFFFFFFFFu;
       int ref = first_ref;
-      DrawStencilPass(last_order, ref, cap);
+      if (masks) DrawStencilPass(last_order, ref, cap);
       d->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
       d->SetRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
       d->SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
@@ -383,7 +390,7 @@ void CWidgets::Frame() {
       last_order = 0xFFFFFFFFu;
       ref = first_ref;
       DrawMaskedPass(last_order, ref, cap);
-      d->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
+      if (masks) d->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
     } else {
       DrawPlainPass();
     }

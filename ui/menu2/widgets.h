@@ -48,6 +48,8 @@ class CWidgets : public CBaseContainer<CWidget*, group_sort_t> {
   bool DispatchInput(std::uint32_t front_order, std::uint32_t& result, const input_event_t& event,
                      std::shared_ptr<CHasChangeMouseCursor>& cursor_owner);
   bool CountDrawGroups(std::uint32_t& last_order, int& groups);
+  // Whether a widget to be drawn this frame draws a shape in the mask pass.
+  bool AnyMaskDrawn();
   bool DrawStencilPass(std::uint32_t& last_order, int& ref, int cap);
   bool DrawMaskedPass(std::uint32_t& last_order, int& ref, int cap);
   bool DrawPlainPass();

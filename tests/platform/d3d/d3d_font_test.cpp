@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/gpu/gl/gl_raw_frame.h"
 #include "host/gpu/gpu.h"
 #include "host/text/text.h"
 #include "platform/d3d/d3d_application.h"
@@ -422,6 +424,131 @@ TEST_F(FontDrawTest, VoicedMarksOverlayThePreviousGlyphOnlyWithTheirFlag) {
   EXPECT_EQ(0, Ink(kX + cell + 2, 256));
   DrawText(f.font, text, 0);
   EXPECT_GT(Ink(kX + cell + 2, kX + 2 * cell), 4);
+}
+
+// Where transparent texels change no pixel, a glyph drawn at its size is
+// drawn as its ink alone. A second stage that passes the first one's result
+// on changes no pixel either, but makes the font draw whole cells: the two
+// pictures must be equal, pixel for pixel.
+TEST_F(FontDrawTest, AGlyphDrawnAsItsInkAloneLeavesThePixelsOfItsWholeCell) {
+  FontRef f;
+  ASSERT_EQ(S_OK, D3DFont::GetShared(GuiDesc(20), &f.font, 0));
+  const D3DFont::SSharedObject& s = *f->shared;
+  for (int c = 0; c < 95; ++c) {
+    const RECT& cell = s.ansi[c];
+    const RECT& ink = s.ansiInk[c];
+    if (ink.left == ink.right) continue;
+    SCOPED_TRACE(static_cast<char>(c + 0x20));
+    EXPECT_TRUE(ink.left >= cell.left && ink.top >= cell.top && ink.right <= cell.right && ink.bottom <= cell.bottom);
+  }
+  EXPECT_EQ(s.ansiInk[0].left, s.ansiInk[0].right);  // the blank has none
+  EXPECT_LT(s.ansiInk['I' - 0x20].right - s.ansiInk['I' - 0x20].left, s.ansi['I' - 0x20].right - s.ansi['I' - 0x20].left);
+
+  const D3DXVECTOR2 ring[3] = {D3DXVECTOR2(-1.0f, 0.0f), D3DXVECTOR2(1.0f, 0.5f), D3DXVECTOR2(0.0f, 1.0f)};
+  struct Case {
+    const char* name;
+    float x, y;
+    bool alphaTest;
+    int offsets;
+  };
+  const Case cases[] = {
+      {"blended", 8.0f, 8.0f, false, 0},
+      {"alpha tested, at three offsets", 8.4f, 7.6f, true, 3},
+      {"pen off the left and top edges", -5.5f, -3.5f, true, 0},
+      {"pen at half pixels", 10.5f, 8.5f, false, 0},
+  };
+  const std::string text = Sjis("Item 12 漢 か.");
+  IDirect3DDevice9* d = device();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<D3DCOLOR> pictures[2];
+    for (int whole = 0; whole < 2; ++whole) {
+      d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040, 1.0f, 0);
+      d->BeginScene();
+      d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+      d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+      d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+      d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+      d->SetRenderState(D3DRS_ALPHATESTENABLE, c.alphaTest);
+      d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+      d->SetRenderState(D3DRS_ALPHAREF, 0);
+      d->SetTextureStageState(1, D3DTSS_COLOROP, whole ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE);
+      d->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+      d->SetTextureStageState(1, D3DTSS_ALPHAOP, whole ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE);
+      d->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+      ASSERT_EQ(S_OK, f->Draw(c.x, c.y, c.offsets ? ring : nullptr, c.offsets, text.data(),
+                              text.data() + text.size(), nullptr, 0, 0xC0FFE080, nullptr, nullptr, nullptr));
+      d->EndScene();
+      pictures[whole] = d3d_test::ReadBackBuffer(d);
+    }
+    d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    d->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    d->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    ASSERT_EQ(256u * 64u, pictures[0].size());
+    int differ = 0, drawn = 0;
+    for (std::size_t i = 0; i < pictures[0].size(); ++i) {
+      differ += pictures[0][i] != pictures[1][i];
+      drawn += pictures[1][i] != 0xFF203040u;
+    }
+    EXPECT_GT(drawn, 100);
+    EXPECT_EQ(0, differ);
+  }
+}
+
+// Texts drawn inside a batch make the picture they make one by one, in
+// fewer draw calls: overlapping texts keep their order, and so do texts of
+// both sheets, shadow rings and scaled text drawn with filters of its own.
+TEST_F(FontDrawTest, TextsDrawnInABatchMakeTheSamePictureInFewerDraws) {
+  FontRef f;
+  ASSERT_EQ(S_OK, D3DFont::GetShared(GuiDesc(20), &f.font, 0));
+  const D3DXVECTOR2 ring[2] = {D3DXVECTOR2(-1.0f, 0.0f), D3DXVECTOR2(1.0f, 1.0f)};
+  struct Text {
+    float x, y;
+    std::string text;
+    int offsets;
+    float scale;
+    D3DCOLOR colour;
+  };
+  const Text texts[] = {
+      {8, 4, "Item 1", 0, 1.0f, 0xFFFFFFFF},     {14, 8, "Item 2", 0, 1.0f, 0xC0FF4000},
+      {8, 30, Sjis("A漢b"), 0, 1.0f, 0xFF40FF40}, {20, 34, "over", 0, 1.0f, 0x80FFFFFF},
+      {100, 6, "ring", 2, 1.0f, 0xFF8080FF},     {100, 30, "wide", 0, 1.5f, 0xFFFFFF00},
+      {150, 40, "Item 3", 0, 1.0f, 0xFFFFFFFF},
+  };
+  IDirect3DDevice9* d = device();
+  const auto draw = [&](bool batched, std::vector<D3DCOLOR>& picture) {
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    d->BeginScene();
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    host::gpu::x::raw_frame_t raw;
+    raw.begin_record();
+    {
+      std::optional<D3DFontBatch> batch;
+      if (batched) batch.emplace();
+      for (const Text& t : texts) {
+        const D3DXVECTOR2 scale(t.scale, t.scale);
+        EXPECT_EQ(S_OK, f->Draw(t.x, t.y, t.offsets ? ring : nullptr, t.offsets, t.text.data(),
+                                t.text.data() + t.text.size(), &scale, 0, t.colour, nullptr, nullptr, nullptr));
+      }
+    }
+    const char* why = "";
+    EXPECT_TRUE(raw.end_record(&why)) << why;
+    d->EndScene();
+    picture = d3d_test::ReadBackBuffer(d);
+    return raw.counts().draws;
+  };
+  std::vector<D3DCOLOR> alone, together;
+  const int separate = draw(false, alone);
+  const int batched = draw(true, together);
+  ASSERT_EQ(256u * 64u, alone.size());
+  EXPECT_EQ(alone, together);
+  EXPECT_LT(batched, separate);
+  // Both "Item" texts and "over" share one call; the mixed text, the ring
+  // and the scaled text keep the calls their order needs.
+  EXPECT_LE(batched, separate - 3);
 }
 
 TEST_F(FontDrawTest, AnAnsiFontWithItsSheetSkipsDoubleByteCharacters) {

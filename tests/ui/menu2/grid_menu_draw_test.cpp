@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/smart_ptr.h"
+#include "platform/d3d/d3d_texture.h"
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/ui/menu2/widget_fixture.h"
 #include "ui/menu2/cell_text.h"
@@ -88,6 +91,43 @@ TEST_F(GridMenuDrawTest, TheMaskPassDrawsNoItemsAndAFalseDrawBeforeHidesAll) {
   before_answer_ = false;
   m.Draw(false);
   EXPECT_EQ((std::vector<std::string>{"before"}), journal_);
+}
+
+// A menu draws a mask when a part it shows has a picture, or a hook may draw.
+TEST_F(GridMenuDrawTest, AMenuDrawsAMaskWhenAShownPartHasAPictureOrAHookIsSet) {
+  D3DTexture* made = nullptr;
+  ASSERT_EQ(S_OK, D3DTexture::CreateNew(&made, 8, 8, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
+  const std::shared_ptr<D3DTexture> picture(made, smart_ptr::releaser_t());
+  using Setup = std::function<void(CMenu2&)>;
+  const auto frame = [](CMenu2& m) { return dynamic_cast<menu2::CStandardFrameAppearance*>(m.frame_appearance.get()); };
+  const auto bar = [](CMenu2& m) { return dynamic_cast<menu2::CStandardScrollBarAppearance*>(m.bars[1].appearance.get()); };
+  struct Case {
+    const char* name;
+    Setup setup;
+    bool masks;
+  };
+  const Case cases[] = {
+      {"no pictures, no hooks", [](CMenu2&) {}, false},
+      {"a draw-before hook", [](CMenu2& m) { m.DrawBefore = [](const CMenu2&, bool) { return true; }; }, true},
+      {"a draw-after hook", [](CMenu2& m) { m.DrawAfter = [](const CMenu2&, bool) {}; }, true},
+      {"a frame corner picture", [&](CMenu2& m) { frame(m)->parts[3].picture = picture; }, true},
+      {"a frame picture, frame hidden", [&](CMenu2& m) { frame(m)->parts[0].picture = picture; m.show_frame = false; },
+       false},
+      {"a bar picture", [&](CMenu2& m) { bar(m)->picture = picture; }, true},
+      {"a bar picture, bars hidden", [&](CMenu2& m) { bar(m)->picture = picture; m.show_scroll_bars = false; }, false},
+      {"an arrow picture", [&](CMenu2& m) { m.arrows[2].appearance->images[1].SetPicture(picture, nullptr); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMenu2& m = Make(1, 2);
+    ASSERT_TRUE(frame(m) && bar(m));
+    for (menu2::frame_part_t& part : frame(m)->parts) part.picture.reset();
+    for (auto& b : m.bars) static_cast<menu2::CStandardScrollBarAppearance&>(*b.appearance).picture.reset();
+    for (auto& a : m.arrows)
+      for (auto& image : a.appearance->images) image.SetPicture(nullptr, nullptr);
+    c.setup(m);
+    EXPECT_EQ(c.masks, m.DrawsMask());
+  }
 }
 
 TEST_F(GridMenuDrawTest, WithoutATextStyleNoItemsAreDrawn) {

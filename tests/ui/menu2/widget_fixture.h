@@ -25,6 +25,7 @@ struct TestWidget : menu2::CWidget {
     return result | answer;
   }
   bool MovePointer(bool, bool) override { return take_pointer; }
+  bool DrawsMask() const override { return shape; }
   void OnShow(bool s) override {
     if (journal) journal->push_back(name + (s ? ":shown" : ":hidden"));
   }
@@ -38,6 +39,7 @@ struct TestWidget : menu2::CWidget {
   std::uint32_t answer = 0;
   bool take_pointer = false;
   bool fill = false;
+  bool shape = true;  // false: draws nothing in the mask pass
   RECT box{};
   D3DCOLOR colour = 0;
 };

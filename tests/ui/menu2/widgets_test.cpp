@@ -156,6 +156,30 @@ TEST_F(WidgetsTest, TheStencilPassLeavesWidgetsToBeDrawnOnceMoreAndKeepsReferenc
   EXPECT_EQ(1u, refs[3].second);
 }
 
+// Groups whose widgets draw no shape hide nothing: the stencil is neither
+// cleared, drawn nor tested, until one widget draws a shape again.
+TEST_F(WidgetsTest, WidgetsThatDrawNoShapeLeaveTheStencilAlone) {
+  TestWidget* a = Add("a");
+  TestWidget* b = Add("b");
+  all().BringToFront(b);
+  a->shape = b->shape = false;
+  std::vector<DWORD> tested;
+  a->on_draw = [&](bool) {
+    DWORD on = 0;
+    device()->GetRenderState(D3DRS_STENCILENABLE, &on);
+    tested.push_back(on);
+  };
+  DrawFrame();
+  EXPECT_EQ((std::vector<std::string>{"a:draw", "b:draw"}), Drawn());
+  EXPECT_EQ(std::vector<DWORD>{FALSE}, tested);
+  journal_.clear();
+  tested.clear();
+  b->shape = true;
+  DrawFrame();
+  EXPECT_EQ((std::vector<std::string>{"a:mask", "b:mask", "a:draw", "b:draw"}), Drawn());
+  EXPECT_EQ((std::vector<DWORD>{TRUE, TRUE}), tested);
+}
+
 TEST_F(WidgetsTest, AStencilPassMarksWidgetsOneFrameBehind) {
   TestWidget* a = Add("a");
   TestWidget* b = Add("b");
