@@ -135,6 +135,33 @@ TEST(GlDevice, RenderToTextureKeepsTopLeftOriginThroughCopies) {
   half->Release();
 }
 
+// Frames of flat pictures leave the depth buffer unmade; the first clear or
+// draw that uses depth or stencil makes it, and it then tests as it would
+// have from the start.
+TEST(GlDevice, DepthMadeAtItsFirstUseTestsAsFromTheStart) {
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  f.quad(0, 0, 64, 64, 0xFF0000FF, 0.9f);
+  d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+  d->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+  // The first use a draw writing depth (right half), then a clear (left half).
+  d->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+  f.quad(32, 0, 64, 64, 0xFF0000FF, 0.5f);
+  d->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+  D3DRECT left = {0, 0, 32, 64};
+  ASSERT_EQ(d->Clear(1, &left, D3DCLEAR_ZBUFFER, 0, 0.5f, 0), D3D_OK);
+  f.quad(0, 0, 64, 64, 0xFFFF0000, 0.7f);  // behind both halves
+  f.quad(0, 0, 64, 32, 0xFF00FF00, 0.3f);  // in front of both
+  for (UINT x : {8u, 40u}) {
+    SCOPED_TRACE(x);
+    EXPECT_TRUE(color_near(f.pixel(x, 10), 0xFF00FF00));
+    EXPECT_TRUE(color_near(f.pixel(x, 50), 0xFF0000FF));
+  }
+}
+
 TEST(GlDevice, StencilIncrementMarksOverlaps) {
   device_fixture_t f("gl");
   ASSERT_NE(f.device, nullptr);
