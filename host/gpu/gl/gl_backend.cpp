@@ -507,6 +507,18 @@ class gl_backend_t final : public backend_t {
     force_ |= dirty_targets;
   }
 
+  bool read_rows(surface_t& s, UINT left, UINT top, UINT width, UINT count, BYTE* out) override {
+    gl_image_t* img = image_of(s);
+    if (!img || !img->texture || gl_format(s.desc().Format).a4l4) return false;
+    make_current();
+    flush_fills();
+    bind_util(GL_READ_FRAMEBUFFER, util_read_fbo_, s);
+    const gl_format_t g = gl_format(s.desc().Format);
+    glReadPixels(static_cast<GLint>(left), static_cast<GLint>(top), static_cast<GLsizei>(width),
+                 static_cast<GLsizei>(count), g.format, g.type, out);
+    return true;
+  }
+
   void generate_mips(texture_storage_t& t) override {
     make_current();
     flush_fills();

@@ -9,6 +9,7 @@
 #include "host/fs/fs.h"
 #include "host/gpu/format.h"
 #include "host/gpu/image/image.h"
+#include "host/gpu/resources.h"
 
 namespace {
 
@@ -151,10 +152,48 @@ HRESULT lock_rows(IDirect3DSurface9* surface, const D3DSURFACE_DESC& desc, const
   HRESULT hr = read_area(desc, rect, r);
   if (SUCCEEDED(hr)) hr = surface->LockRect(&locked, &r, D3DLOCK_READONLY);
   if (FAILED(hr)) return hr;
-  rows = {static_cast<const std::uint8_t*>(locked.pBits), static_cast<std::size_t>(locked.Pitch),
-          static_cast<UINT>(r.right - r.left), static_cast<UINT>(r.bottom - r.top), false};
+  rows.top = static_cast<const std::uint8_t*>(locked.pBits);
+  rows.pitch = static_cast<std::size_t>(locked.Pitch);
+  rows.width = static_cast<UINT>(r.right - r.left);
+  rows.height = static_cast<UINT>(r.bottom - r.top);
   return D3D_OK;
 }
+
+// A render target's latest frame read from the back end a band of rows at
+// a time as a writer asks for its rows: a screenshot is written without a
+// copy of the whole frame in memory.
+struct band_reader_t {
+  static constexpr UINT kRows = 32;
+  host::gpu::surface_t* surface = nullptr;
+  RECT area{};
+  std::vector<std::uint8_t> texels;
+  UINT first = 0;  // the row of the area the band starts at
+  bool failed = false;
+
+  // Reads the first band; false (nothing set) when the surface's latest
+  // texels are not the back end's to give.
+  bool start(IDirect3DSurface9* given, const D3DSURFACE_DESC& desc, const RECT* rect, host::image::bgra_rows_t& rows) {
+    surface = dynamic_cast<host::gpu::surface_t*>(given);
+    if (!surface || FAILED(read_area(desc, rect, area))) return false;
+    const UINT width = static_cast<UINT>(area.right - area.left), height = static_cast<UINT>(area.bottom - area.top);
+    texels.resize(static_cast<std::size_t>(width) * 4 * kRows);
+    if (!read(0, width, height)) return false;
+    rows.width = width;
+    rows.height = height;
+    rows.fetch = [this, width, height](UINT y) -> const std::uint8_t* {
+      const UINT band = y - y % kRows;
+      if (band != first && !read(band, width, height)) failed = true;
+      return texels.data() + static_cast<std::size_t>(y - band) * width * 4;
+    };
+    return true;
+  }
+
+  bool read(UINT band, UINT width, UINT height) {
+    first = band;
+    return surface->read_latest_rows(static_cast<UINT>(area.left), static_cast<UINT>(area.top) + band, width,
+                                     std::min(kRows, height - band), texels.data());
+  }
+};
 
 // Reads the rectangle (null: whole) of a surface as BGRA texels.
 HRESULT load(IDirect3DSurface9* surface, const RECT* rect, picture_t& p) {
@@ -405,8 +444,13 @@ HRESULT D3DXSaveSurfaceToFileInMemory(std::vector<std::uint8_t>& out, D3DXIMAGE_
   picture_t picture;
   host::image::bgra_rows_t rows;
   D3DLOCKED_RECT locked{};
-  HRESULT hr = in_place ? lock_rows(surface, desc, rect, locked, rows) : load(surface, rect, picture);
+  band_reader_t band;
+  const bool banded = in_place && band.start(surface, desc, rect, rows);
+  HRESULT hr = banded     ? D3D_OK
+               : in_place ? lock_rows(surface, desc, rect, locked, rows)
+                          : load(surface, rect, picture);
   if (FAILED(hr)) return log_fail(hr, "D3DXSaveSurfaceToFile", "surface cannot be read");
+  const bool locked_rows = in_place && !banded;
   if (!in_place) rows = host::image::rows_of(picture);
   rows.opaque = !alpha;
   std::string why;
@@ -419,7 +463,8 @@ HRESULT D3DXSaveSurfaceToFileInMemory(std::vector<std::uint8_t>& out, D3DXIMAGE_
     ok = host::image::write_bmp(rows, out);
     if (!ok) why = "picture is too large for a BMP file";
   }
-  if (in_place) surface->UnlockRect();
+  if (locked_rows) surface->UnlockRect();
+  if (band.failed) return log_fail(E_FAIL, "D3DXSaveSurfaceToFile", "surface cannot be read");
   return ok ? D3D_OK : log_fail(E_FAIL, "D3DXSaveSurfaceToFile", why);
 }
 

@@ -963,7 +963,12 @@ bool write_jpeg(const bgra_rows_t& rows, int quality, std::vector<std::uint8_t>&
 }
 
 bgra_rows_t rows_of(const picture_t& picture) {
-  return {picture.bgra.data(), static_cast<std::size_t>(picture.width) * 4, picture.width, picture.height, false};
+  bgra_rows_t rows;
+  rows.top = picture.bgra.data();
+  rows.pitch = static_cast<std::size_t>(picture.width) * 4;
+  rows.width = picture.width;
+  rows.height = picture.height;
+  return rows;
 }
 
 bool write_bmp(const picture_t& picture, std::vector<std::uint8_t>& out, bool alpha) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,16 +75,18 @@ picture_t half_size(const picture_t& source);
 picture_t resize(const picture_t& source, UINT width, UINT height, bool linear);
 
 // Rows of 32-bit BGRA texels seen where they lie (a picture, or a locked
-// surface), `pitch` bytes apart, top row first. With `opaque` the fourth
-// byte of a texel is no alpha (X8R8G8B8) and is written as 0xFF.
+// surface), `pitch` bytes apart, top row first; or, with `fetch`, handed
+// out by it a row at a time (each valid until the next). With `opaque` the
+// fourth byte of a texel is no alpha (X8R8G8B8) and is written as 0xFF.
 struct bgra_rows_t {
   const std::uint8_t* top = nullptr;
   std::size_t pitch = 0;
   UINT width = 0;
   UINT height = 0;
   bool opaque = false;
+  std::function<const std::uint8_t*(UINT y)> fetch;
 
-  const std::uint8_t* row(UINT y) const { return top + static_cast<std::size_t>(y) * pitch; }
+  const std::uint8_t* row(UINT y) const { return fetch ? fetch(y) : top + static_cast<std::size_t>(y) * pitch; }
 };
 bgra_rows_t rows_of(const picture_t& picture);
 
