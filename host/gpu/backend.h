@@ -70,6 +70,11 @@ class backend_t {
   // no pixels of its own apart from the CPU copy (the caller then writes that).
   virtual bool upload_texels(surface_t& surface, const BYTE* texels, UINT pitch) { return false; }
   virtual void download(surface_t& surface) = 0;
+  // Copies rows [top, top + count) of columns [left, left + width) of a
+  // 32-bit surface from the back end's own texels into `out`, rows width * 4
+  // bytes apart, leaving the CPU copy alone; false when the back end keeps
+  // none of its own (the caller then reads the CPU copy).
+  virtual bool read_rows(surface_t& surface, UINT left, UINT top, UINT width, UINT count, BYTE* out) { return false; }
   // Whether the back end holds the surface's texels itself, as they were
   // last uploaded, and gives them back whole on download, so that the CPU
   // copy may go; the null back end keeps none but the CPU copy.

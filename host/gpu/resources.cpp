@@ -122,6 +122,13 @@ BYTE* surface_t::pixels() {
   return pixels_.get();
 }
 
+bool surface_t::read_latest_rows(UINT left, UINT top, UINT width, UINT count, BYTE* out) {
+  if (locked_ || cpu_newer || (pixels_ && !gpu_newer)) return false;
+  if (format_info(desc_.Format).bytes_per_pixel != 4 || left + width > desc_.Width || top + count > desc_.Height)
+    return false;
+  return device_->backend().read_rows(*this, left, top, width, count, out);
+}
+
 HRESULT surface_t::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
   if (!locked || locked_ || is_depth_format(desc_.Format)) return D3DERR_INVALIDCALL;
   UINT bpp = format_info(desc_.Format).bytes_per_pixel;

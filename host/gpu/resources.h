@@ -110,6 +110,11 @@ class surface_t final : public device_child_t<IDirect3DSurface9> {
   // loaded once) gives its copy up after the upload when the back end holds
   // the texels itself: a later lock reads them back.
   BYTE* pixels();
+  // Rows of a rectangle of a 32-bit surface straight from the back end, as
+  // backend_t::read_rows, when the back end's texels are the latest (a
+  // render target drawn into): a read-back of a frame then makes no CPU
+  // copy of it. False otherwise; a lock then reads the CPU copy.
+  bool read_latest_rows(UINT left, UINT top, UINT width, UINT count, BYTE* out);
   const D3DSURFACE_DESC& desc() const { return desc_; }
   UINT pitch() const { return pitch_; }
   bool has_pixels() const { return pixels_ != nullptr; }

@@ -507,6 +507,18 @@ class gl_backend_t final : public backend_t {
     force_ |= dirty_targets;
   }
 
+  bool read_rows(surface_t& s, UINT left, UINT top, UINT width, UINT count, BYTE* out) override {
+    gl_image_t* img = image_of(s);
+    if (!img || !img->texture || gl_format(s.desc().Format).a4l4) return false;
+    make_current();
+    flush_fills();
+    bind_util(GL_READ_FRAMEBUFFER, util_read_fbo_, s);
+    const gl_format_t g = gl_format(s.desc().Format);
+    glReadPixels(static_cast<GLint>(left), static_cast<GLint>(top), static_cast<GLsizei>(width),
+                 static_cast<GLsizei>(count), g.format, g.type, out);
+    return true;
+  }
+
   void generate_mips(texture_storage_t& t) override {
     make_current();
     flush_fills();
@@ -616,7 +628,7 @@ class gl_backend_t final : public backend_t {
     flush_fills();
     state.dirty |= force_;
     force_ = 0;
-    apply_targets(state);
+    apply_targets(state, (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0);
     GLbitfield bits = 0;
     if (flags & D3DCLEAR_TARGET) bits |= GL_COLOR_BUFFER_BIT;
     if (flags & D3DCLEAR_ZBUFFER) bits |= GL_DEPTH_BUFFER_BIT;
@@ -636,12 +648,20 @@ class gl_backend_t final : public backend_t {
     std::fill(std::begin(unit_texture_), std::end(unit_texture_), ~GLuint{0});
   }
 
-  void apply_targets(device_state_t& state) {
+  // The depth-stencil surface gets its store at the first clear or draw that
+  // uses depth or stencil, and is attached from then on: a frame of flat
+  // pictures (the title's) never makes it. Until then nothing can tell it
+  // apart from an attached one, as only a depth or stencil test reads it
+  // and only they (and its clear) write it.
+  void apply_targets(device_state_t& state, bool uses_depth) {
+    const bool depth = state.depth_stencil && (uses_depth || image_of(*state.depth_stencil));
+    if (depth && !depth_attached_) state.dirty |= dirty_targets;
     if (!(state.dirty & dirty_targets)) return;
     glBindFramebuffer(GL_FRAMEBUFFER, draw_fbo_);
     attach(GL_FRAMEBUFFER, *state.render_target, GL_COLOR_ATTACHMENT0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-    if (state.depth_stencil) attach(GL_FRAMEBUFFER, *state.depth_stencil, depth_attachment(*state.depth_stencil));
+    if (depth) attach(GL_FRAMEBUFFER, *state.depth_stencil, depth_attachment(*state.depth_stencil));
+    depth_attached_ = depth;
     state.dirty &= ~dirty_targets;
   }
 
@@ -649,9 +669,11 @@ class gl_backend_t final : public backend_t {
     s.dirty |= force_;
     force_ = 0;
     const DWORD* rs = s.render;
+    const bool uses_depth = rs[D3DRS_ZENABLE] != D3DZB_FALSE || rs[D3DRS_STENCILENABLE] != FALSE;
+    if (s.depth_stencil && uses_depth && !depth_attached_) s.dirty |= dirty_targets;
     // The depth bias scales with the depth format; destination alpha needs a target with alpha.
     if (s.dirty & dirty_targets) s.dirty |= dirty_raster | dirty_blend;
-    apply_targets(s);
+    apply_targets(s, uses_depth);
     if (s.dirty & dirty_viewport_scissor) apply_viewport_scissor(s);
     if (s.dirty & dirty_blend) apply_blend(s);
     if (s.dirty & dirty_depth_stencil) apply_depth_stencil(s);
@@ -1028,6 +1050,7 @@ class gl_backend_t final : public backend_t {
   UINT max_texture_ = 4096;
 
   GLuint vao_ = 0, stream_vbo_ = 0, stream_ibo_ = 0, draw_fbo_ = 0, util_read_fbo_ = 0, util_draw_fbo_ = 0;
+  bool depth_attached_ = false;  // the depth-stencil surface is attached to draw_fbo_
   GLuint samplers_[max_samplers] = {};
   GLsizeiptr stream_size_ = 0, index_stream_size_ = 0;
   GLintptr stream_cursor_ = 0, index_cursor_ = 0;

@@ -9,6 +9,7 @@
 #include "host/fs/fs.h"
 #include "host/gpu/format.h"
 #include "host/gpu/image/image.h"
+#include "host/gpu/resources.h"
 
 namespace {
 
@@ -133,6 +134,67 @@ HRESULT store_own_bmp(IDirect3DSurface9* surface, const host::image::own_bmp_t& 
   return surface->UnlockRect();
 }
 
+// The rectangle (null: whole) of a surface checked against its size.
+HRESULT read_area(const D3DSURFACE_DESC& desc, const RECT* rect, RECT& r) {
+  r = RECT{0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
+  if (rect) r = *rect;
+  if (r.left < 0 || r.top < 0 || r.right <= r.left || r.bottom <= r.top || static_cast<UINT>(r.right) > desc.Width ||
+      static_cast<UINT>(r.bottom) > desc.Height)
+    return D3DERR_INVALIDCALL;
+  return D3D_OK;
+}
+
+// Locks the rectangle (null: whole) of a 32-bit BGRA surface for reading and
+// sees its rows in place; the caller unlocks the surface.
+HRESULT lock_rows(IDirect3DSurface9* surface, const D3DSURFACE_DESC& desc, const RECT* rect, D3DLOCKED_RECT& locked,
+                  host::image::bgra_rows_t& rows) {
+  RECT r{};
+  HRESULT hr = read_area(desc, rect, r);
+  if (SUCCEEDED(hr)) hr = surface->LockRect(&locked, &r, D3DLOCK_READONLY);
+  if (FAILED(hr)) return hr;
+  rows.top = static_cast<const std::uint8_t*>(locked.pBits);
+  rows.pitch = static_cast<std::size_t>(locked.Pitch);
+  rows.width = static_cast<UINT>(r.right - r.left);
+  rows.height = static_cast<UINT>(r.bottom - r.top);
+  return D3D_OK;
+}
+
+// A render target's latest frame read from the back end a band of rows at
+// a time as a writer asks for its rows: a screenshot is written without a
+// copy of the whole frame in memory.
+struct band_reader_t {
+  static constexpr UINT kRows = 32;
+  host::gpu::surface_t* surface = nullptr;
+  RECT area{};
+  std::vector<std::uint8_t> texels;
+  UINT first = 0;  // the row of the area the band starts at
+  bool failed = false;
+
+  // Reads the first band; false (nothing set) when the surface's latest
+  // texels are not the back end's to give.
+  bool start(IDirect3DSurface9* given, const D3DSURFACE_DESC& desc, const RECT* rect, host::image::bgra_rows_t& rows) {
+    surface = dynamic_cast<host::gpu::surface_t*>(given);
+    if (!surface || FAILED(read_area(desc, rect, area))) return false;
+    const UINT width = static_cast<UINT>(area.right - area.left), height = static_cast<UINT>(area.bottom - area.top);
+    texels.resize(static_cast<std::size_t>(width) * 4 * kRows);
+    if (!read(0, width, height)) return false;
+    rows.width = width;
+    rows.height = height;
+    rows.fetch = [this, width, height](UINT y) -> const std::uint8_t* {
+      const UINT band = y - y % kRows;
+      if (band != first && !read(band, width, height)) failed = true;
+      return texels.data() + static_cast<std::size_t>(y - band) * width * 4;
+    };
+    return true;
+  }
+
+  bool read(UINT band, UINT width, UINT height) {
+    first = band;
+    return surface->read_latest_rows(static_cast<UINT>(area.left), static_cast<UINT>(area.top) + band, width,
+                                     std::min(kRows, height - band), texels.data());
+  }
+};
+
 // Reads the rectangle (null: whole) of a surface as BGRA texels.
 HRESULT load(IDirect3DSurface9* surface, const RECT* rect, picture_t& p) {
   D3DSURFACE_DESC desc{};
@@ -140,11 +202,9 @@ HRESULT load(IDirect3DSurface9* surface, const RECT* rect, picture_t& p) {
   if (FAILED(hr)) return hr;
   const UINT bpp = host::gpu::format_info(desc.Format).bytes_per_pixel;
   if (!bpp || host::gpu::is_depth_format(desc.Format)) return D3DERR_INVALIDCALL;
-  RECT r{0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
-  if (rect) r = *rect;
-  if (r.left < 0 || r.top < 0 || r.right <= r.left || r.bottom <= r.top || static_cast<UINT>(r.right) > desc.Width ||
-      static_cast<UINT>(r.bottom) > desc.Height)
-    return D3DERR_INVALIDCALL;
+  RECT r{};
+  hr = read_area(desc, rect, r);
+  if (FAILED(hr)) return hr;
   D3DLOCKED_RECT locked{};
   hr = surface->LockRect(&locked, &r, D3DLOCK_READONLY);
   if (FAILED(hr)) return hr;
@@ -373,24 +433,38 @@ HRESULT D3DXSaveSurfaceToFileInMemory(std::vector<std::uint8_t>& out, D3DXIMAGE_
   if (!surface) return D3DERR_INVALIDCALL;
   if (format != D3DXIFF_BMP && format != D3DXIFF_JPG && format != D3DXIFF_PNG && format != D3DXIFF_DIB)
     return log_fail(D3DERR_INVALIDCALL, "D3DXSaveSurfaceToFile", "file format is not supported");
-  picture_t picture;
-  HRESULT hr = load(surface, rect, picture);
-  if (FAILED(hr)) return log_fail(hr, "D3DXSaveSurfaceToFile", "surface cannot be read");
   D3DSURFACE_DESC desc{};
   surface->GetDesc(&desc);
   const bool alpha = host::gpu::format_info(desc.Format).alpha;
+  // The 32-bit formats already hold BGRA texels: the file is written from
+  // the locked rows themselves, so a screenshot holds the frame in memory
+  // once (a render target's read-back), not twice. Other formats are
+  // converted into a picture first.
+  const bool in_place = desc.Format == D3DFMT_A8R8G8B8 || desc.Format == D3DFMT_X8R8G8B8;
+  picture_t picture;
+  host::image::bgra_rows_t rows;
+  D3DLOCKED_RECT locked{};
+  band_reader_t band;
+  const bool banded = in_place && band.start(surface, desc, rect, rows);
+  HRESULT hr = banded     ? D3D_OK
+               : in_place ? lock_rows(surface, desc, rect, locked, rows)
+                          : load(surface, rect, picture);
+  if (FAILED(hr)) return log_fail(hr, "D3DXSaveSurfaceToFile", "surface cannot be read");
+  const bool locked_rows = in_place && !banded;
+  if (!in_place) rows = host::image::rows_of(picture);
+  rows.opaque = !alpha;
   std::string why;
   bool ok = true;
   if (format == D3DXIFF_JPG) {
-    ok = host::image::write_jpeg(picture, 90, out, &why);
+    ok = host::image::write_jpeg(rows, 90, out, &why);
   } else if (format == D3DXIFF_PNG) {
-    ok = host::image::write_png(picture, alpha, out, &why);
+    ok = host::image::write_png(rows, alpha, out, &why);
   } else {
-    if (!alpha)
-      for (std::size_t i = 3; i < picture.bgra.size(); i += 4) picture.bgra[i] = 0xFF;
-    ok = host::image::write_bmp(picture, out);
+    ok = host::image::write_bmp(rows, out);
     if (!ok) why = "picture is too large for a BMP file";
   }
+  if (locked_rows) surface->UnlockRect();
+  if (band.failed) return log_fail(E_FAIL, "D3DXSaveSurfaceToFile", "surface cannot be read");
   return ok ? D3D_OK : log_fail(E_FAIL, "D3DXSaveSurfaceToFile", why);
 }
 

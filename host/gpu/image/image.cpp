@@ -846,11 +846,11 @@ void copy_own_bmp(const own_bmp_t& bmp, std::uint8_t* to, std::size_t pitch) {
   }
 }
 
-bool write_bmp(const picture_t& picture, std::vector<std::uint8_t>& out, bool alpha) {
+bool write_bmp(const bgra_rows_t& rows, std::vector<std::uint8_t>& out, bool alpha) {
   // 32-bit with an alpha mask in a version 4 header, so a decoded picture
   // keeps its transparency when the image cache stores it as a BMP.
   const std::uint32_t header = 14 + 108;
-  const std::uint64_t pixels = static_cast<std::uint64_t>(picture.width) * picture.height * 4;
+  const std::uint64_t pixels = static_cast<std::uint64_t>(rows.width) * rows.height * 4;
   if (pixels > 0x7FFFFFFF - header) return false;
   out.clear();
   out.reserve(header + pixels);
@@ -860,8 +860,8 @@ bool write_bmp(const picture_t& picture, std::vector<std::uint8_t>& out, bool al
   put32(out, 0);
   put32(out, header);
   put32(out, 108);
-  put32(out, picture.width);
-  put32(out, picture.height);  // bottom-up rows
+  put32(out, rows.width);
+  put32(out, rows.height);  // bottom-up rows
   put16(out, 1);
   put16(out, 32);
   put32(out, 3);  // BI_BITFIELDS
@@ -876,44 +876,44 @@ bool write_bmp(const picture_t& picture, std::vector<std::uint8_t>& out, bool al
   put32(out, alpha ? 0xFF000000 : 0);
   put32(out, 0x73524742);  // 'sRGB'
   for (int i = 0; i < 12; ++i) put32(out, 0);  // end points and gamma
-  for (UINT y = picture.height; y-- > 0;) {
-    const auto* row = &picture.bgra[static_cast<std::size_t>(y) * picture.width * 4];
+  for (UINT y = rows.height; y-- > 0;) {
+    const std::uint8_t* row = rows.row(y);
     const std::size_t at = out.size();
-    out.insert(out.end(), row, row + picture.width * 4);
-    if (!alpha)
+    out.insert(out.end(), row, row + static_cast<std::size_t>(rows.width) * 4);
+    if (!alpha || rows.opaque)
       for (std::size_t i = at + 3; i < out.size(); i += 4) out[i] = 0xFF;
   }
   return true;
 }
 
-bool write_png(const picture_t& picture, bool alpha, std::vector<std::uint8_t>& out, std::string* why) {
+bool write_png(const bgra_rows_t& rows, bool alpha, std::vector<std::uint8_t>& out, std::string* why) {
   out.clear();
   png_error_t error;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, png_on_error, png_on_warning);
   if (!png) return fail(why, "libpng cannot start");
   png_infop info = png_create_info_struct(png);
   png_sink_t sink{&out};
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.width) * 4);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(rows.width) * 4);
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, info ? &info : nullptr);
     out.clear();
     return fail(why, error.text.empty() ? "libpng failed" : error.text.c_str());
   }
   png_set_write_fn(png, &sink, png_write_bytes, png_flush_nothing);
-  png_set_IHDR(png, info, picture.width, picture.height, 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+  png_set_IHDR(png, info, rows.width, rows.height, 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // Quick settings: the game writes a screenshot while the player waits.
   png_set_compression_level(png, 3);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_write_info(png, info);
-  for (UINT y = 0; y < picture.height; ++y) {
-    const auto* src = &picture.bgra[static_cast<std::size_t>(y) * picture.width * 4];
+  for (UINT y = 0; y < rows.height; ++y) {
+    const std::uint8_t* src = rows.row(y);
     std::size_t n = 0;
-    for (UINT x = 0; x < picture.width; ++x) {
+    for (UINT x = 0; x < rows.width; ++x) {
       row[n++] = src[x * 4 + 2];
       row[n++] = src[x * 4 + 1];
       row[n++] = src[x * 4 + 0];
-      if (alpha) row[n++] = src[x * 4 + 3];
+      if (alpha) row[n++] = rows.opaque ? 0xFF : src[x * 4 + 3];
     }
     png_write_row(png, row.data());
   }
@@ -922,7 +922,7 @@ bool write_png(const picture_t& picture, bool alpha, std::vector<std::uint8_t>& 
   return true;
 }
 
-bool write_jpeg(const picture_t& picture, int quality, std::vector<std::uint8_t>& out, std::string* why) {
+bool write_jpeg(const bgra_rows_t& rows, int quality, std::vector<std::uint8_t>& out, std::string* why) {
   out.clear();
   jpeg_compress_struct cinfo{};
   jpeg_error_t error{};
@@ -930,7 +930,7 @@ bool write_jpeg(const picture_t& picture, int quality, std::vector<std::uint8_t>
   error.base.error_exit = jpeg_on_error;
   unsigned char* buffer = nullptr;
   unsigned long length = 0;
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.width) * 3);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(rows.width) * 3);
   if (setjmp(error.jump)) {
     jpeg_destroy_compress(&cinfo);
     std::free(buffer);
@@ -938,16 +938,16 @@ bool write_jpeg(const picture_t& picture, int quality, std::vector<std::uint8_t>
   }
   jpeg_create_compress(&cinfo);
   jpeg_mem_dest(&cinfo, &buffer, &length);
-  cinfo.image_width = picture.width;
-  cinfo.image_height = picture.height;
+  cinfo.image_width = rows.width;
+  cinfo.image_height = rows.height;
   cinfo.input_components = 3;
   cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, std::clamp(quality, 1, 100), TRUE);
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
-    const auto* src = &picture.bgra[static_cast<std::size_t>(cinfo.next_scanline) * picture.width * 4];
-    for (UINT x = 0; x < picture.width; ++x) {
+    const std::uint8_t* src = rows.row(cinfo.next_scanline);
+    for (UINT x = 0; x < rows.width; ++x) {
       row[x * 3 + 0] = src[x * 4 + 2];
       row[x * 3 + 1] = src[x * 4 + 1];
       row[x * 3 + 2] = src[x * 4 + 0];
@@ -960,6 +960,27 @@ bool write_jpeg(const picture_t& picture, int quality, std::vector<std::uint8_t>
   jpeg_destroy_compress(&cinfo);
   std::free(buffer);
   return true;
+}
+
+bgra_rows_t rows_of(const picture_t& picture) {
+  bgra_rows_t rows;
+  rows.top = picture.bgra.data();
+  rows.pitch = static_cast<std::size_t>(picture.width) * 4;
+  rows.width = picture.width;
+  rows.height = picture.height;
+  return rows;
+}
+
+bool write_bmp(const picture_t& picture, std::vector<std::uint8_t>& out, bool alpha) {
+  return write_bmp(rows_of(picture), out, alpha);
+}
+
+bool write_png(const picture_t& picture, bool alpha, std::vector<std::uint8_t>& out, std::string* why) {
+  return write_png(rows_of(picture), alpha, out, why);
+}
+
+bool write_jpeg(const picture_t& picture, int quality, std::vector<std::uint8_t>& out, std::string* why) {
+  return write_jpeg(rows_of(picture), quality, out, why);
 }
 
 }  // namespace host::image

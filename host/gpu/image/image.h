@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,8 +74,27 @@ picture_t half_size(const picture_t& source);
 // Resampled to the given size (point or bilinear).
 picture_t resize(const picture_t& source, UINT width, UINT height, bool linear);
 
+// Rows of 32-bit BGRA texels seen where they lie (a picture, or a locked
+// surface), `pitch` bytes apart, top row first; or, with `fetch`, handed
+// out by it a row at a time (each valid until the next). With `opaque` the
+// fourth byte of a texel is no alpha (X8R8G8B8) and is written as 0xFF.
+struct bgra_rows_t {
+  const std::uint8_t* top = nullptr;
+  std::size_t pitch = 0;
+  UINT width = 0;
+  UINT height = 0;
+  bool opaque = false;
+  std::function<const std::uint8_t*(UINT y)> fetch;
+
+  const std::uint8_t* row(UINT y) const { return fetch ? fetch(y) : top + static_cast<std::size_t>(y) * pitch; }
+};
+bgra_rows_t rows_of(const picture_t& picture);
+
 // Writers. alpha: keep the alpha channel (PNG and 32-bit BMP); else opaque
 // (a BMP then has no alpha mask, so it reads back as X8R8G8B8).
+bool write_bmp(const bgra_rows_t& rows, std::vector<std::uint8_t>& out, bool alpha = true);
+bool write_png(const bgra_rows_t& rows, bool alpha, std::vector<std::uint8_t>& out, std::string* why);
+bool write_jpeg(const bgra_rows_t& rows, int quality, std::vector<std::uint8_t>& out, std::string* why);
 bool write_bmp(const picture_t& picture, std::vector<std::uint8_t>& out, bool alpha = true);
 bool write_png(const picture_t& picture, bool alpha, std::vector<std::uint8_t>& out, std::string* why);
 bool write_jpeg(const picture_t& picture, int quality, std::vector<std::uint8_t>& out, std::string* why);

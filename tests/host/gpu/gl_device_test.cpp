@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/gpu/image/d3dx_image.h"
 #include "tests/host/gpu/gpu_test_device.h"
 
 namespace host::gpu::test {
@@ -133,6 +134,58 @@ TEST(GlDevice, RenderToTextureKeepsTopLeftOriginThroughCopies) {
   EXPECT_TRUE(color_near(f.pixel(10, 50, surface), 0xFF0000FF));
   back->Release();
   half->Release();
+}
+
+// Frames of flat pictures leave the depth buffer unmade; the first clear or
+// draw that uses depth or stencil makes it, and it then tests as it would
+// have from the start.
+TEST(GlDevice, DepthMadeAtItsFirstUseTestsAsFromTheStart) {
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  f.quad(0, 0, 64, 64, 0xFF0000FF, 0.9f);
+  d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+  d->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+  // The first use a draw writing depth (right half), then a clear (left half).
+  d->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+  f.quad(32, 0, 64, 64, 0xFF0000FF, 0.5f);
+  d->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+  D3DRECT left = {0, 0, 32, 64};
+  ASSERT_EQ(d->Clear(1, &left, D3DCLEAR_ZBUFFER, 0, 0.5f, 0), D3D_OK);
+  f.quad(0, 0, 64, 64, 0xFFFF0000, 0.7f);  // behind both halves
+  f.quad(0, 0, 64, 32, 0xFF00FF00, 0.3f);  // in front of both
+  for (UINT x : {8u, 40u}) {
+    SCOPED_TRACE(x);
+    EXPECT_TRUE(color_near(f.pixel(x, 10), 0xFF00FF00));
+    EXPECT_TRUE(color_near(f.pixel(x, 50), 0xFF0000FF));
+  }
+}
+
+// A frame drawn on the back end is saved from its own texels a band of rows
+// at a time: each file is the one its CPU copy gives, rows and columns in place.
+TEST(GlDevice, AFrameSavesAsItsCpuCopyDoes) {
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  for (UINT y = 0; y < 64; y += 3) f.quad(0, static_cast<float>(y), 64, static_cast<float>(y + 3), 0xFF000000 | y * 0x030507);
+  f.quad(20, 0, 23, 64, 0xFFFFFFFF);
+  IDirect3DSurface9* back = back_buffer(d);
+  const RECT area = {3, 5, 61, 60};  // two bands of rows, the second short
+  for (D3DXIMAGE_FILEFORMAT format : {D3DXIFF_BMP, D3DXIFF_PNG}) {
+    SCOPED_TRACE(format);
+    std::vector<std::uint8_t> banded, copied;
+    ASSERT_EQ(D3DXSaveSurfaceToFileInMemory(banded, format, back, nullptr, &area), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);  // makes the CPU copy
+    back->UnlockRect();
+    ASSERT_EQ(D3DXSaveSurfaceToFileInMemory(copied, format, back, nullptr, &area), D3D_OK);
+    EXPECT_EQ(banded, copied);
+    f.quad(0, 0, 1, 1, 0xFF000000);  // drawn again: the back end's texels are the latest once more
+  }
+  back->Release();
 }
 
 TEST(GlDevice, StencilIncrementMarksOverlaps) {

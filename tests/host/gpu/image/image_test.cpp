@@ -671,6 +671,46 @@ TEST_F(D3DXImage, CubeFacesAndSurfaceSaveRoundTrip) {
   s->Release();
 }
 
+// A 32-bit surface is written from its locked rows in place: the file of a
+// part of it is, byte for byte, the file of a picture of that part's texels,
+// the unused byte of an X8 texel written as opaque.
+TEST_F(D3DXImage, A32BitSurfaceSavesAsThePictureOfItsTexels) {
+  ASSERT_NE(nullptr, f.device);
+  const RECT part{1, 1, 4, 3};
+  for (D3DFORMAT surface_format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
+    const bool alpha = surface_format == D3DFMT_A8R8G8B8;
+    IDirect3DSurface9* s = nullptr;
+    ASSERT_EQ(D3D_OK, f.device->CreateOffscreenPlainSurface(5, 4, surface_format, D3DPOOL_SYSTEMMEM, &s, nullptr));
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(D3D_OK, s->LockRect(&lr, nullptr, 0));
+    for (UINT y = 0; y < 4; ++y)
+      for (UINT x = 0; x < 20; ++x)
+        static_cast<BYTE*>(lr.pBits)[y * lr.Pitch + x] = static_cast<BYTE>(y * 61 + x * 13 + 7);
+    picture_t expected;
+    expected.width = 3;
+    expected.height = 2;
+    for (UINT y = 1; y < 3; ++y)
+      for (UINT x = 4; x < 16; ++x)
+        expected.bgra.push_back(!alpha && x % 4 == 3 ? 0xFF : static_cast<BYTE>(y * 61 + x * 13 + 7));
+    s->UnlockRect();
+    for (D3DXIMAGE_FILEFORMAT format : {D3DXIFF_BMP, D3DXIFF_PNG, D3DXIFF_JPG}) {
+      SCOPED_TRACE(testing::Message() << "surface format " << surface_format << ", file format " << format);
+      bytes_t want;
+      std::string why;
+      if (format == D3DXIFF_BMP) ASSERT_TRUE(host::image::write_bmp(expected, want));
+      if (format == D3DXIFF_PNG) ASSERT_TRUE(host::image::write_png(expected, alpha, want, &why)) << why;
+      if (format == D3DXIFF_JPG) ASSERT_TRUE(host::image::write_jpeg(expected, 90, want, &why)) << why;
+      bytes_t out;
+      ASSERT_EQ(D3D_OK, D3DXSaveSurfaceToFileInMemory(out, format, s, nullptr, &part));
+      EXPECT_EQ(want, out);
+    }
+    // The surface is unlocked again after each save.
+    ASSERT_EQ(D3D_OK, s->LockRect(&lr, nullptr, D3DLOCK_READONLY));
+    s->UnlockRect();
+    s->Release();
+  }
+}
+
 TEST_F(D3DXImage, AnUnfilteredLoadCopiesTexelsOneToOne) {
   ASSERT_NE(nullptr, f.device);
   const bytes_t png = png_of(sample());
