@@ -111,13 +111,6 @@ ImageBytes ImageCache::Fetch(const char* path) {
   auto block = Decode(raw.data, raw.size);
   if (!block) return raw;  // handed over undecoded and not kept: the next fetch tries again
   const DWORD size = static_cast<DWORD>(block->size());
-  ImageBytes out;
-  out.size = size;
-  out.data = block->data();
-  if (size > kLargestKept) {
-    out.block = std::move(block);  // freed with the caller's hold
-    return out;
-  }
   while (static_cast<std::uint64_t>(m_bytesInUse) + size > m_limit) {
     if (m_entries.empty()) {
       m_bytesInUse = 0;
@@ -131,7 +124,10 @@ ImageBytes ImageCache::Fetch(const char* path) {
   }
   m_entries[std::move(key)] = Entry{block, GetTime()};
   m_bytesInUse += size;
+  ImageBytes out;
   out.block = std::move(block);
+  out.data = out.block->data();
+  out.size = size;
   return out;
 }
 

@@ -1,8 +1,7 @@
 // The decoded-image cache: picture files decoded once, kept as uncompressed
 // BMP images keyed by the lower-cased path, so reopening a picture costs
 // neither file access nor decompression. Bounded in bytes, evicted by last
-// use; large pictures are decoded but not kept (kLargestKept). The texture
-// cache reads every picture file through it.
+// use. The texture cache reads every picture file through it.
 #pragma once
 
 #include <cstdint>
@@ -34,13 +33,6 @@ struct ImageBytes {
 class ImageCache {
  public:
   static constexpr DWORD kDefaultLimit = 0x10000000;
-  // The largest decoded picture the cache keeps (a 512 x 512 picture with
-  // its BMP header). A larger one (a background, a title or event picture,
-  // made into a texture once a scene) is handed over decoded but not kept:
-  // kept, it would lie in memory twice, beside its texture, for the whole
-  // run. The small pictures that menus and sprites load again and again
-  // are the ones worth keeping.
-  static constexpr DWORD kLargestKept = 512 * 512 * 4 + 122;
 
   // The one program-wide cache.
   static ImageCache& Instance();

@@ -103,36 +103,6 @@ TEST_F(ImageCacheTest, LeastRecentlyUsedEntryMakesRoomAndHeldBytesSurvive) {
   EXPECT_EQ(0xFF0000FFu, p.texel(3, 3));
 }
 
-// A picture larger decoded than the cache keeps is handed over decoded each
-// time and never kept; one at the bound is kept and hit.
-TEST_F(ImageCacheTest, OnlyPicturesUpToTheBoundAreKept) {
-  const struct {
-    const char* path;
-    UINT width, height;
-    bool kept;
-  } cases[] = {{"bound.png", 512, 512, true}, {"wider.png", 513, 512, false}, {"screen.png", 800, 600, false}};
-  DWORD requests = 0, hits = 0, entries = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    pictures_.Png(c.path, c.width, c.height, 0x80102030);
-    for (int fetch = 0; fetch < 2; ++fetch) {
-      const ImageBytes bytes = cache_.Fetch(c.path);
-      ++requests;
-      if (c.kept && fetch == 1) ++hits;
-      ASSERT_EQ(host::image::file_kind_t::bmp, host::image::sniff(bytes.data, bytes.size));
-      EXPECT_EQ(c.width * c.height * 4 + 122, bytes.size);
-      host::image::picture_t p;
-      ASSERT_TRUE(host::image::decode(bytes.data, bytes.size, p, nullptr));
-      EXPECT_EQ(0x80102030u, p.texel(c.width - 1, c.height - 1));
-    }
-    if (c.kept) ++entries;
-    EXPECT_EQ(requests, cache_.Requests());
-    EXPECT_EQ(hits, cache_.Hits());
-    EXPECT_EQ(entries, cache_.EntryCount());
-  }
-  EXPECT_EQ(512u * 512 * 4 + 122, cache_.BytesInUse());
-}
-
 TEST(ImageCache, LimitFollowsTheMachinesMemory) {
   const struct {
     std::uint64_t virt, phys;
