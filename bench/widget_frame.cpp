@@ -1,7 +1,8 @@
 // Cost of the grid-menu toolkit's frame: 8 grid menus of 100 items (two
-// columns of 50 rows, 20-pixel text) in 3 groups that overlap, so the
-// container hides the groups behind with the stencil, on the GL device at
-// 1280 x 720 (off-screen on a headless machine). Each frame is the
+// columns of 50 rows, 20-pixel text) in 3 groups that overlap, on the GL
+// device at 1280 x 720 (off-screen on a headless machine). The menus have no
+// frame pictures, so none draws a shape that hides the groups behind, and
+// the frame is the clear and the cells' text. Each frame is the
 // container's update, its draw and the device finishing the frame. Prints
 // the heap allocations of the measured frames after warm-up (the goal is
 // none: the run fails above it) and, last, ms_per_frame=<median> (goal: at
