@@ -57,7 +57,6 @@
 #include "base/log_print.h"
 #include "base/registry_store.h"
 #include "base/sys_helpers.h"
-#include "core/has_3d_services.h"
 #include "core/debugdraw.h"
 #include "core/input_layer.h"
 #include "core/input_state.h"
@@ -280,7 +279,6 @@ int ReportEmptyTables() {
       report_empty(NetworkHooks()),
       ostrel::settings::report_empty(ostrel::settings::SettingsHooks()),
       ostrel::settings::report_empty(ostrel::settings::PreferencesHooks()),
-      ostrel::core::report_empty(ostrel::core::has_3d_services()),
       ostrel::debugdraw::report_empty(ostrel::debugdraw::services()),
   };
   int total = 0;

@@ -97,24 +97,6 @@ double screen_aspect() {
   return width && height ? static_cast<double>(width) / height : kWideAspect;
 }
 
-// The entries before start-up fills them: no effect system, nothing to do.
-void no_effect_update(double) {}
-void no_effect_camera() {}
-void no_effect_layer(int) {}
-void no_effects_to_destroy() {}
-
-has_3d_services_t neutral_services() {
-  return {&no_effect_update, &no_effect_camera, &no_effect_layer, &no_effects_to_destroy};
-}
-
-// Filled: set, and not the neutral body.
-template <typename F, typename... A>
-bool filled(const std::function<F>& entry, void (*neutral)(A...)) {
-  if (!entry) return false;
-  const auto* target = entry.template target<void (*)(A...)>();
-  return !target || *target != neutral;
-}
-
 void update_snapshot(scene_t& scene, const D3DApplication& app) {
   auto& snap = scene.snapshot;
   const D3DXMATRIX& view = app.view;
@@ -132,18 +114,6 @@ void update_snapshot(scene_t& scene, const D3DApplication& app) {
 }
 
 }  // namespace
-
-has_3d_services_t& has_3d_services() {
-  static has_3d_services_t services = neutral_services();
-  return restorable_table(services, &neutral_services);
-}
-
-int report_empty(const has_3d_services_t& s) {
-  return report_empty_entries("has_3d_services", {{"UpdateEffectsFwd", filled(s.UpdateEffectsFwd, &no_effect_update)},
-                                                  {"UpdateEffectCamera", filled(s.UpdateEffectCamera, &no_effect_camera)},
-                                                  {"DrawEffectLayer", filled(s.DrawEffectLayer, &no_effect_layer)},
-                                                  {"DestroyAllEffects", filled(s.DestroyAllEffects, &no_effects_to_destroy)}});
-}
 
 has_3d_t::implement_t*& current_3d_holder() {
   static has_3d_t::implement_t* holder = nullptr;

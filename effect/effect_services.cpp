@@ -1,5 +1,7 @@
 #include "effect/effect_services.h"
 
+#include <memory>
+
 #include "core/has_3d.h"
 #include "core/has_3d_services.h"
 #include "effect/effect.h"
@@ -23,13 +25,20 @@ bool UpdateEffectsInMode(double dt, std::int32_t mode) {
   return true;
 }
 
-void InstallEffectServices() {
-  ostrel::core::has_3d_services_t& services = ostrel::core::has_3d_services();
-  services.UpdateEffectsFwd = [](double dt) { UpdateEffectsInMode(dt, g_EffectMode); };
-  services.UpdateEffectCamera = [] {
-    UpdateEffectCamera();
+namespace {
+
+// The effect system as the 3D holders reach it.
+class effect_services_t final : public ostrel::core::has_3d_services_t {
+ public:
+  void UpdateEffectsFwd(double dt) override { UpdateEffectsInMode(dt, g_EffectMode); }
+  void UpdateEffectCamera() override {
+    ::UpdateEffectCamera();
     ApplyEffectLights();
-  };
-  services.DrawEffectLayer = [](int layer) { DrawEffectLayer(layer < 0 ? kHolderScreenLayer : layer, 0xFFFFFFFF); };
-  services.DestroyAllEffects = [] { DestroyAllEffects(); };
-}
+  }
+  void DrawEffectLayer(int layer) override { ::DrawEffectLayer(layer < 0 ? kHolderScreenLayer : layer, 0xFFFFFFFF); }
+  void DestroyAllEffects() override { ::DestroyAllEffects(); }
+};
+
+}  // namespace
+
+void InstallEffectServices() { ostrel::core::has_3d_services_slot().install(std::make_shared<effect_services_t>()); }

@@ -116,7 +116,7 @@ void ResetScenario() {
   s.textColumns = 28;
 
   ReleaseAllProcesses();
-  if (const auto& destroy = ostrel::core::has_3d_services().DestroyAllEffects) destroy();
+  ostrel::core::has_3d_services().DestroyAllEffects();
   // The whole game data goes back to its state before a new game: cleared,
   // with the run's seed words drawn afresh.
   ostrel::data::clear_game_data();

@@ -366,7 +366,7 @@ void DrawTitleItems() {
   for (int layer = 0; layer < 16; ++layer) {
     if (layer == 8) {
       d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-      if (ostrel::core::has_3d_services().DrawEffectLayer) ostrel::core::has_3d_services().DrawEffectLayer(5);
+      ostrel::core::has_3d_services().DrawEffectLayer(5);
       d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     }
     for (std::size_t i = 0; i < state->items.size(); ++i) {

@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/has_3d_services.h"
 #include "core/round_shadow.h"
 #include "core/take_along.h"
 #include "platform/d3d/d3d_application.h"
 #include "tests/core/core_fixture.h"
 #include "tests/host/gpu/gpu_test_device.h"
 #include "tests/platform/d3d/d3d_fixture.h"
+#include "tests/support/effect_services_double.h"
 #include "tests/support/field_double.h"
 
 namespace {
@@ -97,7 +97,7 @@ TEST_F(Has3dTest, LightSlots) {
 
 TEST_F(Has3dTest, EffectsRunInTheOverrideModeAndTheModesComeBack) {
   std::vector<std::pair<int, bool>> seen;
-  ostrel::core::has_3d_services().UpdateEffectsFwd = [&](double) { seen.emplace_back(g_EffectMode, g_FieldRendering); };
+  ostrel::test::effect_services_double_t::get().on_update = [&](double) { seen.emplace_back(g_EffectMode, g_FieldRendering); };
   ostrel::inputter::state_t step;
   step.dt = 0.1;
   impl.advance(step);
@@ -114,7 +114,7 @@ TEST_F(Has3dTest, EffectsRunInTheOverrideModeAndTheModesComeBack) {
 
 TEST_F(Has3dTest, DuringATimeStopOnlyTheTimeStopGroupOfEffectsMoves) {
   std::vector<int> seen;
-  ostrel::core::has_3d_services().UpdateEffectsFwd = [&](double) { seen.push_back(g_EffectMode); };
+  ostrel::test::effect_services_double_t::get().on_update = [&](double) { seen.push_back(g_EffectMode); };
   ostrel::inputter::state_t step;
   step.dt = 0.1;
   auto token = std::make_shared<int>(0);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
+#include "base/installed.h"
 #include "tests/effect/effect_fixture.h"
 
 namespace {
@@ -180,10 +183,14 @@ TEST_F(EffectTest, TheHoldersModeBecomesTheUpdateMaskForOneCall) {
   UpdateEffectsInMode(0.1, -1);
   EXPECT_DOUBLE_EQ(0.1, ordinary->steps.back());
 
-  // Before start-up every entry is the neutral one; the install fills them all.
-  EXPECT_EQ(4, ostrel::core::report_empty(ostrel::core::has_3d_services()));
+  // Before start-up the neutral services answer; the install replaces them.
+  const auto neutral = [] {
+    const std::vector<std::string> names = ostrel::neutral_services();
+    return std::find(names.begin(), names.end(), "ostrel::core::has_3d_services_t") != names.end();
+  };
+  EXPECT_TRUE(neutral());
   InstallEffectServices();
-  EXPECT_EQ(0, ostrel::core::report_empty(ostrel::core::has_3d_services()));
+  EXPECT_FALSE(neutral());
   new RecordingEffect(16, 1, 0, 1);
   ostrel::core::has_3d_services().DestroyAllEffects();
   EXPECT_FALSE(AnyEffectAlive());

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/has_3d_services.h"
 #include "effect/effect.h"
 #include "tests/camp/valets/valets_fixture.h"
+#include "tests/support/effect_services_double.h"
 
 namespace valets_test {
 namespace {
@@ -28,10 +28,10 @@ class EffectsTest : public ValetsTest {
   void SetUp() override {
     ValetsTest::SetUp();
     DestroyAllEffects();
-    ostrel::core::has_3d_services_t& s = ostrel::core::has_3d_services();
-    s.UpdateEffectsFwd = [this](double) { calls.push_back("update"); };
-    s.UpdateEffectCamera = [this] { calls.push_back("camera"); };
-    s.DrawEffectLayer = [this](int layer) { calls.push_back("layer " + std::to_string(layer)); };
+    ostrel::test::effect_services_double_t& s = ostrel::test::effect_services_double_t::get();
+    s.on_update = [this](double) { calls.push_back("update"); };
+    s.on_camera = [this] { calls.push_back("camera"); };
+    s.on_layer = [this](int layer) { calls.push_back("layer " + std::to_string(layer)); };
   }
   void TearDown() override {
     DestroyAllEffects();

@@ -1,7 +1,6 @@
 // The title process: the mouse on its items, the keys through the cursor,
 // the recollection menu holding the input, the calls of an item's label and
 // the end of the title.
-#include "core/has_3d_services.h"
 #include "host/ui/answerer.h"
 #include "host/ui/ui.h"
 #include "scenario/state/ScenarioHooks.h"
@@ -9,6 +8,7 @@
 #include "system/title/gallery.h"
 #include "system/title/title_process.h"
 #include "tests/support/core_surroundings_double.h"
+#include "tests/support/effect_services_double.h"
 #include "tests/system/title/title_fixture.h"
 #include "ui/list_menu/list_menu.h"
 
@@ -137,9 +137,9 @@ TEST_F(TitleProcess, ExitEndsTheTitleAndAnotherProcessOnTopPutsItAside) {
 // and then steps the effects, in that order.
 TEST_F(TitleProcess, EachUpdateLightsTheEffectsBeforeTheyStep) {
   std::vector<std::string> journal;
-  ostrel::core::has_3d_services_t& effects = ostrel::core::has_3d_services();
-  effects.UpdateEffectCamera = [&journal] { journal.push_back("UpdateEffectCamera"); };
-  effects.UpdateEffectsFwd = [&journal](double dt) { journal.push_back("UpdateEffectsFwd " + std::to_string(dt)); };
+  ostrel::test::effect_services_double_t& effects = ostrel::test::effect_services_double_t::get();
+  effects.on_camera = [&journal] { journal.push_back("UpdateEffectCamera"); };
+  effects.on_update = [&journal](double dt) { journal.push_back("UpdateEffectsFwd " + std::to_string(dt)); };
   process->Update(0.5);
   EXPECT_EQ(journal, (std::vector<std::string>{"UpdateEffectCamera", "UpdateEffectsFwd 0.500000"}));
 }
