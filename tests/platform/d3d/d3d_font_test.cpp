@@ -248,8 +248,8 @@ class FontDrawTest : public d3d_test::GlDeviceTest {
     GlDeviceTest::TearDown();
   }
 
-  // Draws the text at (kX, kY) and reads the back buffer.
-  void DrawText(D3DFont* font, const std::string& text, DWORD flags) {
+  // Clears the target to black and begins a scene that blends text over it.
+  void BeginTextScene() {
     IDirect3DDevice9* d = device();
     d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
     d->BeginScene();
@@ -257,6 +257,12 @@ class FontDrawTest : public d3d_test::GlDeviceTest {
     d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  }
+
+  // Draws the text at (kX, kY) and reads the back buffer.
+  void DrawText(D3DFont* font, const std::string& text, DWORD flags) {
+    IDirect3DDevice9* d = device();
+    BeginTextScene();
     ASSERT_EQ(S_OK, font->Draw(kX, kY, nullptr, 0, text.data(), text.data() + text.size(), nullptr, flags,
                                0xFFFFFFFF, nullptr, nullptr, nullptr));
     d->EndScene();
@@ -517,12 +523,7 @@ TEST_F(FontDrawTest, TextsDrawnInABatchMakeTheSamePictureInFewerDraws) {
   };
   IDirect3DDevice9* d = device();
   const auto draw = [&](bool batched, std::vector<D3DCOLOR>& picture) {
-    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-    d->BeginScene();
-    d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    BeginTextScene();
     host::gpu::x::raw_frame_t raw;
     raw.begin_record();
     {
