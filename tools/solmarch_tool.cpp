@@ -1,4 +1,5 @@
-// solmarch-tool: the data tool for archives, documents and record tables.
+// solmarch-tool: the data tool for archives, documents and record tables: the
+// commands' list and the dispatcher (tools/main.cpp is the program's entry).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -31,19 +32,22 @@ void print_usage(std::FILE* out) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 2 || std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0) {
-    print_usage(argc < 2 ? stderr : stdout);
-    return argc < 2 ? 2 : 0;
+namespace tool {
+
+int run(const args_t& words) {
+  if (words.empty() || words[0] == "help" || words[0] == "--help") {
+    print_usage(words.empty() ? stderr : stdout);
+    return words.empty() ? 2 : 0;
   }
-  const std::string name = argv[1];
-  for (const auto& c : tool::commands()) {
+  const std::string& name = words[0];
+  for (const auto& c : commands()) {
     if (name != c.name) continue;
-    tool::args_t args(argv + 2, argv + argc);
+    const args_t args(words.begin() + 1, words.end());
     const int n = static_cast<int>(args.size());
-    if (n < c.min_args || n > c.max_args)
-      return tool::fail(name, std::string("usage: solmarch-tool ") + c.name + " " + c.usage);
+    if (n < c.min_args || n > c.max_args) return fail(name, std::string("usage: solmarch-tool ") + c.name + " " + c.usage);
     return c.run(args);
   }
-  return tool::fail(name, "unknown command (see solmarch-tool help)");
+  return fail(name, "unknown command (see solmarch-tool help)");
 }
+
+}  // namespace tool

@@ -28,4 +28,9 @@ struct registrar_t {
 // failing command ends in one line: return fail("pak-list", "not an archive");
 int fail(const std::string& command, const std::string& reason);
 
+// Runs a command line without the program's name ({"pak-list", "a.pak"}):
+// "help" lists the commands on stdout; no words list them on stderr and
+// return 2. Returns the program's exit status.
+int run(const args_t& words);
+
 }  // namespace tool

@@ -1,4 +1,5 @@
-// The field text command of the data tool, run as a program: what it prints
+// The field text command of the data tool, run in the test's process as the
+// program runs it: what it prints
 // of a definition and an extension, and the one line of a file that fails.
 #include <gtest/gtest.h>
 
@@ -6,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/support/tool_run.h"
+#include "tests/tools/tool_here.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ class FieldToolTest : public test_support::tool_test_t {
  protected:
   test_support::tool_result_t Info(const std::string& name, const std::string& text) const {
     std::ofstream(dir_ + name, std::ios::binary) << text;
-    return test_support::run_tool("field-info " + dir_ + name, dir_);
+    return test_support::run_tool_here("field-info " + dir_ + name, dir_);
   }
 
 };

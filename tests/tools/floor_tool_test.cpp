@@ -1,4 +1,4 @@
-// floor-gen of the data tool, run as a program.
+// floor-gen of the data tool, run in the test's process as the program runs it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +8,7 @@
 #include "host/fs/fs.h"
 #include "tests/battle/stratum/two_rooms.h"
 #include "tests/support/build_paths.h"
-#include "tests/support/tool_run.h"
+#include "tests/tools/tool_here.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ namespace floor_fs = std::filesystem;
 class FloorToolTest : public test_support::tool_test_t {
  protected:
   test_support::tool_result_t run(const std::string& args) const {
-    return test_support::run_tool("floor-gen " + args, dir_);
+    return test_support::run_tool_here("floor-gen " + args, dir_);
   }
   std::string profile(const std::string& json) const {
     const std::string path = dir_ + "rooms.json";

@@ -1,14 +1,12 @@
-// The game data commands of the data tool, run as a program.
-#include <sys/wait.h>
-
-#include <cstdio>
+// The game data commands of the data tool, run in the test's process as the
+// program runs them.
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "tests/support/tool_run.h"
+#include "tests/tools/tool_here.h"
 
 #include "host/fs/fs.h"
 #include "olib/odlWriter.h"
@@ -26,18 +24,10 @@ class GamedataToolTest : public test_support::tool_test_t {
     std::string data;
     return host::fs::read_file(Path(name), data) ? data : "<missing>";
   }
-  // Exit status and standard output; standard error goes to the file "err".
+  // Exit status and standard output; standard error goes to the file "stderr.txt".
   std::pair<int, std::string> Run(const std::string& args) const {
-    std::string out;
-    int status = -1;
-    const std::string command = std::string(test_support::binary_dir) + "/solmarch-tool " + args + " 2>" + Path("err");
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-      char buffer[4096];
-      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-      const int raw = ::pclose(pipe);
-      status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    }
-    return {status, out};
+    const test_support::tool_result_t r = test_support::run_tool_here(args, dir_);
+    return {r.status, r.out};
   }
 
 };
@@ -47,9 +37,9 @@ TEST_F(GamedataToolTest, BuildDumpAndBuildAgainGiveTheSameDocument) {
     "ivalue": [0, 7], "svalue": ["日本"], "fvalue": [2.5, NaN, -Infinity, -0.0],
     "items": {"limit": 15, "items": [{"id": 117440513, "flags": 17, "holder": 5, "appends": [0, 41]}]},
     "dung2": {"pairs": [[5, 7]]}, "inf": {"kind": 1, "level": 2}})");
-  ASSERT_EQ(Run("gamedata-build " + Path("in.json") + " " + Path("a.dat")).first, 0) << Read("err");
+  ASSERT_EQ(Run("gamedata-build " + Path("in.json") + " " + Path("a.dat")).first, 0) << Read("stderr.txt");
   const auto [status, dump] = Run("gamedata-dump " + Path("a.dat"));
-  ASSERT_EQ(status, 0) << Read("err");
+  ASSERT_EQ(status, 0) << Read("stderr.txt");
   // Stored order, whatever the order of the source.
   EXPECT_LT(dump.find("\"inf\""), dump.find("\"ivalue\""));
   EXPECT_LT(dump.find("\"dung2\""), dump.find("\"result\""));
@@ -59,7 +49,7 @@ TEST_F(GamedataToolTest, BuildDumpAndBuildAgainGiveTheSameDocument) {
   // The game stores a zero of either sign as nothing: it comes back as 0.0.
   EXPECT_NE(dump.find("  0.0\n"), std::string::npos) << dump;
   Write("dump.json", dump);
-  ASSERT_EQ(Run("gamedata-build " + Path("dump.json") + " " + Path("b.dat")).first, 0) << Read("err");
+  ASSERT_EQ(Run("gamedata-build " + Path("dump.json") + " " + Path("b.dat")).first, 0) << Read("stderr.txt");
   EXPECT_EQ(Read("a.dat"), Read("b.dat"));
 }
 
@@ -74,7 +64,7 @@ TEST_F(GamedataToolTest, ADamagedSectionIsShownAsAnError) {
   const auto doc = w.Finish();
   Write("d.dat", std::string_view(reinterpret_cast<const char*>(doc.data()), doc.size()));
   const auto [status, dump] = Run("gamedata-dump " + Path("d.dat"));
-  ASSERT_EQ(status, 0) << Read("err");
+  ASSERT_EQ(status, 0) << Read("stderr.txt");
   EXPECT_NE(dump.find("\"error\": \"the stream is damaged\""), std::string::npos) << dump;
   EXPECT_NE(dump.find("\"level\": 3"), std::string::npos) << dump;
 }
@@ -100,16 +90,16 @@ TEST_F(GamedataToolTest, TextsAndKeysThatAreNotCp932AreShownEscaped) {
   Write("k.dat", std::string_view(reinterpret_cast<const char*>(doc.data()), doc.size()));
 
   const auto [status, dump] = Run("gamedata-dump " + Path("k.dat"));
-  ASSERT_EQ(status, 0) << Read("err");
+  ASSERT_EQ(status, 0) << Read("stderr.txt");
   EXPECT_NE(dump.find("\"ok\""), std::string::npos) << dump;
   EXPECT_NE(dump.find("\"bytes\": \"ff82\""), std::string::npos) << dump;
   EXPECT_NE(dump.find("\"\\\\xfe\\\\xfdkey\": {"), std::string::npos) << dump;
 
   // The escaped text builds back to the same bytes.
   const auto [text_status, text_dump] = Run("gamedata-dump " + Path("t.dat"));
-  ASSERT_EQ(text_status, 0) << Read("err");
+  ASSERT_EQ(text_status, 0) << Read("stderr.txt");
   Write("t.json", text_dump);
-  ASSERT_EQ(Run("gamedata-build " + Path("t.json") + " " + Path("t2.dat")).first, 0) << Read("err");
+  ASSERT_EQ(Run("gamedata-build " + Path("t.json") + " " + Path("t2.dat")).first, 0) << Read("stderr.txt");
   EXPECT_EQ(Read("t2.dat"), Read("t.dat"));
 }
 
@@ -139,7 +129,7 @@ TEST_F(GamedataToolTest, BadSourcesFailWithOneLine) {
     SCOPED_TRACE(c.name);
     Write("bad.json", c.json);
     EXPECT_EQ(Run("gamedata-build " + Path("bad.json") + " " + Path("bad.dat")).first, 1);
-    EXPECT_NE(Read("err").find(c.reason), std::string::npos) << Read("err");
+    EXPECT_NE(Read("stderr.txt").find(c.reason), std::string::npos) << Read("stderr.txt");
     EXPECT_EQ(Read("bad.dat"), "<missing>");
   }
   Write("bad.dat", "not a document");

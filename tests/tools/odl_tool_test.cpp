@@ -1,14 +1,13 @@
-// The document and record-table commands of the data tool, run as a program.
-#include <sys/wait.h>
-
-#include <cstdio>
+// The document and record-table commands of the data tool, run in the test's
+// process as the program runs them.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "tests/support/tool_run.h"
+#include "tests/tools/tool_here.h"
 
 #include "host/fs/fs.h"
 #include "olib/odlNode.h"
@@ -22,11 +21,7 @@ namespace stdfs = std::filesystem;
 
 class OdlToolTest : public test_support::tool_test_t {
  protected:
-  struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-  };
+  using Result = test_support::tool_result_t;
 
   std::string Path(const std::string& name) const { return dir_ + name; }
   void Write(const std::string& name, std::string_view data) const { ASSERT_TRUE(host::fs::replace_file(Path(name), data)); }
@@ -37,18 +32,7 @@ class OdlToolTest : public test_support::tool_test_t {
     std::string data;
     return host::fs::read_file(Path(name), data) ? data : "<missing>";
   }
-  Result Run(const std::string& args) const {
-    Result r;
-    const std::string command = std::string(test_support::binary_dir) + "/solmarch-tool " + args + " 2>" + Path("err");
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-      char buffer[4096];
-      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) r.out.append(buffer, n);
-      const int raw = ::pclose(pipe);
-      r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    }
-    r.err = Read("err");
-    return r;
-  }
+  Result Run(const std::string& args) const { return test_support::run_tool_here(args, dir_); }
 
 };
 

@@ -1,4 +1,5 @@
-// The archive and compressed-block commands of the data tool, run as a program.
+// The archive and compressed-block commands of the data tool, run in the test's
+// process as the program runs them.
 
 #include <cstdio>
 #include <filesystem>
@@ -9,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "host/fs/fs.h"
-#include "tests/support/tool_run.h"
+#include "tests/tools/tool_here.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using Result = test_support::tool_result_t;
 
 class PakToolTest : public test_support::tool_test_t {
  protected:
-  Result Run(const std::string& args) const { return test_support::run_tool(args, dir_); }
+  Result Run(const std::string& args) const { return test_support::run_tool_here(args, dir_); }
   void Write(const std::string& relative, const std::string& data) const {
     stdfs::create_directories(stdfs::path(dir_ + relative).parent_path());
     std::ofstream(dir_ + relative, std::ios::binary) << data;

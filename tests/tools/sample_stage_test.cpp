@@ -6,16 +6,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "host/fs/fs.h"
 #include "tests/support/build_paths.h"
-#include "tests/support/tool_run.h"
+#include "tests/tools/tool_here.h"
 
 namespace {
 
@@ -39,31 +37,19 @@ class SampleStage : public test_support::tool_test_t {
     }
   }
   // The tool's runs for each model (x-info, then field-info) and each field
-  // text (field-info), by file name. Each run is a program of its own, with
-  // a scratch folder of its own, so eight run side by side.
+  // text (field-info), by file name, in the test's process.
   struct runs_t {
     test_support::tool_result_t info, field;
   };
-  std::map<std::string, runs_t> RunTool(const std::string& folder, const std::set<std::string>& files) {
-    std::vector<std::pair<std::string, std::future<runs_t>>> pending;
+  std::map<std::string, runs_t> RunTool(const std::string& folder, const std::set<std::string>& files) const {
     std::map<std::string, runs_t> done;
     for (const std::string& name : files) {
       const std::string ext = stdfs::path(name).extension().string();
       if (ext != ".x" && ext != ".txt") continue;
-      const std::string scratch = dir_ + name + "/";
-      stdfs::create_directories(scratch);
-      pending.emplace_back(name, std::async(std::launch::async, [folder, name, ext, scratch] {
-        runs_t runs{};
-        if (ext == ".x") runs.info = test_support::run_tool("x-info " + folder + name, scratch);
-        runs.field = test_support::run_tool("field-info " + folder + name, scratch);
-        return runs;
-      }));
-      if (pending.size() == 8) {
-        for (auto& [file, runs] : pending) done[file] = runs.get();
-        pending.clear();
-      }
+      runs_t& runs = done[name];
+      if (ext == ".x") runs.info = test_support::run_tool_here("x-info " + folder + name, dir_);
+      runs.field = test_support::run_tool_here("field-info " + folder + name, dir_);
     }
-    for (auto& [file, runs] : pending) done[file] = runs.get();
     return done;
   }
 };

@@ -1,5 +1,6 @@
-// The data tool as a whole, run as a program: its help and the refusals of
-// input that no command can use.
+// The data tool as a whole: its help, from the program, and the refusals of
+// input that no command can use, run in the test's process as the program runs
+// them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "data/game_document.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/tool_run.h"
+#include "tests/tools/tool_here.h"
 
 namespace {
 
@@ -87,7 +89,7 @@ TEST_F(SolmarchToolTest, RefusesWithOneLineThatNamesNoSourceFile) {
   };
   for (const row_t& c : rows) {
     SCOPED_TRACE(c.name);
-    const test_support::tool_result_t r = test_support::run_tool(in_dir(c.args), dir_);
+    const test_support::tool_result_t r = test_support::run_tool_here(in_dir(c.args), dir_);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "solmarch-tool: " + in_dir(c.reason) + "\n");

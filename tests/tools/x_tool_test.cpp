@@ -1,13 +1,11 @@
-// The X-file command of the data tool, run as a program.
-#include <sys/wait.h>
-
-#include <cstdio>
+// The X-file command of the data tool, run in the test's process as the
+// program runs it.
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "tests/support/tool_run.h"
+#include "tests/tools/tool_here.h"
 
 #include "host/fs/fs.h"
 #include "tests/support/build_paths.h"
@@ -17,27 +15,13 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-struct XInfoResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using XInfoResult = test_support::tool_result_t;
 
 class XToolTest : public test_support::tool_test_t {
  protected:
   XInfoResult Info(const std::string& bytes) const {
     EXPECT_TRUE(host::fs::replace_file(dir_ + "m.x", bytes));
-    XInfoResult r;
-    const std::string command =
-        std::string(test_support::binary_dir) + "/solmarch-tool x-info " + dir_ + "m.x 2>" + dir_ + "err";
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-      char buffer[4096];
-      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) r.out.append(buffer, n);
-      const int raw = ::pclose(pipe);
-      r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    }
-    host::fs::read_file(dir_ + "err", r.err);
-    return r;
+    return test_support::run_tool_here("x-info " + dir_ + "m.x", dir_);
   }
 
 };
