@@ -37,13 +37,19 @@ benches=$!
 status=0
 # The effect gallery's sheet (label sheet) and the effect sweep (label sweep)
 # are run on their own: ctest -L sheet, ctest -L sweep.
-ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300 -LE "sheet|sweep" || status=$?
-# The fuzz wave runs once the tests are done, on every core: beside them,
-# eight fuzzers and eight tests shared the cores for the first half minute,
-# and the longest runs, started first, took half as long again. The fuzzers
-# are bounded by time, not by work: five seconds a target, from the seeds
-# alone, reach 99 % of the edges that ten do, at half the processor time.
-./scripts/fuzz.sh 5 >build/test/fuzz.out 2>&1 || status=1
+ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300 -LE "sheet|sweep" &
+tests=$!
+# The fuzz wave fills the cores the tests leave idle at their end, where the
+# longest runs, started first, finish alone: a target starts only while the
+# tests running and the targets running leave a core free (started with the
+# tests, eight fuzzers and eight tests shared the cores and the longest runs
+# took half as long again). The fuzzers are bounded by time, not by work:
+# five seconds a target, from the seeds alone, reach 99 % of the edges that
+# ten do, at half the processor time.
+./scripts/fuzz.sh 5 "$tests" >build/test/fuzz.out 2>&1 &
+fuzzers=$!
+wait "$tests" || status=$?
+wait "$fuzzers" || status=1
 wait "$benches" || true
 for failed in build/test/bench/*.failed; do
   [ -e "$failed" ] || continue

@@ -19,8 +19,18 @@ fi
 # fewer inputs a second; -O2 compiles in about the same time under the
 # sanitizers and runs the tests no faster. Line tables are all a sanitizer
 # report needs for its file:line stacks.
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
-  -DSOLMARCH_FUZZ=ON -DSOLMARCH_SHARED_AREAS=ON -DSOLMARCH_TESTS=ON -DSOLMARCH_BENCH=ON -DSOLMARCH_WERROR=ON >/dev/null
+settings=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
+  -DSOLMARCH_FUZZ=ON -DSOLMARCH_SHARED_AREAS=ON -DSOLMARCH_TESTS=ON -DSOLMARCH_BENCH=ON -DSOLMARCH_WERROR=ON)
+# A folder configured with these settings already is left as it is: the
+# build re-runs CMake itself when a CMake file changes, and a configure with
+# nothing changed costs a run of ./test.sh seconds of processor time.
+stamp="$dir/configure-test.settings"
+if [ -f "$dir/build.ninja" ] && [ "$(cat "$stamp" 2>/dev/null)" = "${settings[*]}" ]; then
+  exit 0
+fi
+rm -f "$stamp"
+cmake -S . -B "$dir" "${settings[@]}" >/dev/null
+echo "${settings[*]}" >"$stamp"

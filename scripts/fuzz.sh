@@ -4,16 +4,22 @@
 # from its seed corpus in fuzz/corpus/<name>/, as many at once as there are
 # cores. Exits non-zero on any finding; the input that caused it is left in
 # build/test/fuzz/findings/.
+#
+# scripts/fuzz.sh SECONDS PID: beside the process PID (./test.sh's ctest),
+# whose targets are built already; a target starts only while PID's running
+# children and the targets running leave a core free, so the targets fill
+# the cores the tests' last, longest runs leave idle, and none shares a core.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-30}"
+beside="${2:-}"
 build=build/test
 
-./scripts/setup.sh
-# ./test.sh has configured and built the folder already; the build below is
-# then a no-op.
-if [ ! -f "$build/build.ninja" ]; then ./scripts/configure-test.sh "$build"; fi
-cmake --build "$build" --target solmarch_fuzz_all
+if [ -z "$beside" ]; then
+  ./scripts/setup.sh
+  if [ ! -f "$build/build.ninja" ]; then ./scripts/configure-test.sh "$build"; fi
+  cmake --build "$build" --target solmarch_fuzz_all
+fi
 
 export SOLMARCH_HEADLESS=1 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 out="$build/fuzz"
@@ -49,15 +55,18 @@ for target in "$out"/fuzz_*; do
 done
 jobs_max="$(nproc)"
 echo "fuzz: ${#targets[@]} targets for ${seconds}s each, ${jobs_max} at a time"
-running=0
+# The cores PID's running children hold (none without PID or once it ended).
+busy() {
+  if [ -n "$beside" ] && kill -0 "$beside" 2>/dev/null; then pgrep -c -P "$beside" || true; else echo 0; fi
+}
+# A target has ended once its status is written.
+ended() { find "$out" -maxdepth 1 -name '*.status' | wc -l; }
+rm -f "$out"/*.status
+started=0
 for target in "${targets[@]}"; do
-  if [ "$running" -ge "$jobs_max" ]; then
-    wait -n
-    running=$((running - 1))
-  fi
-  rm -f "$out/$(name_of "$target").status"
+  while [ $((started - $(ended) + $(busy))) -ge "$jobs_max" ]; do sleep 0.2; done
   run_one "$target" &
-  running=$((running + 1))
+  started=$((started + 1))
 done
 wait
 
@@ -74,6 +83,14 @@ for target in "${targets[@]}"; do
   fi
 done
 
+# What each target reached: the edges (cov) and features (ft) of its last
+# report, for a change to the build flags to be checked against.
+reached=()
+for target in "${targets[@]}"; do
+  name="$(name_of "$target")"
+  reached+=("$name $(grep -o 'cov: [0-9]* ft: [0-9]*' "$out/$name.log" | tail -n 1 | awk '{print $2 "/" $4}')")
+done
+echo "fuzz: edges/features reached: $(IFS=,; echo "${reached[*]}" | sed 's/,/, /g')"
 [ ${#failed[@]} -eq 0 ] || echo "fuzz: findings in ${failed[*]}"
 echo "fuzz: ${passed} passed, ${#failed[@]} failed"
 [ ${#failed[@]} -eq 0 ]
