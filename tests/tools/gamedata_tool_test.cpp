@@ -10,7 +10,6 @@
 
 #include "host/fs/fs.h"
 #include "olib/odlWriter.h"
-#include "tests/support/build_paths.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "olib/odlNode.h"
 #include "olib/odlValue.h"
 #include "olib/odlWriter.h"
-#include "tests/support/build_paths.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "tests/tools/tool_here.h"
 
 #include "host/fs/fs.h"
-#include "tests/support/build_paths.h"
 #include "tests/support/x_files.h"
 
 namespace {
