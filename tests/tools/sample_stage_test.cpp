@@ -83,7 +83,9 @@ TEST_F(SampleStage, EveryFileLoadsAndEveryPictureItNamesIsThere) {
       std::istringstream lines(r.out);
       for (std::string line; std::getline(lines, line);) {
         unsigned long vertices = 0;
-        if (std::sscanf(line.c_str(), "mesh %*s %lu vertices", &vertices) == 1) EXPECT_LE(vertices, 400u) << line;
+        if (std::sscanf(line.c_str(), "mesh %*s %lu vertices", &vertices) == 1) {
+          EXPECT_LE(vertices, 400u) << line;
+        }
       }
       Named(r.out, "texture ", pictures);
       // The field loads it too, with its extension beside it.
