@@ -141,22 +141,48 @@ struct ProxyDirect3D : IDirect3D9 {
   int refreshRate = -1;  // -1: as the adapter says
 };
 
-// One 32-bit pixel of a render target, read back through system memory.
-inline D3DCOLOR ReadSurfacePixel(IDirect3DDevice9* device, IDirect3DSurface9* target, UINT x, UINT y) {
-  IDirect3DSurface9* copy = nullptr;
-  D3DCOLOR value = 0xdeadbeef;
-  D3DSURFACE_DESC desc{};
-  D3DLOCKED_RECT locked{};
-  if (SUCCEEDED(target->GetDesc(&desc)) &&
-      SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                                    nullptr)) &&
-      SUCCEEDED(device->GetRenderTargetData(target, copy)) &&
-      SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-    std::memcpy(&value, static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
-    copy->UnlockRect();
+// A render target's 32-bit pixels, read back once through system memory: a
+// test that reads many pixels of one picture reads them from one copy.
+// `alpha` is ORed into every pixel (a back buffer's alpha is not the test's
+// to judge). A pixel outside the target, or of a failed read, is 0xdeadbeef.
+class SurfacePixels {
+ public:
+  SurfacePixels() = default;
+  SurfacePixels(IDirect3DDevice9* device, IDirect3DSurface9* target, D3DCOLOR alpha = 0) : alpha_(alpha) {
+    IDirect3DSurface9* copy = nullptr;
+    D3DSURFACE_DESC desc{};
+    D3DLOCKED_RECT locked{};
+    if (SUCCEEDED(target->GetDesc(&desc)) &&
+        SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
+                                                      nullptr)) &&
+        SUCCEEDED(device->GetRenderTargetData(target, copy)) &&
+        SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+      width_ = desc.Width;
+      height_ = desc.Height;
+      pixels_.resize(static_cast<std::size_t>(width_) * height_);
+      const auto* rows = static_cast<const BYTE*>(locked.pBits);
+      for (UINT y = 0; y < height_; ++y)
+        std::memcpy(&pixels_[static_cast<std::size_t>(y) * width_], rows + y * locked.Pitch, width_ * 4);
+      copy->UnlockRect();
+    }
+    if (copy) copy->Release();
   }
-  if (copy) copy->Release();
-  return value;
+
+  D3DCOLOR operator()(UINT x, UINT y) const {
+    if (x >= width_ || y >= height_) return 0xdeadbeef;
+    return pixels_[static_cast<std::size_t>(y) * width_ + x] | alpha_;
+  }
+
+ private:
+  std::vector<D3DCOLOR> pixels_;
+  UINT width_ = 0;
+  UINT height_ = 0;
+  D3DCOLOR alpha_ = 0;
+};
+
+// One 32-bit pixel of a render target.
+inline D3DCOLOR ReadSurfacePixel(IDirect3DDevice9* device, IDirect3DSurface9* target, UINT x, UINT y) {
+  return SurfacePixels(device, target)(x, y);
 }
 
 // A width x height texture whose left half is `left` and right half `right`,
@@ -272,14 +298,18 @@ class GlDeviceTest : public ::testing::Test {
   }
   IDirect3DDevice9* device() const { return app_->device; }
 
-  // Back-buffer pixel, ARGB; the back buffer's alpha is not ours to judge.
-  D3DCOLOR BackBufferPixel(UINT x, UINT y) {
+  // The back buffer's pixels, ARGB, read once; its alpha is not ours to
+  // judge, so every pixel reads opaque.
+  SurfacePixels BackBufferPixels() {
     IDirect3DSurface9* back = nullptr;
-    if (FAILED(device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return 0xdeadbeef;
-    const D3DCOLOR value = ReadSurfacePixel(device(), back, x, y);
+    if (FAILED(device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return {};
+    SurfacePixels pixels(device(), back, 0xff000000);
     back->Release();
-    return value | 0xff000000;
+    return pixels;
   }
+
+  // One back-buffer pixel, read as above.
+  D3DCOLOR BackBufferPixel(UINT x, UINT y) { return BackBufferPixels()(x, y); }
 
   D3DApplication* app_ = nullptr;
 };
