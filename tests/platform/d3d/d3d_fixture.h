@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "host/fs/fs.h"
@@ -141,40 +142,54 @@ struct ProxyDirect3D : IDirect3D9 {
   int refreshRate = -1;  // -1: as the adapter says
 };
 
-// A render target's 32-bit pixels, read back once through system memory: a
-// test that reads many pixels of one picture reads them from one copy.
-// `alpha` is ORed into every pixel (a back buffer's alpha is not the test's
-// to judge). A pixel outside the target, or of a failed read, is 0xdeadbeef.
+// A render target's 32-bit pixels, read back once into a system-memory copy
+// that stays locked while this lives: a test that reads many pixels of one
+// picture reads them from one copy. `alpha` is ORed into every pixel (a back
+// buffer's alpha is not the test's to judge). A pixel outside the target, or
+// of a failed read, is 0xdeadbeef.
 class SurfacePixels {
  public:
   SurfacePixels() = default;
   SurfacePixels(IDirect3DDevice9* device, IDirect3DSurface9* target, D3DCOLOR alpha = 0) : alpha_(alpha) {
-    IDirect3DSurface9* copy = nullptr;
     D3DSURFACE_DESC desc{};
     D3DLOCKED_RECT locked{};
     if (SUCCEEDED(target->GetDesc(&desc)) &&
-        SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
+        SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy_,
                                                       nullptr)) &&
-        SUCCEEDED(device->GetRenderTargetData(target, copy)) &&
-        SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+        SUCCEEDED(device->GetRenderTargetData(target, copy_)) &&
+        SUCCEEDED(copy_->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+      bits_ = static_cast<const BYTE*>(locked.pBits);
+      pitch_ = locked.Pitch;
       width_ = desc.Width;
       height_ = desc.Height;
-      pixels_.resize(static_cast<std::size_t>(width_) * height_);
-      const auto* rows = static_cast<const BYTE*>(locked.pBits);
-      for (UINT y = 0; y < height_; ++y)
-        std::memcpy(&pixels_[static_cast<std::size_t>(y) * width_], rows + y * locked.Pitch, width_ * 4);
-      copy->UnlockRect();
     }
-    if (copy) copy->Release();
+  }
+  SurfacePixels(SurfacePixels&& other) noexcept { *this = std::move(other); }
+  SurfacePixels& operator=(SurfacePixels&& other) noexcept {
+    std::swap(copy_, other.copy_);
+    std::swap(bits_, other.bits_);
+    std::swap(pitch_, other.pitch_);
+    std::swap(width_, other.width_);
+    std::swap(height_, other.height_);
+    std::swap(alpha_, other.alpha_);
+    return *this;
+  }
+  ~SurfacePixels() {
+    if (bits_) copy_->UnlockRect();
+    if (copy_) copy_->Release();
   }
 
   D3DCOLOR operator()(UINT x, UINT y) const {
-    if (x >= width_ || y >= height_) return 0xdeadbeef;
-    return pixels_[static_cast<std::size_t>(y) * width_ + x] | alpha_;
+    if (!bits_ || x >= width_ || y >= height_) return 0xdeadbeef;
+    D3DCOLOR value;
+    std::memcpy(&value, bits_ + static_cast<std::size_t>(y) * pitch_ + x * 4, 4);
+    return value | alpha_;
   }
 
  private:
-  std::vector<D3DCOLOR> pixels_;
+  IDirect3DSurface9* copy_ = nullptr;
+  const BYTE* bits_ = nullptr;
+  INT pitch_ = 0;
   UINT width_ = 0;
   UINT height_ = 0;
   D3DCOLOR alpha_ = 0;
