@@ -12,8 +12,8 @@
 # the prefix; a suite of more than MAX_TESTS tests is split into parts
 # (<PREFIX>.<suite>.part1, ...) that ctest runs side by side. With GL_FILTER
 # (a gtest filter) the tests it matches carry the label gl and the others
-# logic, each label in entries of its own (a GL suite is an entry alone, split
-# past GL_MAX_TESTS tests); a suite with tests of both names its GL part
+# logic, each label in entries of its own (GL entries hold at most
+# GL_MAX_TESTS tests); a suite with tests of both names its GL part
 # <suite>.gl. One test runs alone with
 #   <program> --gtest_filter=Suite.Test
 #
@@ -157,11 +157,11 @@ function(add_suites tests label suffix_suites)
   set(max_tests ${MAX_TESTS})
   set(max_name ${MAX_NAME})
   if(label STREQUAL "gl")
-    # Each GL test makes a device on the software rasteriser and takes far
-    # longer than its process's start: a GL suite stays an entry of its own,
-    # split past GL_MAX_TESTS tests.
+    # Each GL test makes a device on the software rasteriser, so a GL entry
+    # holds fewer tests; but a GL process's first context costs about half a
+    # second of processor time (the driver's loading, its first pages, the
+    # shader cache), so neighbouring GL suites share an entry too.
     set(max_tests ${GL_MAX_TESTS})
-    set(max_name 0)
   endif()
   set(suite "")
   set(members "")

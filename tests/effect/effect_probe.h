@@ -49,9 +49,17 @@ class effect_probe_t {
   // The journal of one request; the engine is reset and seeded first and
   // emptied afterwards.
   static std::string Journal(const EffectRequest& request) {
+    std::string out;
+    Journal(request, out);
+    return out;
+  }
+
+  // The same, written over `out`: a caller probing many requests keeps one
+  // buffer, whose pages a journal of a megabyte or more then finds ready.
+  static void Journal(const EffectRequest& request, std::string& out) {
     ResetEffectState();
     SeedSpawnEngine();
-    std::string out;
+    out.clear();
     char line[256];
     std::snprintf(line, sizeof line, "request %d scale=%.*g variant=%d p1=%08X p2=%08X dir=%.*g\n", request.id, kDigits,
                   request.scale, request.variant, static_cast<unsigned>(request.param1.i),
@@ -78,7 +86,6 @@ class effect_probe_t {
     sounds_ = nullptr;
     out += DumpEngine();
     ResetEffectState();
-    return out;
   }
 
  private:
@@ -106,12 +113,13 @@ class effect_probe_t {
     }
     if (index != 0 && index != 1 && index != 10 && index != 30 && index != 34) return;
     for (const CBillboard* b : HeldPieces()) {
-      out += "  " + DumpBillboard(*b, kDigits);
-      std::string now = "   now";
-      AppendFloats(now, " p", b->m_cur.position, 3, kDigits);
-      AppendFloats(now, " s", b->m_cur.size, 2, kDigits);
+      out += "  ";
+      AppendBillboard(out, *b, kDigits);
+      out += "   now";
+      AppendFloats(out, " p", b->m_cur.position, 3, kDigits);
+      AppendFloats(out, " s", b->m_cur.size, 2, kDigits);
       std::snprintf(line, sizeof line, " a=%u\n", b->m_cur.color >> 24);
-      out += now + line;
+      out += line;
     }
   }
 

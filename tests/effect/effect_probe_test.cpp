@@ -97,11 +97,12 @@ TEST_P(ProbeJournals, KeepTheirFingerprints) {
   effect_test::WriteEffectPictures(files);
   InitEffectSystem();
   std::string table;
+  std::string journal;
   for (int id : kProbeNumbers) {
     if (!InRange(id)) continue;
     int index = 0;
     for (const EffectRequest& request : effect_probe_t::Requests(id)) {
-      const std::string journal = effect_probe_t::Journal(request);
+      effect_probe_t::Journal(request, journal);
       table += std::to_string(id) + "\t" + std::to_string(index++) + "\t" + test_support::sha256_hex(journal) + "\n";
     }
   }

@@ -4,6 +4,7 @@
 // tracks), and picture files for the effect textures so their names show.
 #pragma once
 
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -48,30 +49,42 @@ inline const char* CurveName(EaseFunc f) {
   return "other";
 }
 
-inline void AppendFloats(std::string& out, const char* label, const float* v, int n, int digits = 6) {
+// A number as printf's "%.*g" writes it (std::to_chars promises the same
+// text), without printf's cost: journals write millions of them.
+inline void AppendNumber(std::string& out, double v, int digits) {
   char buffer[48];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, digits).ptr;
+  out.append(buffer, end);
+}
+
+inline void AppendFloats(std::string& out, const char* label, const float* v, int n, int digits = 6) {
   out += label;
-  out += "(";
+  out += '(';
   for (int i = 0; i < n; ++i) {
-    std::snprintf(buffer, sizeof buffer, "%s%.*g", i ? "," : "", digits, static_cast<double>(v[i]));
-    out += buffer;
+    if (i) out += ',';
+    AppendNumber(out, static_cast<double>(v[i]), digits);
   }
-  out += ")";
+  out += ')';
 }
 
 // Floats with `digits` significant digits (journals use 5, so a last-bit
 // difference of the platform's maths does not show).
-inline std::string DumpBillboard(const CBillboard& b, int digits = 6) {
+// The billboard's line, appended to `out`.
+inline void AppendBillboard(std::string& out, const CBillboard& b, int digits = 6) {
   static const int widths[kTrackCount] = {3, 2, 2, 1, 4, 1, 4};
   static const char* track_names[kTrackCount] = {"pos", "size", "off", "rot", "color", "alpha", "rect"};
-  std::string out;
   const char* kind = "CBillboard";
   if (dynamic_cast<const CPRSprite*>(&b)) kind = "CPRSprite";
   else if (dynamic_cast<const CPrimitive*>(&b)) kind = "CPrimitive";
   else if (dynamic_cast<const CBBSprite*>(&b)) kind = "CBBSprite";
   char buffer[160];
-  std::snprintf(buffer, sizeof buffer, "%s L%d d=%.*g t=%.*g c=%08X z=%d ", kind, b.m_layer, digits, b.m_duration,
-                digits, b.m_time, b.m_base.color, b.m_depthTest);
+  out += kind;
+  std::snprintf(buffer, sizeof buffer, " L%d d=", b.m_layer);
+  out += buffer;
+  AppendNumber(out, b.m_duration, digits);
+  out += " t=";
+  AppendNumber(out, b.m_time, digits);
+  std::snprintf(buffer, sizeof buffer, " c=%08X z=%d ", b.m_base.color, b.m_depthTest);
   out += buffer;
   const char* texture = b.m_texture ? b.m_texture->LogName() : nullptr;
   out += "tex=";
@@ -106,6 +119,11 @@ inline std::string DumpBillboard(const CBillboard& b, int digits = 6) {
     AppendFloats(out, "", track.b, widths[t], digits);
   }
   out += "\n";
+}
+
+inline std::string DumpBillboard(const CBillboard& b, int digits = 6) {
+  std::string out;
+  AppendBillboard(out, b, digits);
   return out;
 }
 
@@ -121,7 +139,7 @@ inline std::vector<const CBillboard*> HeldPieces() {
 
 inline std::string DumpPieces() {
   std::string out;
-  for (const CBillboard* b : HeldPieces()) out += DumpBillboard(*b);
+  for (const CBillboard* b : HeldPieces()) AppendBillboard(out, *b);
   return out;
 }
 

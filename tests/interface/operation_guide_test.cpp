@@ -282,17 +282,19 @@ class OperationGuideDraw : public d3d_test::GlDeviceTest {
   }
   // The pixel a little inside the top-left corner of the cell, clear of the
   // lines and of its centred text.
-  D3DCOLOR cell_pixel(const I::manual_layout_t& l, int row, int column) {
+  static D3DCOLOR cell_pixel(const d3d_test::SurfacePixels& pixels, const I::manual_layout_t& l, int row,
+                             int column) {
     const float x = column == 0 ? l.left : l.left + l.first_width + static_cast<float>(column - 1) * l.column_width;
     const float y = l.top + static_cast<float>(row) * l.row_height;
-    return BackBufferPixel(static_cast<UINT>(x + 8), static_cast<UINT>(y + 6));
+    return pixels(static_cast<UINT>(x + 8), static_cast<UINT>(y + 6));
   }
   void check_cells(const I::manual_layout_t& l, double strength) {
+    const d3d_test::SurfacePixels pixels = BackBufferPixels();
     for (int row = 0; row < I::manual_draw_t::rows; ++row)
       for (int column = 0; column < I::manual_draw_t::columns; ++column) {
         SCOPED_TRACE(::testing::Message() << "row " << row << ", column " << column);
         const D3DCOLOR band = row == 0 ? 0x00000Eu : column == 0 ? 0x113172u : 0x222121u;
-        EXPECT_TRUE(Near(cell_pixel(l, row, column), over_black(band, strength)));
+        EXPECT_TRUE(Near(cell_pixel(pixels, l, row, column), over_black(band, strength)));
       }
   }
 };
@@ -303,21 +305,22 @@ TEST_F(OperationGuideDraw, EveryCellInItsBandBetweenWhiteDividers) {
   table.draw();
   const I::manual_layout_t& l = table.layout();
   check_cells(l, 1.0);
+  const d3d_test::SurfacePixels pixels = BackBufferPixels();
   const UINT mid_y = static_cast<UINT>(l.top + 5 * l.row_height + 20);
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
     const float x = l.left + l.first_width + static_cast<float>(k) * l.column_width;
-    EXPECT_TRUE(Near(BackBufferPixel(static_cast<UINT>(x), mid_y), 0xFFFFFFFFu, 40));
+    EXPECT_TRUE(Near(pixels(static_cast<UINT>(x), mid_y), 0xFFFFFFFFu, 40));
   }
   for (int row = 1; row < I::manual_draw_t::rows; ++row) {
     SCOPED_TRACE(row);
     const float y = l.top + static_cast<float>(row) * l.row_height;
-    EXPECT_TRUE(Near(BackBufferPixel(600, static_cast<UINT>(y)), 0xFFFFFFFFu, 40));
+    EXPECT_TRUE(Near(pixels(600, static_cast<UINT>(y)), 0xFFFFFFFFu, 40));
   }
-  EXPECT_TRUE(Near(BackBufferPixel(static_cast<UINT>(l.left), mid_y), 0xFFFFFFFFu, 40));   // the frame
-  EXPECT_TRUE(Near(BackBufferPixel(static_cast<UINT>(l.right), mid_y), 0xFFFFFFFFu, 40));
-  EXPECT_EQ(BackBufferPixel(static_cast<UINT>(l.left) - 6, mid_y), 0xFF000000u);  // nothing outside
-  EXPECT_EQ(BackBufferPixel(600, static_cast<UINT>(l.top) - 6), 0xFF000000u);
+  EXPECT_TRUE(Near(pixels(static_cast<UINT>(l.left), mid_y), 0xFFFFFFFFu, 40));   // the frame
+  EXPECT_TRUE(Near(pixels(static_cast<UINT>(l.right), mid_y), 0xFFFFFFFFu, 40));
+  EXPECT_EQ(pixels(static_cast<UINT>(l.left) - 6, mid_y), 0xFF000000u);  // nothing outside
+  EXPECT_EQ(pixels(600, static_cast<UINT>(l.top) - 6), 0xFF000000u);
 }
 
 TEST_F(OperationGuideDraw, AGuideHalfwayInIsDrawnAtHalfStrength) {

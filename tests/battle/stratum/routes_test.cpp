@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <unordered_map>
 
 #include "battle/stratum/implement.h"
 #include "tests/battle/stratum/floor_cases.h"
@@ -142,7 +143,8 @@ std::vector<grid_no> reference_route(const implement_t& f, grid_no start, grid_n
     grid_no cell, next;
     std::int32_t distance;
   };
-  std::map<grid_no, node_t> table;
+  // Its entries stay where they are while others are added.
+  std::unordered_map<grid_no, node_t> table;
   auto entry = [&table](grid_no c) -> node_t& { return table.try_emplace(c, node_t{no_cell, no_cell, 0xFFFFFF}).first->second; };
   for (const auto& e : graph) table.emplace(e.first, node_t{e.first, no_cell, 0xFFFFFF});
   table.try_emplace(start, node_t{start, no_cell, 0xFFFFFF});
@@ -150,11 +152,13 @@ std::vector<grid_no> reference_route(const implement_t& f, grid_no start, grid_n
   std::function<void(grid_no)> relax = [&](grid_no a) {
     const auto it = graph.find(a);
     if (it == graph.end()) return;
+    node_t& at_a = entry(a);
     for (const auto& [b, edge] : it->second) {
-      const std::int32_t through = entry(a).distance + edge.length;
-      if (through < entry(b).distance) {
-        entry(b).distance = through;
-        entry(b).next = a;
+      const std::int32_t through = at_a.distance + edge.length;
+      node_t& at_b = entry(b);
+      if (through < at_b.distance) {
+        at_b.distance = through;
+        at_b.next = a;
         relax(b);
       }
     }

@@ -85,9 +85,10 @@ TEST_F(LightningDrawTest, BoltsJoinedByAPassDrawTheirPixelsAlone) {
   if (!app_) return;
   const std::vector<CEffectThunder*> bolts = OverlappingBolts();
   const auto sample = [this] {
+    const d3d_test::SurfacePixels frame = BackBufferPixels();
     std::vector<D3DCOLOR> pixels;
     for (UINT y = 40; y < 88; y += 2)
-      for (UINT x = 0; x < 256; x += 4) pixels.push_back(BackBufferPixel(x, y));
+      for (UINT x = 0; x < 256; x += 4) pixels.push_back(frame(x, y));
     return pixels;
   };
   // Alone, under the state the pass of layer 5 sets.

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "host/fs/fs.h"
@@ -141,22 +142,62 @@ struct ProxyDirect3D : IDirect3D9 {
   int refreshRate = -1;  // -1: as the adapter says
 };
 
-// One 32-bit pixel of a render target, read back through system memory.
-inline D3DCOLOR ReadSurfacePixel(IDirect3DDevice9* device, IDirect3DSurface9* target, UINT x, UINT y) {
-  IDirect3DSurface9* copy = nullptr;
-  D3DCOLOR value = 0xdeadbeef;
-  D3DSURFACE_DESC desc{};
-  D3DLOCKED_RECT locked{};
-  if (SUCCEEDED(target->GetDesc(&desc)) &&
-      SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                                    nullptr)) &&
-      SUCCEEDED(device->GetRenderTargetData(target, copy)) &&
-      SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-    std::memcpy(&value, static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
-    copy->UnlockRect();
+// A render target's 32-bit pixels, read back once into a system-memory copy
+// that stays locked while this lives: a test that reads many pixels of one
+// picture reads them from one copy. `alpha` is ORed into every pixel (a back
+// buffer's alpha is not the test's to judge). A pixel outside the target, or
+// of a failed read, is 0xdeadbeef.
+class SurfacePixels {
+ public:
+  SurfacePixels() = default;
+  SurfacePixels(IDirect3DDevice9* device, IDirect3DSurface9* target, D3DCOLOR alpha = 0) : alpha_(alpha) {
+    D3DSURFACE_DESC desc{};
+    D3DLOCKED_RECT locked{};
+    if (SUCCEEDED(target->GetDesc(&desc)) &&
+        SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy_,
+                                                      nullptr)) &&
+        SUCCEEDED(device->GetRenderTargetData(target, copy_)) &&
+        SUCCEEDED(copy_->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+      bits_ = static_cast<const BYTE*>(locked.pBits);
+      pitch_ = locked.Pitch;
+      width_ = desc.Width;
+      height_ = desc.Height;
+    }
   }
-  if (copy) copy->Release();
-  return value;
+  SurfacePixels(SurfacePixels&& other) noexcept { *this = std::move(other); }
+  SurfacePixels& operator=(SurfacePixels&& other) noexcept {
+    std::swap(copy_, other.copy_);
+    std::swap(bits_, other.bits_);
+    std::swap(pitch_, other.pitch_);
+    std::swap(width_, other.width_);
+    std::swap(height_, other.height_);
+    std::swap(alpha_, other.alpha_);
+    return *this;
+  }
+  ~SurfacePixels() {
+    if (bits_) copy_->UnlockRect();
+    if (copy_) copy_->Release();
+  }
+
+  D3DCOLOR operator()(UINT x, UINT y) const {
+    if (!bits_ || x >= width_ || y >= height_) return 0xdeadbeef;
+    D3DCOLOR value;
+    std::memcpy(&value, bits_ + static_cast<std::size_t>(y) * pitch_ + x * 4, 4);
+    return value | alpha_;
+  }
+
+ private:
+  IDirect3DSurface9* copy_ = nullptr;
+  const BYTE* bits_ = nullptr;
+  INT pitch_ = 0;
+  UINT width_ = 0;
+  UINT height_ = 0;
+  D3DCOLOR alpha_ = 0;
+};
+
+// One 32-bit pixel of a render target.
+inline D3DCOLOR ReadSurfacePixel(IDirect3DDevice9* device, IDirect3DSurface9* target, UINT x, UINT y) {
+  return SurfacePixels(device, target)(x, y);
 }
 
 // A width x height texture whose left half is `left` and right half `right`,
@@ -272,14 +313,18 @@ class GlDeviceTest : public ::testing::Test {
   }
   IDirect3DDevice9* device() const { return app_->device; }
 
-  // Back-buffer pixel, ARGB; the back buffer's alpha is not ours to judge.
-  D3DCOLOR BackBufferPixel(UINT x, UINT y) {
+  // The back buffer's pixels, ARGB, read once; its alpha is not ours to
+  // judge, so every pixel reads opaque.
+  SurfacePixels BackBufferPixels() {
     IDirect3DSurface9* back = nullptr;
-    if (FAILED(device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return 0xdeadbeef;
-    const D3DCOLOR value = ReadSurfacePixel(device(), back, x, y);
+    if (FAILED(device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return {};
+    SurfacePixels pixels(device(), back, 0xff000000);
     back->Release();
-    return value | 0xff000000;
+    return pixels;
   }
+
+  // One back-buffer pixel, read as above.
+  D3DCOLOR BackBufferPixel(UINT x, UINT y) { return BackBufferPixels()(x, y); }
 
   D3DApplication* app_ = nullptr;
 };

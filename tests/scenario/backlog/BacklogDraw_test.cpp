@@ -5,6 +5,7 @@
 // its quarter. The recording font journals each line it is asked to draw.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ class BacklogDraw : public d3d_test::GlDeviceTest {
     ostrel::sound::volume_levels() = {};
   }
   void TearDown() override {
+    shown_.reset();
     B().DestroyWindow();
     Script::ReleaseMessageWindows();
     ostrel::sound::volume_levels() = {};
@@ -46,12 +48,15 @@ class BacklogDraw : public d3d_test::GlDeviceTest {
   static Script::CBacklog& B() { return Script::CBacklog::GetInstance(); }
   // The window drawn over a grey scene.
   void Draw() {
+    shown_.reset();
     device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080, 1.0f, 0);
     fonts->draws.clear();
     B().Draw();
   }
+  // A pixel of the last drawing, whose back buffer is read once.
   Rgb At(UINT x, UINT y) {
-    const D3DCOLOR c = BackBufferPixel(x, y);
+    if (!shown_) shown_ = BackBufferPixels();
+    const D3DCOLOR c = (*shown_)(x, y);
     return {static_cast<int>(c >> 16 & 0xFF), static_cast<int>(c >> 8 & 0xFF), static_cast<int>(c & 0xFF)};
   }
   // The texts drawn in colour (the shadow and outline passes left out).
@@ -63,6 +68,7 @@ class BacklogDraw : public d3d_test::GlDeviceTest {
   }
 
   std::shared_ptr<test_support::font_record_t> fonts;
+  std::optional<d3d_test::SurfacePixels> shown_;
 };
 
 TEST_F(BacklogDraw, TheHighlightCoversExactlyTheCursorsQuarterAndFades) {

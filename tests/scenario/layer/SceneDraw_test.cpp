@@ -93,8 +93,9 @@ TEST_F(SceneDrawGl, TheRulePictureWipesAtTheLayersAlpha) {
     l->flags |= D3DPlane::kAlphaDirty;
     Script::UpdateLive2D(1.0f);
     // Fully opaque where shown: the wipe draws the layer's colour at full alpha.
-    ExpectNear(c.leftShown ? 0xFFFFFFu : 0, BackBufferPixel(64, 128) & 0xFFFFFF);
-    ExpectNear(c.rightShown ? 0xFFFFFFu : 0, BackBufferPixel(192, 128) & 0xFFFFFF);
+    const d3d_test::SurfacePixels shown = BackBufferPixels();
+    ExpectNear(c.leftShown ? 0xFFFFFFu : 0, shown(64, 128) & 0xFFFFFF);
+    ExpectNear(c.rightShown ? 0xFFFFFFu : 0, shown(192, 128) & 0xFFFFFF);
     EXPECT_EQ(static_cast<D3DCOLOR>(c.alpha) << 24 | 0xFFFFFF, l->color);  // its own colour back
     EXPECT_EQ(-1, l->ruleMappingDirty);
   }
@@ -103,8 +104,9 @@ TEST_F(SceneDrawGl, TheRulePictureWipesAtTheLayersAlpha) {
 TEST_F(SceneDrawGl, ANegativeSmoothnessMasksByTheRulePicture) {
   WhiteWithRule(255, 0, -1);
   Script::UpdateLive2D(1.0f);
-  ExpectNear(0xFFFFFF, BackBufferPixel(64, 128) & 0xFFFFFF);
-  ExpectNear(0x000000, BackBufferPixel(192, 128) & 0xFFFFFF);
+  const d3d_test::SurfacePixels shown = BackBufferPixels();
+  ExpectNear(0xFFFFFF, shown(64, 128) & 0xFFFFFF);
+  ExpectNear(0x000000, shown(192, 128) & 0xFFFFFF);
 }
 
 TEST_F(SceneDrawGl, TheCurtainsBarsCloseOverTheMargins) {
@@ -128,10 +130,11 @@ TEST_F(SceneDrawGl, TheCurtainsBarsCloseOverTheMargins) {
     device()->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     device()->SetTexture(0, nullptr);
     Script::DrawCurtain();
-    ExpectNear(c.atEdge, BackBufferPixel(10, 360) & 0xFFFFFF);
-    ExpectNear(c.inBar, BackBufferPixel(100, 360) & 0xFFFFFF);
-    ExpectNear(c.inBar, BackBufferPixel(1200, 360) & 0xFFFFFF);
-    ExpectNear(c.inside, BackBufferPixel(640, 360) & 0xFFFFFF);
+    const d3d_test::SurfacePixels shown = BackBufferPixels();
+    ExpectNear(c.atEdge, shown(10, 360) & 0xFFFFFF);
+    ExpectNear(c.inBar, shown(100, 360) & 0xFFFFFF);
+    ExpectNear(c.inBar, shown(1200, 360) & 0xFFFFFF);
+    ExpectNear(c.inside, shown(640, 360) & 0xFFFFFF);
   }
 }
 

@@ -4,6 +4,7 @@
 // recording font fills each line's box, so the letters are solid blocks.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -44,20 +45,25 @@ class PagePlanesDraw : public d3d_test::GlDeviceTest {
     Script::ResetRenderTarget();
   }
   void TearDown() override {
+    shown_.reset();
     Script::ReleaseMessageWindows();
     GlDeviceTest::TearDown();
   }
   // The windows drawn over a grey picture.
   void Draw() {
+    shown_.reset();
     device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF808080, 1.0f, 0);
     Script::DrawMessageWindows();
   }
+  // A pixel of the last drawing, whose back buffer is read once.
   Rgb At(UINT x, UINT y) {
-    const D3DCOLOR c = BackBufferPixel(x, y);
+    if (!shown_) shown_ = BackBufferPixels();
+    const D3DCOLOR c = (*shown_)(x, y);
     return {static_cast<int>(c >> 16 & 0xFF), static_cast<int>(c >> 8 & 0xFF), static_cast<int>(c & 0xFF)};
   }
 
   std::shared_ptr<test_support::font_record_t> fonts;
+  std::optional<d3d_test::SurfacePixels> shown_;
   d3d_test::PictureFiles files;
 };
 

@@ -20,13 +20,14 @@ TEST_F(BokehDrawTest, StripesComeOutBlurred) {
   std::shared_ptr<CVirtual> backdrop;
   menu2::DrawBokeh(backdrop, RECT{100, 50, 260, 150}, 1.0f);
   // Inside: the stripes are smoothed into greys; outside they stay pure.
+  const d3d_test::SurfacePixels frame = BackBufferPixels();
   int greys_inside = 0, greys_outside = 0;
   for (int x = 170; x < 178; ++x) {
-    const D3DCOLOR c = BackBufferPixel(x, 100) & 0xFF;
+    const D3DCOLOR c = frame(x, 100) & 0xFF;
     greys_inside += (c > 0x20 && c < 0xE0) ? 1 : 0;
   }
   for (int x = 20; x < 28; ++x) {
-    const D3DCOLOR c = BackBufferPixel(x, 100) & 0xFF;
+    const D3DCOLOR c = frame(x, 100) & 0xFF;
     greys_outside += (c > 0x20 && c < 0xE0) ? 1 : 0;
   }
   EXPECT_GE(greys_inside, 2);

@@ -96,7 +96,8 @@ TEST_F(CellShadowDrawTest, TheEightWayShadowDarkensAroundTheText) {
     d->BeginScene();
     menu2::DrawCellText(p, colour, shadow, 0, 0, block, -1);
     d->EndScene();
-    for (int x = 0; x < 160; ++x) out[x] = Green(BackBufferPixel(x, 50));
+    const d3d_test::SurfacePixels frame = BackBufferPixels();
+    for (int x = 0; x < 160; ++x) out[x] = Green(frame(x, 50));
   };
   int plain[160], shadowed[160], invisible[160];
   row(0xFFFFFFFFu, 0, plain);
@@ -145,10 +146,11 @@ TEST_F(GridMenuClipDrawTest, CentredCellTextStaysInsideItsCell) {
       menu_->Draw(false);
       d->EndScene();
       // The block's ink down a column through its middle, row by row.
+      const d3d_test::SurfacePixels frame = BackBufferPixels();
       int column = -1;
       for (int x = 20; x < 120 && column < 0; ++x)
         for (int y = 0; y < 120; ++y)
-          if (Green(BackBufferPixel(x, y)) > 0x40) {
+          if (Green(frame(x, y)) > 0x40) {
             column = x + size / 4;
             break;
           }
@@ -156,7 +158,7 @@ TEST_F(GridMenuClipDrawTest, CentredCellTextStaysInsideItsCell) {
       // The runs of ink down the column: one a row.
       std::vector<std::pair<int, int>> runs;
       for (int y = 0; y < 120; ++y) {
-        if (Green(BackBufferPixel(column, y)) <= 0x40) continue;
+        if (Green(frame(column, y)) <= 0x40) continue;
         if (!runs.empty() && runs.back().second == y - 1) runs.back().second = y;
         else runs.emplace_back(y, y);
       }

@@ -142,9 +142,10 @@ TEST_F(WidgetDrawTest, AScaledPictureIsSampledLinearlyAndTheCallersFilterComesBa
   ostrel::draw::state_t state;
   ostrel::widget::image_box_t box(1, D3DXVECTOR2(0, 0), 1.0, 16.0f);
   Show(box, state);
+  const d3d_test::SurfacePixels frame = BackBufferPixels();
   int greys = 0;
   for (int x = 0; x < 32; ++x) {
-    const int v = static_cast<int>(BackBufferPixel(x, 8) & 0xFF);
+    const int v = static_cast<int>(frame(x, 8) & 0xFF);
     if (v > 20 && v < 235) ++greys;
   }
   EXPECT_GE(greys, 8);
