@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/float_cast.h"
 #include "base/log_print.h"
@@ -26,18 +31,33 @@ struct strip_point_t {
   bool behind;
 };
 
+// A strip's points on the screen, a run of each field: the paths that work
+// on four points at once read and write four neighbours of a field together.
+struct strip_points_t {
+  float *x, *y, *depth, *rhw, *w;
+  std::uint8_t* behind;
+
+  strip_point_t operator[](int i) const { return {x[i], y[i], depth[i], rhw[i], w[i], behind[i] != 0}; }
+};
+
 // Fixed buffers, one pair for bolts and one for beams, made on first use.
 struct strip_buffers_t {
-  std::vector<strip_point_t> points;
+  std::vector<float> fields;
+  std::vector<std::uint8_t> behind;
   std::vector<EffectScreenVertex> vertices;
+  strip_points_t points{};
 };
 
 strip_buffers_t& strip_buffers(int capacity) {
   static strip_buffers_t bolt, beam;
   strip_buffers_t& b = capacity > kThunderMaxSegments + 1 ? beam : bolt;
-  if (b.points.empty()) {
-    b.points.resize(static_cast<std::size_t>(capacity));
-    b.vertices.resize(static_cast<std::size_t>(capacity) * 2);
+  if (b.fields.empty()) {
+    const auto n = static_cast<std::size_t>(capacity);
+    b.fields.resize(5 * n);
+    b.behind.resize(n);
+    b.vertices.resize(n * 2);
+    float* f = b.fields.data();
+    b.points = {f, f + n, f + 2 * n, f + 3 * n, f + 4 * n, b.behind.data()};
   }
   return b;
 }
@@ -45,34 +65,76 @@ strip_buffers_t& strip_buffers(int capacity) {
 // The points through the effect camera. A point whose depth before the
 // division is negative, or whose w gives no finite reciprocal, is behind.
 // Whether every point is in front.
-bool project_strip(const D3DXVECTOR3* points, int count, strip_point_t* out) {
+//
+// Thousands of bolts a frame project a few points each, so four points go
+// through the camera at once. Every lane does the scalar path's operations
+// in the scalar path's order (no fused products), so each point comes out
+// with the very bits one at a time would give; the points past the last
+// group of four take the scalar path.
+bool project_strip(const D3DXVECTOR3* points, int count, const strip_points_t& out) {
   const EffectCamera& camera = GetEffectCamera();
   // Local copies: the stores below might otherwise alias the camera for the compiler.
   const D3DXMATRIX m = camera.view_projection;
   const float offset_x = camera.offset_x, offset_y = camera.offset_y;
   const float half_width = camera.half_width, half_height = camera.half_height;
   bool all_in_front = true;
-  for (int i = 0; i < count; ++i) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128 m11 = _mm_set1_ps(m._11), m21 = _mm_set1_ps(m._21), m31 = _mm_set1_ps(m._31);
+  const __m128 m12 = _mm_set1_ps(m._12), m22 = _mm_set1_ps(m._22), m32 = _mm_set1_ps(m._32);
+  const __m128 m13 = _mm_set1_ps(m._13), m23 = _mm_set1_ps(m._23), m33 = _mm_set1_ps(m._33);
+  const __m128 m14 = _mm_set1_ps(m._14), m24 = _mm_set1_ps(m._24), m34 = _mm_set1_ps(m._34);
+  const __m128 m41 = _mm_set1_ps(m._41), m42 = _mm_set1_ps(m._42), m43 = _mm_set1_ps(m._43), m44 = _mm_set1_ps(m._44);
+  const __m128 ox = _mm_set1_ps(offset_x), oy = _mm_set1_ps(offset_y);
+  const __m128 hw = _mm_set1_ps(half_width), hh = _mm_set1_ps(half_height);
+  const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+  const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  for (; i + 4 <= count; i += 4) {
+    const D3DXVECTOR3* p = points + i;
+    const __m128 x = _mm_setr_ps(p[0].x, p[1].x, p[2].x, p[3].x);
+    const __m128 y = _mm_setr_ps(p[0].y, p[1].y, p[2].y, p[3].y);
+    const __m128 z = _mm_setr_ps(p[0].z, p[1].z, p[2].z, p[3].z);
+    // x m1j + y m2j + z m3j + m4j, added from the left as the scalar path adds.
+    const auto column = [&](__m128 a, __m128 b, __m128 c, __m128 d) {
+      return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, a), _mm_mul_ps(y, b)), _mm_mul_ps(z, c)), d);
+    };
+    const __m128 cx = column(m11, m21, m31, m41), cy = column(m12, m22, m32, m42);
+    const __m128 cz = column(m13, m23, m33, m43), cw = column(m14, m24, m34, m44);
+    const __m128 rhw = _mm_div_ps(one, cw);
+    // Behind: a negative depth, or a reciprocal that is infinite or NaN.
+    const __m128 finite = _mm_cmple_ps(_mm_and_ps(rhw, magnitude), largest);
+    const int behind = _mm_movemask_ps(_mm_cmplt_ps(cz, zero)) | (~_mm_movemask_ps(finite) & 0xF);
+    _mm_storeu_ps(out.x + i, _mm_mul_ps(_mm_add_ps(_mm_mul_ps(rhw, cx), ox), hw));
+    _mm_storeu_ps(out.y + i, _mm_mul_ps(_mm_sub_ps(oy, _mm_mul_ps(rhw, cy)), hh));
+    _mm_storeu_ps(out.depth + i, _mm_mul_ps(cz, rhw));
+    _mm_storeu_ps(out.rhw + i, rhw);
+    _mm_storeu_ps(out.w + i, cw);
+    for (int k = 0; k < 4; ++k) out.behind[i + k] = static_cast<std::uint8_t>((behind >> k) & 1);
+    all_in_front = all_in_front && behind == 0;
+  }
+#endif
+  for (; i < count; ++i) {
     const D3DXVECTOR4 clip = EffectTransformPoint(points[i], m);
-    strip_point_t& p = out[i];
-    p.rhw = 1.0f / clip.w;
-    p.behind = clip.z < 0 || !std::isfinite(p.rhw);
-    p.depth = clip.z * p.rhw;
-    p.x = (p.rhw * clip.x + offset_x) * half_width;
-    p.y = (offset_y - p.rhw * clip.y) * half_height;
-    p.w = clip.w;
-    all_in_front = all_in_front && !p.behind;
+    const float rhw = 1.0f / clip.w;
+    const bool behind = clip.z < 0 || !std::isfinite(rhw);
+    out.rhw[i] = rhw;
+    out.behind[i] = behind;
+    out.depth[i] = clip.z * rhw;
+    out.x[i] = (rhw * clip.x + offset_x) * half_width;
+    out.y[i] = (offset_y - rhw * clip.y) * half_height;
+    out.w[i] = clip.w;
+    all_in_front = all_in_front && !behind;
   }
   return all_in_front;
 }
 
 // The normalised screen direction at point i from its neighbours within
 // [0, count); none (0, 0) where they coincide.
-inline void strip_direction(const strip_point_t* p, int i, int count, float& dx, float& dy) {
-  const strip_point_t& next = p[std::min(i + 1, count - 1)];
-  const strip_point_t& prev = p[std::max(i - 1, 0)];
-  dx = next.x - prev.x;
-  dy = next.y - prev.y;
+inline void strip_direction(const strip_points_t& p, int i, int count, float& dx, float& dy) {
+  const int next = std::min(i + 1, count - 1), prev = std::max(i - 1, 0);
+  dx = p.x[next] - p.x[prev];
+  dy = p.y[next] - p.y[prev];
   const float length = std::sqrt(dx * dx + dy * dy);
   if (length > 0 && std::isfinite(length)) {
     dx /= length;
@@ -80,6 +142,29 @@ inline void strip_direction(const strip_point_t* p, int i, int count, float& dx,
   } else {
     dx = dy = 0;
   }
+}
+
+// strip_direction at every point 0 to count - 1, four points at a time
+// where it can, each lane with the scalar path's operations in its order.
+void strip_directions(const strip_points_t& p, int count, float* dxs, float* dys) {
+  // The first point is its own previous one and the last its own next, so
+  // four-wide steps start at the second point and end before the last.
+  int i = std::min(count, 1);
+  for (int k = 0; k < i; ++k) strip_direction(p, k, count, dxs[k], dys[k]);
+#if defined(__SSE2__)
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+  for (; i + 5 <= count; i += 4) {
+    const __m128 dx = _mm_sub_ps(_mm_loadu_ps(p.x + i + 1), _mm_loadu_ps(p.x + i - 1));
+    const __m128 dy = _mm_sub_ps(_mm_loadu_ps(p.y + i + 1), _mm_loadu_ps(p.y + i - 1));
+    const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)));
+    // Positive and finite (false for NaN); other lanes give (0, 0).
+    const __m128 usable = _mm_and_ps(_mm_cmpgt_ps(length, zero), _mm_cmple_ps(length, largest));
+    _mm_storeu_ps(dxs + i, _mm_and_ps(usable, _mm_div_ps(dx, length)));
+    _mm_storeu_ps(dys + i, _mm_and_ps(usable, _mm_div_ps(dy, length)));
+  }
+#endif
+  for (; i < count; ++i) strip_direction(p, i, count, dxs[i], dys[i]);
 }
 
 // The pixels a world unit covers at unit depth, from the renderer now.
@@ -102,11 +187,11 @@ void strip_set_texture(IDirect3DDevice9* device, D3DTexture* texture) {
 
 // Draws the vertex pairs of consecutive points in front of the camera as
 // strips; a point behind it ends the run.
-void draw_strip_runs(IDirect3DDevice9* device, const strip_point_t* points, const EffectScreenVertex* vertices,
+void draw_strip_runs(IDirect3DDevice9* device, const strip_points_t& points, const EffectScreenVertex* vertices,
                      int count) {
   int run_start = 0;
   for (int i = 0; i <= count; ++i) {
-    if (i < count && !points[i].behind) continue;
+    if (i < count && !points.behind[i]) continue;
     const int n = i - run_start;
     if (n >= 2) device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2 * n - 2, &vertices[2 * run_start], sizeof(EffectScreenVertex));
     run_start = i + 1;
@@ -182,10 +267,11 @@ held_bolts_t& hold_bolt(D3DTexture* texture, std::uint8_t depth_test, std::size_
 }
 
 // The runs draw_strip_runs would draw, joined to the held strip.
-void hold_strip_runs(held_bolts_t& held, const strip_point_t* points, const EffectScreenVertex* vertices, int count) {
+void hold_strip_runs(held_bolts_t& held, const strip_points_t& points, const EffectScreenVertex* vertices,
+                     int count) {
   int run_start = 0;
   for (int i = 0; i <= count; ++i) {
-    if (i < count && !points[i].behind) continue;
+    if (i < count && !points.behind[i]) continue;
     const int n = i - run_start;
     if (n >= 2) {
       const EffectScreenVertex* first = &vertices[2 * run_start];
@@ -291,7 +377,7 @@ bool CEffectThunder::Draw() {
   } else {
     strip_set_texture(device, m_texture);
   }
-  strip_point_t* points = buffers.points.data();
+  const strip_points_t& points = buffers.points;
   EffectScreenVertex* vertices = buffers.vertices.data();
   const bool all_in_front = project_strip(&m_points[first], count, points);
   // A held bolt wholly in front is one run: its vertices go straight to the
@@ -307,18 +393,18 @@ bool CEffectThunder::Draw() {
   const bool tapered = m_taperedEnds != 0;
   const std::uint32_t color = m_color, end_color = m_endColor;
   const float left = m_texLeft, right = m_texRight, top = m_texTop, step = m_texBottom - m_texTop;
+  float dxs[kThunderMaxSegments + 1], dys[kThunderMaxSegments + 1];
+  strip_directions(points, count, dxs, dys);
   for (int k = 0; k < count; ++k) {
-    const strip_point_t& p = points[k];
-    if (p.behind) continue;
+    if (points.behind[k]) continue;
+    const strip_point_t p = points[k];
     const std::uint32_t specular = fogged ? EffectFogFactor(fog, p.w, 0) : 0;
     const float along = top + static_cast<float>(k) * step;
     if (tapered && (k == 0 || k == count - 1)) {
       strip_pair(&vertices[2 * k], p, 0, 0, 0, end_color, specular, middle, middle, along);
       continue;
     }
-    float dx, dy;
-    strip_direction(points, k, count, dx, dy);
-    strip_pair(&vertices[2 * k], p, dx, dy, h * p.rhw, color, specular, left, right, along);
+    strip_pair(&vertices[2 * k], p, dxs[k], dys[k], h * p.rhw, color, specular, left, right, along);
   }
   if (straight) {
     held->count += held->Seam(vertices[0]) + 2 * static_cast<std::size_t>(count);
@@ -464,14 +550,14 @@ bool CEffectBeam::Draw() {
     strip_buffers_t& buffers = strip_buffers(kBeamMaxPoints);
     strip_set_texture(device, m_texture);
     SavedRenderState depth(D3DRS_ZENABLE, m_depthTest);
-    strip_point_t* points = buffers.points.data();
+    const strip_points_t& points = buffers.points;
     EffectScreenVertex* vertices = buffers.vertices.data();
     project_strip(m_points, count, points);
     const float h = m_halfWidth * strip_pixels_per_unit();
     const double life = m_pointLife;
     for (int k = 0; k < count; ++k) {
-      const strip_point_t& p = points[k];
-      if (p.behind) continue;
+      if (points.behind[k]) continue;
+      const strip_point_t p = points[k];
       const double age = m_ages[k];
       std::uint32_t color = m_color;
       double width = 1;
