@@ -630,8 +630,9 @@ if part disguise; then
 [ -f "$settings" ] || timeout 240 "$exe" --headless --frames 1
 awk '/^end / { print "value 4 \"WindowDisguiseType\" 05000000"; print "end " $2 + 1; next } { print }' "$settings" >"$root/main.new"
 cp "$root/main.new" "$settings"
-printf '10 down F1\n11 up F1\n20 down F1\n21 up F1\n' >"$root/f1.txt"
-timeout 240 "$exe" --headless --frames 40 --input "$root/f1.txt" --screenshot "$root/disguise.png"
+# Only the last frame is drawn, kept as disguise.png beside the input.
+printf '10 down F1\n11 up F1\n20 down F1\n21 up F1\n40 shot disguise\n' >"$root/f1.txt"
+timeout 240 "$exe" --headless --frames 40 --input "$root/f1.txt"
 grep -q '^disguise: the black screen is shown (type 5)' "$log" && grep -q '^disguise: kept' "$log" ||
   { echo "F1 did not bring the black screen, or No did not keep it"; cat "$log"; exit 1; }
 "$py" "$(dirname "$0")/black_pixels.py" "$root/disguise.png" || { echo "the black screen is not on screen"; exit 1; }
