@@ -75,8 +75,9 @@ if part title; then
 # The game opens on its title: the background and the four items, which have
 # slid in by the fortieth frame (an input file that presses nothing in time
 # puts the run on the replay's clock, 1/30 s a frame), so the title waits.
-echo "1000 down Left" >"$root/none.txt"
-timeout 240 "$exe" --headless --frames 40 --input "$root/none.txt" --screenshot "$root/title.png"
+# Only the last frame is drawn, kept as title.png beside the input.
+printf '40 shot title\n1000 down Left\n' >"$root/none.txt"
+timeout 240 "$exe" --headless --frames 40 --input "$root/none.txt"
 grep -q '^title: the title is shown, items true' "$log" || { echo "the title was not shown"; cat "$log"; exit 1; }
 grep -q '^story: page 1 shown' "$log" && { echo "the story began without a choice on the title"; exit 1; }
 "$py" "$(dirname "$0")/title_pixels.py" "$root/title.png" || { echo "the title is not on screen"; exit 1; }
