@@ -171,7 +171,7 @@ bool CModel::IsVisible() const {
   const SModelInfo* info = Info();
   if (!info || !g_D3DApplication) return false;
   const D3DApplication& app = *g_D3DApplication;
-  const D3DXMATRIX toView = m_Local * m_World * app.view;
+  const D3DXMATRIX toView = m_Placement * app.view;
   D3DXVECTOR3 c;
   D3DXVec3TransformCoord(&c, &info->center, &toView);
   const float r = info->radius;

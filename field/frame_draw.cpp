@@ -225,7 +225,7 @@ struct WaterSight {
 
 // The lowest world height of the model's box.
 float LowestPoint(const CModel& model, const SModelInfo& info) {
-  const D3DXMATRIX m = model.m_Local * model.m_World;
+  const D3DXMATRIX& m = model.Placement();
   const float column[3] = {m._12, m._22, m._32};
   const float lo[3] = {info.boxMin.x, info.boxMin.y, info.boxMin.z};
   const float hi[3] = {info.boxMax.x, info.boxMax.y, info.boxMax.z};
@@ -278,8 +278,36 @@ int AdvanceFieldMap(CFieldMap* map, double step) {
   ++g_SkinningBatchDepth;
   // The list may not change while it is walked: a copy of it.
   const std::vector<CModel*> models = ModelList();
-  for (CModel* model : models)
-    if (model->m_Flags & CModel::kAnimated) model->Advance(step, map);
+  // A floor's thousands of pieces share a few objects. Where advancing an
+  // object only places it, the last model to advance it is where it stands
+  // afterwards; the models before it advance their clocks alone.
+  std::vector<bool> placedLater(models.size(), false);
+  {
+    std::unordered_map<const D3DObject*, bool> seen;  // whether advancing the object only places it
+    const D3DObject* last = nullptr;  // pieces of one object mostly come in a row
+    bool lastAlone = false;
+    for (std::size_t i = models.size(); i-- > 0;) {
+      const CModel* model = models[i];
+      const D3DObject* object = model->Object();
+      if (!(model->m_Flags & CModel::kAnimated) || !object) continue;
+      if (object != last) {
+        const auto [it, fresh] = seen.try_emplace(object, false);
+        if (fresh) it->second = model->ObjectMovesAlone();
+        last = object;
+        lastAlone = it->second;
+        if (fresh) continue;
+      }
+      placedLater[i] = lastAlone;
+    }
+  }
+  for (std::size_t i = 0; i < models.size(); ++i) {
+    CModel* model = models[i];
+    if (!(model->m_Flags & CModel::kAnimated)) continue;
+    if (placedLater[i])
+      model->AdvanceClock(step);
+    else
+      model->Advance(step, map);
+  }
   if (--g_SkinningBatchDepth == 0 && g_SkinningPending) D3DObject::WaitSkinning();
   if (TakeMaxLayersStale()) RebuildMaxLayers();
   return 0;

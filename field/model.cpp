@@ -318,8 +318,9 @@ int GetMaxLayer(std::int32_t blend) {
 
 CModel::CModel() {
   std::fill(std::begin(m_CountedLayers), std::end(m_CountedLayers), -1);
-  D3DXMatrixIdentity(&m_World);
-  D3DXMatrixIdentity(&m_Local);
+  D3DXMATRIX identity;
+  D3DXMatrixIdentity(&identity);
+  SetPlacement(identity, identity);
   ModelList().push_back(this);
 }
 
@@ -343,6 +344,12 @@ void CModel::ReleaseObject() {
   m_Object.reset();
 }
 
+void CModel::SetPlacement(const D3DXMATRIX& local, const D3DXMATRIX& world) {
+  m_Local = local;
+  m_World = world;
+  m_Placement = m_Local * m_World;
+}
+
 D3DXFRAME* CModel::RootFrame() const { return m_Object ? m_Object->frameRoot : nullptr; }
 
 SModelInfo* CModel::Info() const {
@@ -357,7 +364,7 @@ SModelInfo* CModel::Info() const {
 
 void CModel::ApplyRootTransform() {
   if (!m_Object) return;
-  m_Object->world = m_Local * m_World;
+  m_Object->world = m_Placement;
   m_Object->flags |= D3DObject::kFramesDirty;
   if (m_Object->frameRoot) {
     D3DObject::UpdateFrameMatrices(m_Object->frameRoot, &m_Object->world);
@@ -401,8 +408,7 @@ HRESULT CModel::Load(const char* path, FieldLoadContext* context, const D3DXMATR
     if (!fresh->frameRoot) return log_fail_path(E_FAIL, "CModel::Load", path);
     m_Object = std::move(fresh);
   }
-  m_Local = m_Object->baseTransform;
-  if (local) m_Local = m_Local * *local;
+  SetPlacement(local ? m_Object->baseTransform * *local : m_Object->baseTransform, m_World);
   if (!Info()) {
     // Prepared in model space: the box and the subset centres do not depend
     // on where the first model that used the object stood.
@@ -430,7 +436,7 @@ HRESULT CModel::Load(const char* path, FieldLoadContext* context, const D3DXMATR
 }
 
 void CModel::SetMatrix(const D3DXMATRIX& world) {
-  m_World = world;
+  SetPlacement(m_Local, world);
   ApplyRootTransform();
 }
 
@@ -441,7 +447,7 @@ HRESULT CModel::SetAnimation(const char* name, double transition) {
   return m_Object->SetAnimation(index, transition);
 }
 
-void CModel::Advance(double step, void* user) {
+double CModel::AdvanceClock(double step) {
   double used = step;
   if (m_Flags & kClockSynced) {
     used = FieldClock - m_Time;
@@ -450,8 +456,28 @@ void CModel::Advance(double step, void* user) {
   } else {
     m_Time += step * m_Speed;
   }
+  return used;
+}
+
+bool CModel::ObjectMovesAlone() const {
+  const D3DObject* object = m_Object.get();
+  if (!object || object->controller || (object->flags & D3DObject::kWorldDirty)) return false;
+  bool alone = true;
+  ForEachFrame(object->frameRoot, [&alone](D3DXFRAME* frame) {
+    for (D3DXMESHCONTAINER* c = frame->pMeshContainer; c && alone; c = c->pNextMeshContainer) {
+      if (c->pSkinInfo) alone = false;
+      if (const auto* subsets = SubsetsOf(c))
+        for (const SSubsetInfo& r : *subsets)
+          if (r.update) alone = false;
+    }
+  });
+  return alone;
+}
+
+void CModel::Advance(double step, void* user) {
+  const double used = AdvanceClock(step);
   if (!m_Object) return;
-  m_Object->world = m_Local * m_World;
+  m_Object->world = m_Placement;
   m_Object->flags |= D3DObject::kFramesDirty;
   m_Object->Advance(used);
   const double animationStep = used * m_Speed;

@@ -97,6 +97,13 @@ class CModel {
   // Advances the animation (or follows the field clock) and runs the
   // subsets' update callbacks.
   void Advance(double step, void* user);
+  // The model's own clock alone: the step its animation takes.
+  double AdvanceClock(double step);
+  // Whether advancing the object only places it and its frames where the
+  // model stands: no animation, skinning or subset update runs, and no
+  // pending position of the object's own replaces the model's. A later
+  // model sharing such an object places it again, over this one.
+  bool ObjectMovesAlone() const;
   // Walks frames, containers and subsets; a visitor's 0 ends the walk, a
   // negative answer skips what lies under a frame or container. The last
   // answer's absolute value, or 0 when the walk was ended.
@@ -117,6 +124,11 @@ class CModel {
   SModelInfo* Info() const;
   // Local offset × world, written into the object with its frames.
   void ApplyRootTransform();
+  const D3DXMATRIX& World() const { return m_World; }
+  const D3DXMATRIX& Local() const { return m_Local; }
+  // Local offset × world: where the model stands. Kept with the two, as a
+  // floor's thousands of pieces are asked for it several times a frame.
+  const D3DXMATRIX& Placement() const { return m_Placement; }
   // Takes the object's highest layers into the program-wide table, or
   // gives back what was taken.
   void CountLayers();
@@ -124,8 +136,6 @@ class CModel {
 
   std::atomic<LONG> m_RefCount{1};
   com_ptr<D3DObject> m_Object;
-  D3DXMATRIX m_World;
-  D3DXMATRIX m_Local;
   double m_Time = 0;
   double m_Speed = 1.0;
   std::uint8_t m_Flags = kDrawn | kAnimated;
@@ -137,6 +147,10 @@ class CModel {
 
  private:
   void ReleaseObject();
+  void SetPlacement(const D3DXMATRIX& local, const D3DXMATRIX& world);
+  D3DXMATRIX m_World;
+  D3DXMATRIX m_Local;
+  D3DXMATRIX m_Placement;
   std::int32_t m_CountedLayers[kFieldBlendModes];  // -1: nothing counted
   // The information block last found for the object, and when.
   mutable SModelInfo* m_Info = nullptr;

@@ -233,7 +233,7 @@ std::unique_ptr<ModelBatch> JoinPieces(D3DObject* object, std::vector<CModel*> m
   auto batch = std::make_unique<ModelBatch>();
   batch->object = com_ptr<D3DObject>::share(object);
   batch->members = std::move(members);
-  for (CModel* m : batch->members) batch->placed.push_back(m->m_Local * m->m_World);
+  for (CModel* m : batch->members) batch->placed.push_back(m->Placement());
   std::vector<std::pair<D3DXFRAME*, D3DXMESHCONTAINER*>> containers;
   ForEachContainer(object->frameRoot, [&](D3DXFRAME* f, D3DXMESHCONTAINER* c) { containers.emplace_back(f, c); });
   std::vector<std::vector<D3DXMATRIX>> placements(containers.size());
@@ -259,8 +259,7 @@ std::unique_ptr<ModelBatch> JoinPieces(D3DObject* object, std::vector<CModel*> m
 bool StillPlaced(const ModelBatch& batch, const std::vector<CModel*>& members) {
   if (batch.members != members) return false;
   for (std::size_t i = 0; i < members.size(); ++i) {
-    const D3DXMATRIX now = members[i]->m_Local * members[i]->m_World;
-    if (std::memcmp(&now, &batch.placed[i], sizeof now) != 0) return false;
+    if (std::memcmp(&members[i]->Placement(), &batch.placed[i], sizeof(D3DXMATRIX)) != 0) return false;
   }
   return true;
 }

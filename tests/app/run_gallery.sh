@@ -21,8 +21,8 @@ turns=$(( (${numbers#*-} - ${numbers%-*} + 1 + 7) / 8 ))
   echo "$((3 * turns + 6)) down Esc"
   echo "$((3 * turns + 7)) up Esc"
 } >"$root/keys.txt"
-timeout 800 "$exe" --headless --effect-gallery "$numbers" --input "$root/keys.txt" --frames 400 \
-  --screenshot "$root/gallery.png"
+# No check looks at the pages' pixels: the run draws them without writing any.
+timeout 800 "$exe" --headless --effect-gallery "$numbers" --input "$root/keys.txt" --frames 400
 log=$(find "$root/data" -name '*.log' | head -1)
 [ -n "$log" ] || { echo "no log file written"; exit 1; }
 grep -q 'start: the sample scenario' "$log" && { echo "the start script ran beside the gallery"; exit 1; }

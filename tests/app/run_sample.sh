@@ -38,31 +38,33 @@ py="${SOLMARCH_PYTHON:-python3}"
 log="$root/data/VorleskWorks/solmarch_21_pc/solmarch_21.log"
 settings="$root/config/VorleskWorks/solmarch_21_pc/main"
 if part story; then
-# The opening story's first page, its text shown: the window, the name on its
-# plate, the face and the text are on screen.
-timeout 240 "$exe" --headless --frames 25 --input "$prelude" --screenshot "$root/story.png"
-log=$(find "$root/data" -name '*.log' | head -1)
-[ -n "$log" ] || { echo "no log file written"; exit 1; }
-grep -q '^story: page 1 shown' "$log" || { echo "the story did not begin"; cat "$log"; exit 1; }
-"$py" "$(dirname "$0")/story_pixels.py" "$root/story.png" || { echo "the story's page is not on screen"; exit 1; }
-# Behind the window the story's stage: its background picture (layers drawn
-# by the scene draw pass), the window over its lower part.
-"$py" "$(dirname "$0")/stage_pixels.py" "$root/story.png" || { echo "the story's stage is not on screen"; exit 1; }
-# Velinda's Live2D stand on the first page: she smiles (seen in the gallery),
-# talks by herself after a second without input, her lips move with her "Vl"
-# line, and the keys that page on later (after the second page's message)
-# have her eyes follow the pointer.
-cat >"$root/velinda.txt" <<'VELINDA'
+# The opening story's first page, its text shown (the title's keys are the
+# prelude's, which presses nothing more before frame 30): the window, the
+# name on its plate, the face and the text are on screen in frame 25, kept as
+# story.png beside the input. Velinda's Live2D stand on the first page: she
+# smiles (seen in the gallery), talks by herself after a second without
+# input, her lips move with her "Vl" line, and the keys that page on later
+# (after the second page's message) have her eyes follow the pointer.
+cat >"$root/story.txt" <<'VELINDA'
 2 down Down
 3 up Down
 4 down Enter
 5 up Enter
+25 shot story
 70 down Enter
 72 up Enter
 100 down Enter
 102 up Enter
 VELINDA
-timeout 240 "$exe" --headless --frames 105 --input "$root/velinda.txt"
+timeout 240 "$exe" --headless --frames 105 --input "$root/story.txt"
+log=$(find "$root/data" -name '*.log' | head -1)
+[ -n "$log" ] || { echo "no log file written"; exit 1; }
+grep -q '^story: page 1 shown' "$log" || { echo "the story did not begin"; cat "$log"; exit 1; }
+grep -q '^input: frame 25: shot "story" kept' "$log" || { echo "the story's page was not kept"; cat "$log"; exit 1; }
+"$py" "$(dirname "$0")/story_pixels.py" "$root/story.png" || { echo "the story's page is not on screen"; exit 1; }
+# Behind the window the story's stage: its background picture (layers drawn
+# by the scene draw pass), the window over its lower part.
+"$py" "$(dirname "$0")/stage_pixels.py" "$root/story.png" || { echo "the story's stage is not on screen"; exit 1; }
 grep -q '^story: Velinda smiles, seen true' "$log" || { echo "Velinda's smile was not seen"; cat "$log"; exit 1; }
 grep -q '^Live2D: "s_velinda01" talks by itself (motion "Nod")' "$log" || { echo "Velinda did not talk by herself"; cat "$log"; exit 1; }
 grep -q '^Live2D: "s_velinda01" moves its lips with "Vl_' "$log" || { echo "Velinda's lips did not move"; cat "$log"; exit 1; }
@@ -73,8 +75,9 @@ if part title; then
 # The game opens on its title: the background and the four items, which have
 # slid in by the fortieth frame (an input file that presses nothing in time
 # puts the run on the replay's clock, 1/30 s a frame), so the title waits.
-echo "1000 down Left" >"$root/none.txt"
-timeout 240 "$exe" --headless --frames 40 --input "$root/none.txt" --screenshot "$root/title.png"
+# Only the last frame is drawn, kept as title.png beside the input.
+printf '40 shot title\n1000 down Left\n' >"$root/none.txt"
+timeout 240 "$exe" --headless --frames 40 --input "$root/none.txt"
 grep -q '^title: the title is shown, items true' "$log" || { echo "the title was not shown"; cat "$log"; exit 1; }
 grep -q '^story: page 1 shown' "$log" && { echo "the story began without a choice on the title"; exit 1; }
 "$py" "$(dirname "$0")/title_pixels.py" "$root/title.png" || { echo "the title is not on screen"; exit 1; }
@@ -628,8 +631,9 @@ if part disguise; then
 [ -f "$settings" ] || timeout 240 "$exe" --headless --frames 1
 awk '/^end / { print "value 4 \"WindowDisguiseType\" 05000000"; print "end " $2 + 1; next } { print }' "$settings" >"$root/main.new"
 cp "$root/main.new" "$settings"
-printf '10 down F1\n11 up F1\n20 down F1\n21 up F1\n' >"$root/f1.txt"
-timeout 240 "$exe" --headless --frames 40 --input "$root/f1.txt" --screenshot "$root/disguise.png"
+# Only the last frame is drawn, kept as disguise.png beside the input.
+printf '10 down F1\n11 up F1\n20 down F1\n21 up F1\n40 shot disguise\n' >"$root/f1.txt"
+timeout 240 "$exe" --headless --frames 40 --input "$root/f1.txt"
 grep -q '^disguise: the black screen is shown (type 5)' "$log" && grep -q '^disguise: kept' "$log" ||
   { echo "F1 did not bring the black screen, or No did not keep it"; cat "$log"; exit 1; }
 "$py" "$(dirname "$0")/black_pixels.py" "$root/disguise.png" || { echo "the black screen is not on screen"; exit 1; }

@@ -277,6 +277,49 @@ TEST_F(FieldFrameDraw, PiecesSharingAnObjectDrawAsOneBatch) {
   EXPECT_EQ(ModelBatchCount(), 0u);
 }
 
+// Pieces sharing an object: after the advance the object and its frames
+// stand where the last piece in the list stands, as when every piece placed
+// it in turn; each piece's clock moves on. A subset that updates each frame
+// sees every piece's own placement.
+namespace {
+int g_UpdatedAt[3];
+int g_Updates = 0;
+void RecordPlacement(CModel*, D3DXFRAME* frame, D3DXMESHCONTAINER*, SSubsetInfo*, void*, double) {
+  if (g_Updates < 3) g_UpdatedAt[g_Updates] = static_cast<int>(static_cast<D3DFrame*>(frame)->combined._41);
+  ++g_Updates;
+}
+}  // namespace
+
+TEST_F(FieldFrameDraw, AnObjectSharedByPiecesStandsWhereTheLastOneAdvancedStands) {
+  for (float x : {10.0f, 30.0f, 20.0f}) {
+    CModel* piece = Load("post.x", {{"post", "", 0, 0, 0}}, "@material post");
+    D3DXMATRIX at;
+    D3DXMatrixTranslation(&at, x, 0, 0);
+    piece->SetMatrix(at);
+  }
+  D3DObject* object = models_[0]->Object();
+  ASSERT_EQ(object, models_[2]->Object());
+  for (bool updating : {false, true}) {
+    std::vector<SSubsetInfo>& subsets = *SubsetsOf(models_[0]->RootFrame()->pMeshContainer);
+    // An update runs for a subset with faces and flags.
+    for (SSubsetInfo& r : subsets) {
+      r.update = updating ? RecordPlacement : nullptr;
+      r.flags = updating ? 1u : 0u;
+    }
+    models_[1]->ApplyRootTransform();  // the object left where the middle piece stands
+    g_Updates = 0;
+    AdvanceFieldMap(nullptr, 0.5);
+    EXPECT_EQ(object->world._41, 20.0f) << updating;
+    EXPECT_EQ(static_cast<D3DFrame*>(object->frameRoot)->combined._41, 20.0f) << updating;
+    for (const auto& model : models_) EXPECT_EQ(model->m_Time, updating ? 1.0 : 0.5);
+    if (updating) {
+      ASSERT_EQ(g_Updates, 3);
+      EXPECT_EQ(std::vector<int>(g_UpdatedAt, g_UpdatedAt + 3), (std::vector<int>{10, 30, 20}));
+    }
+    for (SSubsetInfo& r : subsets) r.update = nullptr, r.flags = 0;
+  }
+}
+
 TEST_F(FieldFrameDraw, SortedPiecesOfOneObjectDrawEachWhereItStands) {
   // Three pieces, too few for a batch, share the object and its frames.
   for (float z : {10.0f, 30.0f, 20.0f}) {

@@ -134,7 +134,7 @@ TEST_F(ModelPart, PlacementSetsTheMatrixAndTheOpacityShowsOrHides) {
   model_t& part = make();
   part.facing = 0.0f;
   place(part, D3DXVECTOR3(3, 4, 5));
-  const D3DXMATRIX& world = part.model()->m_World;
+  const D3DXMATRIX& world = part.model()->World();
   EXPECT_FLOAT_EQ(3.0f, world._41);
   EXPECT_FLOAT_EQ(5.0f, world._43);
   EXPECT_NEAR(-1.0f, world._11, 1e-6);  // turned half round: the model faces its back

@@ -220,7 +220,7 @@ TEST_F(FigureObjectTest, ModelsPlayTheirMotionsAndTakeTheColour) {
     std::memcpy(&colour, mesh->vertex_bytes().data() + v * mesh->GetNumBytesPerVertex() + offset, 4);
     EXPECT_EQ(0xFFFF8000u, colour) << v;
   }
-  EXPECT_FLOAT_EQ(3.0f, quad->Map()->Model()->m_World._41);
+  EXPECT_FLOAT_EQ(3.0f, quad->Map()->Model()->World()._41);
 }
 
 }  // namespace
