@@ -23,8 +23,22 @@ namespace {
 
 using core_test::CoreTest;
 
+// The effect services that note the effect mode, and whether the field is
+// rendering, at each step of the effects.
+class mode_watch_t : public ostrel::test::effect_services_double_t {
+ public:
+  void UpdateEffectsFwd(double dt) override {
+    effect_services_double_t::UpdateEffectsFwd(dt);
+    modes.emplace_back(g_EffectMode, g_FieldRendering);
+  }
+  std::vector<std::pair<int, bool>> modes;
+};
+
 class Has3dTest : public CoreTest {
  protected:
+  static mode_watch_t& mode_watch() {
+    return ostrel::test::installed_double<mode_watch_t>(ostrel::core::has_3d_services_slot());
+  }
   ostrel::core::has_3d_t holder;
   ostrel::core::has_3d_t::implement_t& impl = *holder.impl;
 };
@@ -96,8 +110,7 @@ TEST_F(Has3dTest, LightSlots) {
 }
 
 TEST_F(Has3dTest, EffectsRunInTheOverrideModeAndTheModesComeBack) {
-  std::vector<std::pair<int, bool>> seen;
-  ostrel::test::effect_services_double_t::get().on_update = [&](double) { seen.emplace_back(g_EffectMode, g_FieldRendering); };
+  const std::vector<std::pair<int, bool>>& seen = mode_watch().modes;
   ostrel::inputter::state_t step;
   step.dt = 0.1;
   impl.advance(step);
@@ -113,8 +126,7 @@ TEST_F(Has3dTest, EffectsRunInTheOverrideModeAndTheModesComeBack) {
 }
 
 TEST_F(Has3dTest, DuringATimeStopOnlyTheTimeStopGroupOfEffectsMoves) {
-  std::vector<int> seen;
-  ostrel::test::effect_services_double_t::get().on_update = [&](double) { seen.push_back(g_EffectMode); };
+  const std::vector<std::pair<int, bool>>& modes = mode_watch().modes;
   ostrel::inputter::state_t step;
   step.dt = 0.1;
   auto token = std::make_shared<int>(0);
@@ -122,6 +134,8 @@ TEST_F(Has3dTest, DuringATimeStopOnlyTheTimeStopGroupOfEffectsMoves) {
   impl.advance(step);
   token.reset();
   impl.advance(step);
+  std::vector<int> seen;
+  for (const auto& [mode, rendering] : modes) seen.push_back(mode);
   EXPECT_EQ(seen, (std::vector<int>{2, -1}));
   EXPECT_EQ(-1, g_EffectMode);
 }

@@ -1,8 +1,9 @@
-// The effect services as a test sees them: each call goes to the test's
-// function for it when one is set, else it does nothing (the neutral body).
+// The effect services as a test sees them: each call is written in the
+// journal, and nothing else is done (the neutral body).
 #pragma once
 
-#include <functional>
+#include <string>
+#include <vector>
 
 #include "core/has_3d_services.h"
 #include "tests/support/installed_double.h"
@@ -17,18 +18,14 @@ class effect_services_double_t : public ostrel::core::has_3d_services_t {
   }
 
   void UpdateEffectsFwd(double dt) override {
-    if (on_update) on_update(dt);
+    calls.push_back("update");
+    steps.push_back(dt);
   }
-  void UpdateEffectCamera() override {
-    if (on_camera) on_camera();
-  }
-  void DrawEffectLayer(int layer) override {
-    if (on_layer) on_layer(layer);
-  }
+  void UpdateEffectCamera() override { calls.push_back("camera"); }
+  void DrawEffectLayer(int layer) override { calls.push_back("layer " + std::to_string(layer)); }
 
-  std::function<void(double)> on_update;
-  std::function<void()> on_camera;
-  std::function<void(int)> on_layer;
+  std::vector<std::string> calls;  // "update", "camera", "layer N", in order
+  std::vector<double> steps;       // each update's time step
 };
 
 }  // namespace ostrel::test

@@ -28,10 +28,7 @@ class EffectsTest : public ValetsTest {
   void SetUp() override {
     ValetsTest::SetUp();
     DestroyAllEffects();
-    ostrel::test::effect_services_double_t& s = ostrel::test::effect_services_double_t::get();
-    s.on_update = [this](double) { calls.push_back("update"); };
-    s.on_camera = [this] { calls.push_back("camera"); };
-    s.on_layer = [this](int layer) { calls.push_back("layer " + std::to_string(layer)); };
+    effects = &ostrel::test::effect_services_double_t::get();
   }
   void TearDown() override {
     DestroyAllEffects();
@@ -40,7 +37,7 @@ class EffectsTest : public ValetsTest {
   static void run(double seconds) {
     for (double t = 0; t < seconds - 1e-9; t += 0.5) CampTest::frame(0.5);
   }
-  std::vector<std::string> calls;
+  ostrel::test::effect_services_double_t* effects = nullptr;  // what reached the effect services
 };
 
 TEST_F(EffectsTest, TwoPowerUpsThreeSecondsApartShareOneLayer) {
@@ -52,7 +49,7 @@ TEST_F(EffectsTest, TwoPowerUpsThreeSecondsApartShareOneLayer) {
   EXPECT_TRUE(AnyEffectAlive()) << "the two auras";
   run(3.0);
   EXPECT_DOUBLE_EQ(first->remaining, 7.0);
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "update"), calls.end()) << "the layer steps the effects";
+  EXPECT_NE(std::find(effects->calls.begin(), effects->calls.end(), "update"), effects->calls.end()) << "the layer steps the effects";
   ostrel::camp::play_buildup_effect(*camp());
   EXPECT_EQ(ostrel::camp::current_effects_layer(), first);
   EXPECT_DOUBLE_EQ(first->remaining, 10.0);
@@ -81,7 +78,7 @@ TEST_F(EffectsTest, ALayerPastItsTimeWaitsForTheLastEffect) {
   EXPECT_DOUBLE_EQ(layer->remaining, 1.0);
   run(1.0);
   EXPECT_TRUE(layer->owner());
-  calls.clear();
+  effects->calls.clear();
   DestroyAllEffects();
   run(1.0);
   EXPECT_FALSE(layer->owner()) << "it left with the table empty";

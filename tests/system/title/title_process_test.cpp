@@ -136,12 +136,10 @@ TEST_F(TitleProcess, ExitEndsTheTitleAndAnotherProcessOnTopPutsItAside) {
 // Each update brings the effect camera and the effect lights up to date
 // and then steps the effects, in that order.
 TEST_F(TitleProcess, EachUpdateLightsTheEffectsBeforeTheyStep) {
-  std::vector<std::string> journal;
   ostrel::test::effect_services_double_t& effects = ostrel::test::effect_services_double_t::get();
-  effects.on_camera = [&journal] { journal.push_back("UpdateEffectCamera"); };
-  effects.on_update = [&journal](double dt) { journal.push_back("UpdateEffectsFwd " + std::to_string(dt)); };
   process->Update(0.5);
-  EXPECT_EQ(journal, (std::vector<std::string>{"UpdateEffectCamera", "UpdateEffectsFwd 0.500000"}));
+  EXPECT_EQ(effects.calls, (std::vector<std::string>{"camera", "update"}));
+  EXPECT_EQ(effects.steps, (std::vector<double>{0.5}));
 }
 
 // The pointer takes the drop shape over a selectable item and the normal one
