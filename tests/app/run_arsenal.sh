@@ -31,7 +31,9 @@ if [ "$part" = sheet ]; then
     "${shots[@]}" || { echo "the arsenal's pictures differ from their reviewed rows"; exit 1; }
   exit 0
 fi
-echo "$parts" | grep -qx "$part" || { echo "no part \"$part\" in arsenal.txt"; exit 1; }
+# Not through a pipe: grep -q leaves at the first match, and the shell's
+# echo, writing a line at a time, then fails on the closed pipe.
+grep -qx "$part" <<<"$parts" || { echo "no part \"$part\" in arsenal.txt"; exit 1; }
 root=$(mktemp -d); trap 'rm -rf "$root"' EXIT
 export XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/cache"
 export SOLMARCH_DATA_DIR="$data" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy

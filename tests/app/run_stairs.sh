@@ -46,8 +46,10 @@ for line in '^battle: the player took the stairs' '^data: then Mossy Cave 2F' '^
 done
 grep -q '^battle: Stairs down placed beside the player, east' "$log" ||
   { echo "the second floor's stairs are not east of the player"; cat "$log"; exit 1; }
-# The second floor's foe, the frost slime, stands near the player.
-sed -n '/^battle: the player took the stairs/,$p' "$log" | grep -q '^battle: Frost slime waits at -\?[0-9]*, -\?[0-9]*, [0-9]* cells from the player' ||
+# The second floor's foe, the frost slime, stands near the player. (At a
+# pipe's end grep reads to the end: -q would leave at the first match and
+# fail the writer on the closed pipe.)
+sed -n '/^battle: the player took the stairs/,$p' "$log" | grep '^battle: Frost slime waits at -\?[0-9]*, -\?[0-9]*, [0-9]* cells from the player' >/dev/null ||
   { echo "the frost slime was not placed near the player"; cat "$log"; exit 1; }
 # The second floor's stairs lead back to the town, where the party rests (its
 # HP, MP and TP full again, as a new game's), which shows its line again.

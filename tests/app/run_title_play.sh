@@ -117,7 +117,9 @@ case "$before" in "town: companions none"* | *"visits 0") before="" ;; esac
 [ -n "$before" ] && [ "$before" = "$after" ] ||
   { echo "the loaded town's companions and visits ($after) are not those before the save ($before)"; cat "$log"; exit 1; }
 # The camp's load command ("Result" 2) opens the load screen over the town.
-grep -A1 '^camp: the camp closed, Result 2' "$log" | grep -q '^town: the load screen opened true' ||
+# (At a pipe's end grep reads to the end: -q would leave at the first match
+# and fail the writer on the closed pipe.)
+grep -A1 '^camp: the camp closed, Result 2' "$log" | grep '^town: the load screen opened true' >/dev/null ||
   { echo "the camp's load command did not open the load screen"; cat "$log"; exit 1; }
 # The preferences open over the story (F9), the town (F10, F8, F11) and the
 # title (F7); the battle skip turned on in the camp is what the options page
@@ -131,7 +133,7 @@ expected=$( { over 41013 Script; echo 'camp: the battle option "BtlSkipEnable" i
 [ "$prefs" = "$expected" ] || { echo "the preferences did not open where they were asked for: $prefs"; cat "$log"; exit 1; }
 grep -q '"BtlSkipEnable" 01000000' "$kept/first.settings" || { echo "the battle skip was not kept"; exit 1; }
 [ -f "$kept/restart.log" ] || { echo "the first run was not restarted"; exit 1; }
-grep -q '^preferences: page 41014 opened over ' "$kept/restart.log" && tr -d '\r' <"$kept/restart.log" | grep -qx "$stored" ||
+grep -q '^preferences: page 41014 opened over ' "$kept/restart.log" && tr -d '\r' <"$kept/restart.log" | grep -x "$stored" >/dev/null ||
   { echo "after a restart the battle skip is not read back"; cat "$kept/restart.log"; exit 1; }
 # Slot 1's file and its thumbnail, a picture of the thumbnail's size that
 # shows the town: not blank (one colour, black in a run that drew nothing),
