@@ -46,8 +46,13 @@ D3DXVECTOR3 normalized(const D3DXVECTOR3& v) {
 
 // D3DXVec3TransformCoord, term for term in its order, where the compiler
 // can see it: every world quad transforms its four corners each draw.
+// A quad's placement has no projective part, so w comes out exactly 1 for
+// every finite corner, and a division by 1 gives each coordinate back bit
+// for bit: the three divisions (the slowest steps of a corner) are left out
+// then.
 inline D3DXVECTOR3 transform_coord(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
   const D3DXVECTOR4 t = EffectTransformPoint(v, m);
+  if (t.w == 1.0f) return D3DXVECTOR3(t.x, t.y, t.z);
   return D3DXVECTOR3(t.x / t.w, t.y / t.w, t.z / t.w);
 }
 
