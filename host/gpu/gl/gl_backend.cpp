@@ -1150,8 +1150,12 @@ void prefer_large_heap_pages() {
     // top comes first), then given back; the growth stays as free heap.
     const auto before = reinterpret_cast<std::uintptr_t>(sbrk(0));
     std::vector<void*> taken;
-    for (int i = 0; i < 1024 && reinterpret_cast<std::uintptr_t>(sbrk(0)) == before; ++i)
+    for (int i = 0; i < 1024 && reinterpret_cast<std::uintptr_t>(sbrk(0)) == before; ++i) {
       taken.push_back(std::malloc(std::size_t{64} << 10));
+      // A block above the break comes from an allocator that never moves it
+      // (the sanitizers'): taking more would only fill its own pages.
+      if (reinterpret_cast<std::uintptr_t>(taken.back()) >= before) break;
+    }
     const auto after = reinterpret_cast<std::uintptr_t>(sbrk(0));
     for (void* block : taken) std::free(block);
     mallopt(M_TOP_PAD, 128 << 10);  // the default again
