@@ -7,7 +7,7 @@
 #include <pthread.h>
 
 #include <cstddef>
-#include <functional>
+#include <type_traits>
 
 namespace test_support {
 
@@ -17,7 +17,9 @@ inline constexpr std::size_t kLeastFrame = 16;
 
 // Runs body on a new thread of stack_bytes of stack and waits for it; the
 // thread's guard page ends the program if body outgrows the stack.
-inline void run_on_small_stack(std::size_t stack_bytes, const std::function<void()>& body) {
+template <class Body>
+void run_on_small_stack(std::size_t stack_bytes, Body&& body) {
+  using body_t = std::remove_reference_t<Body>;
   pthread_attr_t attr;
   ASSERT_EQ(0, pthread_attr_init(&attr));
   ASSERT_EQ(0, pthread_attr_setstacksize(&attr, stack_bytes));
@@ -25,10 +27,10 @@ inline void run_on_small_stack(std::size_t stack_bytes, const std::function<void
   const int made = pthread_create(
       &thread, &attr,
       [](void* arg) -> void* {
-        (*static_cast<const std::function<void()>*>(arg))();
+        (*static_cast<body_t*>(arg))();
         return nullptr;
       },
-      const_cast<std::function<void()>*>(&body));
+      const_cast<void*>(static_cast<const void*>(&body)));
   pthread_attr_destroy(&attr);
   ASSERT_EQ(0, made);
   ASSERT_EQ(0, pthread_join(thread, nullptr));
