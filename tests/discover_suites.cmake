@@ -20,10 +20,14 @@
 # Variables: TEST_EXECUTABLE, PREFIX, GL_FILTER (may be empty), MAX_TESTS,
 # MAX_NAME, GL_MAX_TESTS, CTEST_FILE (written), TIMEOUT (seconds for the listing), ALONE
 # (suites, separated by "|", whose tests take seconds each and run one a
-# process, named <PREFIX>.<suite>.<test>).
+# process, named <PREFIX>.<suite>.<test>), SPREAD (suites, separated by "|",
+# whose tests take about a second each: they run in entries of at most
+# SPREAD_TESTS tests, named <PREFIX>.<suite>.part<n>, so that the entries run
+# side by side while a process's start is paid for several of them).
 
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" alone "${ALONE}")
+string(REPLACE "|" ";" spread "${SPREAD}")
 
 function(list_tests out filter)
   execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests "--gtest_filter=${filter}"
@@ -96,6 +100,27 @@ macro(flush_batch)
   set(batch_length 0)
 endmacro()
 
+# Writes the tests of the suite being added (suite_tests, count of them) as
+# parts (<name>.part1, ...) of about equal size, none of more than LIMIT
+# tests; sets parts to their number.
+macro(add_parts limit)
+  math(EXPR parts "(${count} + ${limit} - 1) / ${limit}")
+  math(EXPR size "(${count} + ${parts} - 1) / ${parts}")
+  set(part 1)
+  while(suite_tests)
+    list(SUBLIST suite_tests 0 ${size} chunk)
+    list(LENGTH chunk taken)
+    list(LENGTH suite_tests left)
+    if(left GREATER taken)
+      list(SUBLIST suite_tests ${taken} -1 suite_tests)
+    else()
+      set(suite_tests "")
+    endif()
+    add_entry("${name}.part${part}" "${chunk}" ${label})
+    math(EXPR part "${part} + 1")
+  endwhile()
+endmacro()
+
 # Writes the tests of one suite (MEMBERS) as one or more CTest tests, or adds
 # them to the batch of small suites.
 macro(add_suite suite members label suffix_suites)
@@ -118,24 +143,16 @@ macro(add_suite suite members label suffix_suites)
       # which cost more), so that none of them is left alone at the end.
       string(APPEND script "set_tests_properties([==[${name}.${test_name}]==] PROPERTIES COST 20)\n")
     endforeach()
+  elseif("${suite}" IN_LIST spread)
+    flush_batch()
+    add_parts(${SPREAD_TESTS})
+    # As the tests run alone: these start early in a fresh build folder.
+    foreach(spread_part RANGE 1 ${parts})
+      string(APPEND script "set_tests_properties([==[${name}.part${spread_part}]==] PROPERTIES COST 20)\n")
+    endforeach()
   elseif(count GREATER max_tests)
     flush_batch()
-    math(EXPR parts "(${count} + ${max_tests} - 1) / ${max_tests}")
-    # Parts of about equal size.
-    math(EXPR size "(${count} + ${parts} - 1) / ${parts}")
-    set(part 1)
-    while(suite_tests)
-      list(SUBLIST suite_tests 0 ${size} chunk)
-      list(LENGTH chunk taken)
-      list(LENGTH suite_tests left)
-      if(left GREATER taken)
-        list(SUBLIST suite_tests ${taken} -1 suite_tests)
-      else()
-        set(suite_tests "")
-      endif()
-      add_entry("${name}.part${part}" "${chunk}" ${label})
-      math(EXPR part "${part} + 1")
-    endwhile()
+    add_parts(${max_tests})
   else()
     math(EXPR tests_after "${batch_count} + ${count}")
     math(EXPR length_after "${batch_length} + ${shown_length} + 1")

@@ -12,6 +12,7 @@
 #include "interface/actor.h"
 #include "interface/neutral_facade.h"
 #include "tests/support/presentation_rig.h"
+#include "tests/support/small_stack.h"
 #include "tests/support/temp_roots.h"
 
 namespace {
@@ -291,8 +292,11 @@ TEST_F(Commands, HandlesHeldPastTheFacadeDoNothingWhenStarted) {
 
 namespace {
 
-// A chain far longer than the stack could hold one level per command.
-constexpr int kLongChain = 1000000;
+// The long chains run on a stack of kChainStack bytes, and a chain far
+// longer than that stack could hold one level per command, even of the least
+// frame: a walk that recursed a command at a time would overrun it.
+constexpr std::size_t kChainStack = 256 * 1024;
+constexpr int kLongChain = 4 * kChainStack / test_support::kLeastFrame;
 
 class LongChains : public Commands {
  protected:
@@ -310,33 +314,38 @@ class LongChains : public Commands {
 
 }  // namespace
 
-TEST_F(LongChains, AMillionMomentCommandsRunToIdleInOrder) {
-  handle_t head = screen->container()->push(wait(0.5));
-  build(head)->push(mark("after"));
-  head.reset();
-  step(0.5);
-  EXPECT_TRUE(screen->container()->is_idle());
-  EXPECT_EQ(ran, kLongChain);
-  EXPECT_EQ(in_order, kLongChain);
-  EXPECT_EQ(log, lines_t{"after"});
+TEST_F(LongChains, ALongChainOfMomentCommandsRunsToIdleInOrder) {
+  test_support::run_on_small_stack(kChainStack, [&] {
+    handle_t head = screen->container()->push(wait(0.5));
+    build(head)->push(mark("after"));
+    head.reset();
+    step(0.5);
+    EXPECT_TRUE(screen->container()->is_idle());
+    EXPECT_EQ(ran, kLongChain);
+    EXPECT_EQ(in_order, kLongChain);
+    EXPECT_EQ(log, lines_t{"after"});
+  });
 }
 
 TEST_F(LongChains, ANodeSearchReachesItsEnd) {
-  handle_t head = screen->container()->push(wait(0.5));
-  build(head);
-  // The join waits for the chain's last leaf, far down.
-  screen->container()->push_after([](const ostrel::driver::node_t&) { return true; })->push(mark("joined"));
-  step(0.5);
-  step(0.1);  // the join sees its leaf gone on the next pass
-  EXPECT_EQ(log, lines_t{"joined"});
-  EXPECT_EQ(ran, kLongChain);
+  test_support::run_on_small_stack(kChainStack, [&] {
+    handle_t head = screen->container()->push(wait(0.5));
+    build(head);
+    // The join waits for the chain's last leaf, far down.
+    screen->container()->push_after([](const ostrel::driver::node_t&) { return true; })->push(mark("joined"));
+    step(0.5);
+    step(0.1);  // the join sees its leaf gone on the next pass
+    EXPECT_EQ(log, lines_t{"joined"});
+    EXPECT_EQ(ran, kLongChain);
+  });
 }
 
-// Apart from the search above, so that the two long chains run side by side.
 TEST_F(LongChains, TheTeardownOfAnUnstartedChainReachesItsEnd) {
-  // A chain that never starts is dropped whole, none of it run.
-  build(mark("never"));
-  EXPECT_EQ(ran, 0);
+  test_support::run_on_small_stack(kChainStack, [&] {
+    // A chain that never starts is dropped whole, none of it run.
+    build(mark("never"));
+    EXPECT_EQ(ran, 0);
+  });
 }
 
 TEST_F(Commands, SuccessorsStartDepthFirstWithEachBranchBeforeTheNext) {
