@@ -374,8 +374,43 @@ const std::vector<WORD>& QuadIndices() {
   return indices;
 }
 
+// Stage 0's colour from its constant, white, while A8 sheets are drawn: A8
+// texels carry no colour, so the diffuse colour shows through and only the
+// alpha comes from the sheet. Set at the first such flush and put back once
+// after the text's last, so flush after flush sends the device nothing.
+class WhiteFromConstant {
+ public:
+  WhiteFromConstant() = default;
+  WhiteFromConstant(const WhiteFromConstant&) = delete;
+  WhiteFromConstant& operator=(const WhiteFromConstant&) = delete;
+  ~WhiteFromConstant() { Restore(); }
+
+  void Use(IDirect3DDevice9* device, bool on) {
+    if (!on) {
+      Restore();
+      return;
+    }
+    if (device_) return;
+    device_ = device;
+    device->GetTextureStageState(0, D3DTSS_COLORARG1, &arg_);
+    device->GetTextureStageState(0, D3DTSS_CONSTANT, &constant_);
+    device->SetTextureStageState(0, D3DTSS_CONSTANT, 0xFFFFFFFF);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_CONSTANT);
+  }
+  void Restore() {
+    if (!device_) return;
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, arg_);
+    device_->SetTextureStageState(0, D3DTSS_CONSTANT, constant_);
+    device_ = nullptr;
+  }
+
+ private:
+  IDirect3DDevice9* device_ = nullptr;
+  DWORD arg_ = 0, constant_ = 0;
+};
+
 // Draws a batch as one indexed triangle list (16-bit indices) and empties it.
-HRESULT FlushBatch(IDirect3DDevice9* device, QuadBatch& batch) {
+HRESULT FlushBatch(IDirect3DDevice9* device, QuadBatch& batch, WhiteFromConstant& white) {
   if (batch.vertices.empty()) return S_OK;
   HRESULT hr = device->SetTexture(0, batch.sheet ? batch.sheet->texture : nullptr);
   if (FAILED(hr)) {
@@ -384,16 +419,7 @@ HRESULT FlushBatch(IDirect3DDevice9* device, QuadBatch& batch) {
     batch.cells.clear();
     return hr;
   }
-  DWORD stageArg = 0, constant = 0;
-  const bool alphaOnly = batch.sheet && batch.sheet->format == D3DFMT_A8;
-  if (alphaOnly) {
-    // A8 texels carry no colour: take white from the stage constant so the
-    // diffuse colour shows through and only the alpha comes from the sheet.
-    device->GetTextureStageState(0, D3DTSS_COLORARG1, &stageArg);
-    device->GetTextureStageState(0, D3DTSS_CONSTANT, &constant);
-    device->SetTextureStageState(0, D3DTSS_CONSTANT, 0xFFFFFFFF);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_CONSTANT);
-  }
+  white.Use(device, batch.sheet && batch.sheet->format == D3DFMT_A8);
   hr = device->SetFVF(TVertex::kFvf);
   const auto& indices = QuadIndices();
   const std::size_t quads = batch.vertices.size() / 4;
@@ -401,10 +427,6 @@ HRESULT FlushBatch(IDirect3DDevice9* device, QuadBatch& batch) {
     const UINT n = static_cast<UINT>(std::min<std::size_t>(16384, quads - first));
     hr = device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, n * 4, n * 2, indices.data(), D3DFMT_INDEX16,
                                         &batch.vertices[first * 4], sizeof(TVertex));
-  }
-  if (alphaOnly) {
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, stageArg);
-    device->SetTextureStageState(0, D3DTSS_CONSTANT, constant);
   }
   batch.vertices.clear();
   batch.cells.clear();
@@ -754,8 +776,9 @@ int D3DFont::RenderGlyph(std::uint32_t code, const std::function<void(int cell)>
 
 namespace {
 
-// Finds the cell of a code or renders it.
-int CellOf(D3DFont& font, std::uint32_t code, const std::function<void(int cell)>& beforeReplace) {
+// Finds the cell of a code or renders it; the hook is wrapped only then.
+template <typename BeforeReplace>
+int CellOf(D3DFont& font, std::uint32_t code, const BeforeReplace& beforeReplace) {
   const auto& index = font.shared->index;
   const auto it = index.find(code);
   return it != index.end() ? it->second : font.RenderGlyph(code, beforeReplace);
@@ -815,9 +838,10 @@ HeldQuads& Held() {
 
 void FlushHeld() {
   HeldQuads& h = Held();
+  WhiteFromConstant white;
   for (QuadBatch* b : {&h.ansi, &h.cache}) {
     if (b->vertices.empty()) continue;
-    const HRESULT hr = FlushBatch(h.device, *b);
+    const HRESULT hr = FlushBatch(h.device, *b, white);
     if (FAILED(hr)) log_fail(hr, "D3DFont::Draw");
   }
 }
@@ -856,11 +880,12 @@ struct DrawContext {
   bool linear = false;
   DWORD savedMin = 0, savedMag = 0;
   bool filtersSaved = false;
+  WhiteFromConstant white;
   HRESULT result = S_OK;
 
   void Flush() {
     for (QuadBatch* b : {&ansi, &cache}) {
-      const HRESULT hr = FlushBatch(device, *b);
+      const HRESULT hr = FlushBatch(device, *b, white);
       if (FAILED(hr)) result = hr;
     }
   }
@@ -884,12 +909,13 @@ struct DrawContext {
   }
   void BeforeCellReplaced(int cell) {
     if (static_cast<std::size_t>(cell) >= cache.cells.size() || !cache.cells[static_cast<std::size_t>(cell)]) return;
-    const HRESULT hr = FlushBatch(device, cache);
+    const HRESULT hr = FlushBatch(device, cache, white);
     if (FAILED(hr)) result = hr;
   }
   void Finish() {
     // Held quads wait for the batch, unless drawn with filters now put back.
     if (!held || filtersSaved) Flush();
+    white.Restore();
     if (filtersSaved) {
       device->SetSamplerState(0, D3DSAMP_MINFILTER, savedMin);
       device->SetSamplerState(0, D3DSAMP_MAGFILTER, savedMag);
@@ -903,7 +929,7 @@ struct DrawContext {
   void Quad(QuadBatch& batch, D3DTexture* sheet, const RECT& src, const RECT* ink, float x, float y, float sx,
             float sy, float angle, D3DCOLOR color) {
     if (keepOrder && last && last != &batch) {
-      const HRESULT hr = FlushBatch(device, *last);
+      const HRESULT hr = FlushBatch(device, *last, white);
       if (FAILED(hr)) result = hr;
     }
     last = &batch;
@@ -1036,6 +1062,7 @@ HRESULT D3DFont::Draw(float x, float y, const D3DXVECTOR2* offsets, int offsetCo
         const float size = static_cast<float>(std::min(s.cellWidth, s.cellHeight));
         if (!(flags & kHideIcons) && icons) {
           ctx.Flush();
+          ctx.white.Restore();  // icons draw with the stage as it was
           const int count = (flags & kIconsAtOffsets) ? offsetCount : 1;
           const float lower = (flags & kIconsAtOffsets) ? 0.85f * static_cast<float>(s.baselineOffset) : 0.0f;
           for (int i = 0; i < count; ++i) {

@@ -283,6 +283,26 @@ class FontDrawTest : public d3d_test::GlDeviceTest {
     return count;
   }
 
+  // An icon sheet of two 16-pixel cells: green, then blue; null when it
+  // cannot be made.
+  static std::shared_ptr<D3DFont_UserIcon> TwoColourIcons() {
+    D3DTexture* picture = nullptr;
+    if (FAILED(D3DTexture::CreateNew(&picture, 32, 16, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED))) return nullptr;
+    auto icons = std::make_shared<D3DFont_UserIcon>();
+    icons->texture = com_ptr<D3DTexture>::attach(picture);
+    D3DLOCKED_RECT locked{};
+    if (FAILED(picture->Texture2D()->LockRect(0, &locked, nullptr, 0))) return nullptr;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 32; ++x)
+        reinterpret_cast<D3DCOLOR*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] =
+            x < 16 ? 0xFF00FF00 : 0xFF0000FF;
+    picture->Texture2D()->UnlockRect(0);
+    icons->columns = 2;
+    icons->rows = 1;
+    icons->size = 16;
+    return icons;
+  }
+
   static constexpr int kX = 8, kY = 8;
   std::vector<D3DCOLOR> pixels_;
 };
@@ -339,21 +359,8 @@ TEST_F(FontDrawTest, IconsAndTransformsMoveWhatIsDrawn) {
   FontRef f;
   ASSERT_EQ(S_OK, D3DFont::GetShared(GuiDesc(24), &f.font, 0));
   const int cell = f->shared->cellWidth;
-  // Two 16-pixel cells: green, then blue.
-  D3DTexture* picture = nullptr;
-  ASSERT_EQ(S_OK, D3DTexture::CreateNew(&picture, 32, 16, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
-  D3DLOCKED_RECT locked{};
-  ASSERT_EQ(S_OK, picture->Texture2D()->LockRect(0, &locked, nullptr, 0));
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 32; ++x)
-      reinterpret_cast<D3DCOLOR*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] =
-          x < 16 ? 0xFF00FF00 : 0xFF0000FF;
-  picture->Texture2D()->UnlockRect(0);
-  auto icons = std::make_shared<D3DFont_UserIcon>();
-  icons->texture = com_ptr<D3DTexture>::attach(picture);
-  icons->columns = 2;
-  icons->rows = 1;
-  icons->size = 16;
+  const auto icons = TwoColourIcons();
+  ASSERT_TRUE(icons);
   // Drawn through an explicit sheet: the icon is centred in the first cell.
   IDirect3DDevice9* d = device();
   d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
@@ -380,7 +387,35 @@ TEST_F(FontDrawTest, IconsAndTransformsMoveWhatIsDrawn) {
   // Without the flag the tag is text.
   DrawText(f.font, Sjis("<0:0,100>"), 0);
   EXPECT_GT(Ink(kX, kX + cell), 4);
-  icons.reset();
+}
+
+// Glyphs from a sheet of alpha alone take their colour from the stage's
+// constant while they draw; an icon between them draws its own colours,
+// and the stage is left as the text found it.
+TEST_F(FontDrawTest, IconsAmongGlyphsKeepTheirColoursAndTheStageIsLeftAsItWas) {
+  FontRef f;
+  ASSERT_EQ(S_OK, D3DFont::GetShared(GuiDesc(24), &f.font, 0));
+  const auto icons = TwoColourIcons();
+  ASSERT_TRUE(icons);
+  IDirect3DDevice9* d = device();
+  DWORD arg = 0, constant = 0;
+  d->GetTextureStageState(0, D3DTSS_COLORARG1, &arg);
+  d->GetTextureStageState(0, D3DTSS_CONSTANT, &constant);
+  BeginTextScene();
+  const std::string text = Sjis("漢{0}漢");
+  ASSERT_EQ(S_OK, f->Draw(kX, kY, nullptr, 0, text.data(), text.data() + text.size(), nullptr, 0, 0xFFFFFFFF,
+                          nullptr, nullptr, icons.get()));
+  d->EndScene();
+  pixels_ = d3d_test::ReadBackBuffer(d);
+  const int cell = f->shared->cellWidth;
+  EXPECT_EQ(0xFF00FF00u, pixels_[(kY + f->shared->cellHeight / 2) * 256 + kX + cell + cell / 2] | 0xFF000000u);
+  EXPECT_GT(Ink(kX, kX + cell), 4);
+  EXPECT_GT(Ink(kX + 2 * cell, kX + 3 * cell), 4);
+  DWORD argAfter = 0, constantAfter = 0;
+  d->GetTextureStageState(0, D3DTSS_COLORARG1, &argAfter);
+  d->GetTextureStageState(0, D3DTSS_CONSTANT, &constantAfter);
+  EXPECT_EQ(arg, argAfter);
+  EXPECT_EQ(constant, constantAfter);
 }
 
 TEST_F(FontDrawTest, TheUserIconSheetDrawsItsCellsByNumberAndNothingPastThem) {
