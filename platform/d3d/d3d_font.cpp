@@ -585,6 +585,34 @@ HRESULT D3DFont_UserIcon::Draw(const float* dest, int index, D3DCOLOR color) con
   return hr;
 }
 
+// GlyphIndex
+
+void GlyphIndex::Set(std::uint32_t code, int cell) {
+  if (code > 0xFFFF) {
+    if (others_.insert_or_assign(code, cell).second) ++count_;
+    return;
+  }
+  std::unique_ptr<Page>& page = pages_[code >> 8];
+  if (!page) {
+    page = std::make_unique<Page>();
+    page->fill(-1);
+  }
+  std::int32_t& slot = (*page)[code & 0xFF];
+  if (slot < 0) ++count_;
+  slot = cell;
+}
+
+void GlyphIndex::Erase(std::uint32_t code) {
+  if (code > 0xFFFF) {
+    count_ -= others_.erase(code);
+    return;
+  }
+  Page* page = pages_[code >> 8].get();
+  if (!page || (*page)[code & 0xFF] < 0) return;
+  (*page)[code & 0xFF] = -1;
+  --count_;
+}
+
 // Shared objects
 
 D3DFont::SSharedObject::~SSharedObject() = default;
@@ -746,7 +774,7 @@ int D3DFont::RenderGlyph(std::uint32_t code, const std::function<void(int cell)>
   }
   GlyphCell& cell = s.cells[chosen];
   if (cell.code != 0 && beforeReplace) beforeReplace(chosen);
-  if (cell.code != 0) s.index.erase(cell.code);
+  if (cell.code != 0) s.index.Erase(cell.code);
   const int perRow = s.sheetSize / s.cellWidth;
   const int left = (chosen % perRow) * s.cellWidth, top = (chosen / perRow) * s.cellHeight;
   cell.rect = RECT{left, top, left + s.cellWidth, top + s.cellHeight};
@@ -770,7 +798,7 @@ int D3DFont::RenderGlyph(std::uint32_t code, const std::function<void(int cell)>
   cell.ink = InkBounds(work, RECT{0, 0, s.cellWidth, s.cellHeight}, left, top);
   cell.age = 0x7FFE;
   cell.code = code;
-  s.index[code] = chosen;
+  s.index.Set(code, chosen);
   return chosen;
 }
 
@@ -779,9 +807,8 @@ namespace {
 // Finds the cell of a code or renders it; the hook is wrapped only then.
 template <typename BeforeReplace>
 int CellOf(D3DFont& font, std::uint32_t code, const BeforeReplace& beforeReplace) {
-  const auto& index = font.shared->index;
-  const auto it = index.find(code);
-  return it != index.end() ? it->second : font.RenderGlyph(code, beforeReplace);
+  const int cell = font.shared->index.Find(code);
+  return cell >= 0 ? cell : font.RenderGlyph(code, beforeReplace);
 }
 
 // The two batches of one draw, lent from storage kept across draws so that

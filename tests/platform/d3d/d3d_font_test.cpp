@@ -79,10 +79,7 @@ TEST_F(FontTest, TheGlyphRenderedLongestAgoIsReplacedEvenWhenStillDrawn) {
     glyphs.emplace_back(bytes, 2);
   }
   const auto code = [&](int i) { return 0x8800u | static_cast<unsigned char>(glyphs[i][1]); };
-  const auto cellOf = [&](int i) {
-    const auto it = f->shared->index.find(code(i));
-    return it == f->shared->index.end() ? -1 : it->second;
-  };
+  const auto cellOf = [&](int i) { return f->shared->index.Find(code(i)); };
   for (int i = 0; i < cells; ++i) ASSERT_EQ(S_OK, Draw(f.font, glyphs[i], 0, 0xFFFFFFFF, nullptr));
   const int first = cellOf(0), second = cellOf(1);
   ASSERT_GE(first, 0);
@@ -141,7 +138,7 @@ TEST_F(FontTest, TextBeyondTheTargetDrawsNothingAndSucceeds) {
                             nullptr, nullptr, nullptr));
   }
   // Nothing was rendered into the cache.
-  EXPECT_TRUE(f->shared->index.empty());
+  EXPECT_TRUE(f->shared->index.Empty());
 }
 
 TEST_F(FontTest, ReleaseAllLeavesHoldersWithAFontThatNoLongerDraws) {
@@ -228,6 +225,29 @@ TEST(FontText, CopyTextDropsMarkup) {
     D3DFont::CopyText(out.data(), c.text.data(), c.text.data() + c.text.size(), c.flags);
     EXPECT_EQ(c.expected, std::string(out.data()));
   }
+}
+
+TEST(FontText, TheGlyphIndexFindsWhatWasSetUntilItIsErased) {
+  GlyphIndex index;
+  EXPECT_TRUE(index.Empty());
+  // One byte, two bytes sharing a page with an unset neighbour, and a code
+  // past two bytes.
+  const std::uint32_t codes[] = {0x41, 0x889F, 0x12345};
+  for (std::size_t i = 0; i < 3; ++i) index.Set(codes[i], static_cast<int>(i) + 7);
+  index.Set(0x889F, 3);  // set again: replaced, still one entry
+  EXPECT_EQ(7, index.Find(0x41));
+  EXPECT_EQ(3, index.Find(0x889F));
+  EXPECT_EQ(9, index.Find(0x12345));
+  EXPECT_EQ(-1, index.Find(0x88A0));
+  EXPECT_EQ(-1, index.Find(0x9000));
+  EXPECT_EQ(-1, index.Find(0x2345));
+  index.Erase(0x9000);  // never set: nothing changes
+  for (std::uint32_t code : codes) {
+    EXPECT_FALSE(index.Empty());
+    index.Erase(code);
+    EXPECT_EQ(-1, index.Find(code)) << code;
+  }
+  EXPECT_TRUE(index.Empty());
 }
 
 TEST(FontText, ChooseInstalledFontTakesTheFirstInstalledElseTheLast) {
