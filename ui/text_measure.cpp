@@ -27,8 +27,8 @@ float GlyphAdvance(D3DFont* font, std::uint32_t code) {
   if (ansi_charset && !proportional && code > 0xFF) return static_cast<float>(s->cellWidth);
   // A glyph already in the cache is not rendered again (which would take
   // another cell and push out the one rendered longest ago).
-  const auto cached = s->index.find(code);
-  const int cell = cached != s->index.end() ? cached->second : font->RenderGlyph(code);
+  const int cached = s->index.Find(code);
+  const int cell = cached >= 0 ? cached : font->RenderGlyph(code);
   if (cell < 0 || static_cast<std::size_t>(cell) >= s->cells.size()) return 0.0f;
   if (proportional) return s->cells[static_cast<std::size_t>(cell)].advance;
   return static_cast<float>(code > 0xFF ? s->cellWidth : s->cellWidth / 2);

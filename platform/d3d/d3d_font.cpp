@@ -374,8 +374,43 @@ const std::vector<WORD>& QuadIndices() {
   return indices;
 }
 
+// Stage 0's colour from its constant, white, while A8 sheets are drawn: A8
+// texels carry no colour, so the diffuse colour shows through and only the
+// alpha comes from the sheet. Set at the first such flush and put back once
+// after the text's last, so flush after flush sends the device nothing.
+class WhiteFromConstant {
+ public:
+  WhiteFromConstant() = default;
+  WhiteFromConstant(const WhiteFromConstant&) = delete;
+  WhiteFromConstant& operator=(const WhiteFromConstant&) = delete;
+  ~WhiteFromConstant() { Restore(); }
+
+  void Use(IDirect3DDevice9* device, bool on) {
+    if (!on) {
+      Restore();
+      return;
+    }
+    if (device_) return;
+    device_ = device;
+    device->GetTextureStageState(0, D3DTSS_COLORARG1, &arg_);
+    device->GetTextureStageState(0, D3DTSS_CONSTANT, &constant_);
+    device->SetTextureStageState(0, D3DTSS_CONSTANT, 0xFFFFFFFF);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_CONSTANT);
+  }
+  void Restore() {
+    if (!device_) return;
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, arg_);
+    device_->SetTextureStageState(0, D3DTSS_CONSTANT, constant_);
+    device_ = nullptr;
+  }
+
+ private:
+  IDirect3DDevice9* device_ = nullptr;
+  DWORD arg_ = 0, constant_ = 0;
+};
+
 // Draws a batch as one indexed triangle list (16-bit indices) and empties it.
-HRESULT FlushBatch(IDirect3DDevice9* device, QuadBatch& batch) {
+HRESULT FlushBatch(IDirect3DDevice9* device, QuadBatch& batch, WhiteFromConstant& white) {
   if (batch.vertices.empty()) return S_OK;
   HRESULT hr = device->SetTexture(0, batch.sheet ? batch.sheet->texture : nullptr);
   if (FAILED(hr)) {
@@ -384,16 +419,7 @@ HRESULT FlushBatch(IDirect3DDevice9* device, QuadBatch& batch) {
     batch.cells.clear();
     return hr;
   }
-  DWORD stageArg = 0, constant = 0;
-  const bool alphaOnly = batch.sheet && batch.sheet->format == D3DFMT_A8;
-  if (alphaOnly) {
-    // A8 texels carry no colour: take white from the stage constant so the
-    // diffuse colour shows through and only the alpha comes from the sheet.
-    device->GetTextureStageState(0, D3DTSS_COLORARG1, &stageArg);
-    device->GetTextureStageState(0, D3DTSS_CONSTANT, &constant);
-    device->SetTextureStageState(0, D3DTSS_CONSTANT, 0xFFFFFFFF);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_CONSTANT);
-  }
+  white.Use(device, batch.sheet && batch.sheet->format == D3DFMT_A8);
   hr = device->SetFVF(TVertex::kFvf);
   const auto& indices = QuadIndices();
   const std::size_t quads = batch.vertices.size() / 4;
@@ -401,10 +427,6 @@ HRESULT FlushBatch(IDirect3DDevice9* device, QuadBatch& batch) {
     const UINT n = static_cast<UINT>(std::min<std::size_t>(16384, quads - first));
     hr = device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, n * 4, n * 2, indices.data(), D3DFMT_INDEX16,
                                         &batch.vertices[first * 4], sizeof(TVertex));
-  }
-  if (alphaOnly) {
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, stageArg);
-    device->SetTextureStageState(0, D3DTSS_CONSTANT, constant);
   }
   batch.vertices.clear();
   batch.cells.clear();
@@ -561,6 +583,34 @@ HRESULT D3DFont_UserIcon::Draw(const float* dest, int index, D3DCOLOR color) con
   device->SetSamplerState(0, D3DSAMP_MAGFILTER, magFilter);
   device->SetSamplerState(0, D3DSAMP_MIPFILTER, mipFilter);
   return hr;
+}
+
+// GlyphIndex
+
+void GlyphIndex::Set(std::uint32_t code, int cell) {
+  if (code > 0xFFFF) {
+    if (others_.insert_or_assign(code, cell).second) ++count_;
+    return;
+  }
+  std::unique_ptr<Page>& page = pages_[code >> 8];
+  if (!page) {
+    page = std::make_unique<Page>();
+    page->fill(-1);
+  }
+  std::int32_t& slot = (*page)[code & 0xFF];
+  if (slot < 0) ++count_;
+  slot = cell;
+}
+
+void GlyphIndex::Erase(std::uint32_t code) {
+  if (code > 0xFFFF) {
+    count_ -= others_.erase(code);
+    return;
+  }
+  Page* page = pages_[code >> 8].get();
+  if (!page || (*page)[code & 0xFF] < 0) return;
+  (*page)[code & 0xFF] = -1;
+  --count_;
 }
 
 // Shared objects
@@ -724,7 +774,7 @@ int D3DFont::RenderGlyph(std::uint32_t code, const std::function<void(int cell)>
   }
   GlyphCell& cell = s.cells[chosen];
   if (cell.code != 0 && beforeReplace) beforeReplace(chosen);
-  if (cell.code != 0) s.index.erase(cell.code);
+  if (cell.code != 0) s.index.Erase(cell.code);
   const int perRow = s.sheetSize / s.cellWidth;
   const int left = (chosen % perRow) * s.cellWidth, top = (chosen / perRow) * s.cellHeight;
   cell.rect = RECT{left, top, left + s.cellWidth, top + s.cellHeight};
@@ -748,17 +798,17 @@ int D3DFont::RenderGlyph(std::uint32_t code, const std::function<void(int cell)>
   cell.ink = InkBounds(work, RECT{0, 0, s.cellWidth, s.cellHeight}, left, top);
   cell.age = 0x7FFE;
   cell.code = code;
-  s.index[code] = chosen;
+  s.index.Set(code, chosen);
   return chosen;
 }
 
 namespace {
 
-// Finds the cell of a code or renders it.
-int CellOf(D3DFont& font, std::uint32_t code, const std::function<void(int cell)>& beforeReplace) {
-  const auto& index = font.shared->index;
-  const auto it = index.find(code);
-  return it != index.end() ? it->second : font.RenderGlyph(code, beforeReplace);
+// Finds the cell of a code or renders it; the hook is wrapped only then.
+template <typename BeforeReplace>
+int CellOf(D3DFont& font, std::uint32_t code, const BeforeReplace& beforeReplace) {
+  const int cell = font.shared->index.Find(code);
+  return cell >= 0 ? cell : font.RenderGlyph(code, beforeReplace);
 }
 
 // The two batches of one draw, lent from storage kept across draws so that
@@ -815,9 +865,10 @@ HeldQuads& Held() {
 
 void FlushHeld() {
   HeldQuads& h = Held();
+  WhiteFromConstant white;
   for (QuadBatch* b : {&h.ansi, &h.cache}) {
     if (b->vertices.empty()) continue;
-    const HRESULT hr = FlushBatch(h.device, *b);
+    const HRESULT hr = FlushBatch(h.device, *b, white);
     if (FAILED(hr)) log_fail(hr, "D3DFont::Draw");
   }
 }
@@ -856,11 +907,12 @@ struct DrawContext {
   bool linear = false;
   DWORD savedMin = 0, savedMag = 0;
   bool filtersSaved = false;
+  WhiteFromConstant white;
   HRESULT result = S_OK;
 
   void Flush() {
     for (QuadBatch* b : {&ansi, &cache}) {
-      const HRESULT hr = FlushBatch(device, *b);
+      const HRESULT hr = FlushBatch(device, *b, white);
       if (FAILED(hr)) result = hr;
     }
   }
@@ -884,12 +936,13 @@ struct DrawContext {
   }
   void BeforeCellReplaced(int cell) {
     if (static_cast<std::size_t>(cell) >= cache.cells.size() || !cache.cells[static_cast<std::size_t>(cell)]) return;
-    const HRESULT hr = FlushBatch(device, cache);
+    const HRESULT hr = FlushBatch(device, cache, white);
     if (FAILED(hr)) result = hr;
   }
   void Finish() {
     // Held quads wait for the batch, unless drawn with filters now put back.
     if (!held || filtersSaved) Flush();
+    white.Restore();
     if (filtersSaved) {
       device->SetSamplerState(0, D3DSAMP_MINFILTER, savedMin);
       device->SetSamplerState(0, D3DSAMP_MAGFILTER, savedMag);
@@ -903,7 +956,7 @@ struct DrawContext {
   void Quad(QuadBatch& batch, D3DTexture* sheet, const RECT& src, const RECT* ink, float x, float y, float sx,
             float sy, float angle, D3DCOLOR color) {
     if (keepOrder && last && last != &batch) {
-      const HRESULT hr = FlushBatch(device, *last);
+      const HRESULT hr = FlushBatch(device, *last, white);
       if (FAILED(hr)) result = hr;
     }
     last = &batch;
@@ -1036,6 +1089,7 @@ HRESULT D3DFont::Draw(float x, float y, const D3DXVECTOR2* offsets, int offsetCo
         const float size = static_cast<float>(std::min(s.cellWidth, s.cellHeight));
         if (!(flags & kHideIcons) && icons) {
           ctx.Flush();
+          ctx.white.Restore();  // icons draw with the stage as it was
           const int count = (flags & kIconsAtOffsets) ? offsetCount : 1;
           const float lower = (flags & kIconsAtOffsets) ? 0.85f * static_cast<float>(s.baselineOffset) : 0.0f;
           for (int i = 0; i < count; ++i) {

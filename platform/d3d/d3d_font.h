@@ -7,6 +7,7 @@
 // when asked for, glyph transforms "<angle:x,y>".
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -71,6 +72,32 @@ struct GlyphCell {
   RECT ink;            // the texels of rect that are not fully transparent (empty: none)
 };
 
+// Glyph-cache cells by character code. Codes of one or two bytes (all of
+// CP932) are found by their high and low byte, in pages of 256 made at the
+// first code that needs one: a look-up is two loads, done for every glyph
+// drawn. Longer codes, if any, go to a map.
+class GlyphIndex {
+ public:
+  // The cell of a code; -1 when it has none.
+  int Find(std::uint32_t code) const {
+    if (code > 0xFFFF) {
+      const auto it = others_.find(code);
+      return it != others_.end() ? it->second : -1;
+    }
+    const Page* page = pages_[code >> 8].get();
+    return page ? (*page)[code & 0xFF] : -1;
+  }
+  void Set(std::uint32_t code, int cell);
+  void Erase(std::uint32_t code);
+  bool Empty() const { return count_ == 0; }
+
+ private:
+  using Page = std::array<std::int32_t, 256>;
+  std::array<std::unique_ptr<Page>, 256> pages_;
+  std::unordered_map<std::uint32_t, std::int32_t> others_;
+  std::size_t count_ = 0;
+};
+
 struct D3DFont {
   // Description flags.
   static constexpr DWORD kNoAnsiSheet = 0x1;
@@ -107,7 +134,7 @@ struct D3DFont {
     std::int32_t cellCount = 0;
     std::vector<GlyphCell> cells;
     // Cell index by code, kept beside the cells so a look-up does not walk them.
-    std::unordered_map<std::uint32_t, std::int32_t> index;
+    GlyphIndex index;
     std::shared_ptr<host::text::font_face_t> face;
   };
 

@@ -361,7 +361,10 @@ void CWidgets::Frame() {
     IDirect3DDevice9* d = ostrel::graphic::restorer_device();
     if (d && StencilUsable() && groups >= 2) {
       // Widgets that draw no shape hide nothing: with none, no mask is
-      // drawn, nothing tests the stencil and it is left as it was.
+      // drawn, nothing tests the stencil and it is left as it was. The masks
+      // stay in the stencil after the frame: whoever tests it next (the
+      // field, a stand, this frame again) clears it first, so one clear,
+      // here, is all the frame needs.
       const bool masks = AnyMaskDrawn();
       if (masks) d->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
       alpha_test_scope_t alpha_test(TRUE);
@@ -390,7 +393,6 @@ void CWidgets::Frame() {
       last_order = 0xFFFFFFFFu;
       ref = first_ref;
       DrawMaskedPass(last_order, ref, cap);
-      if (masks) d->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
     } else {
       DrawPlainPass();
     }

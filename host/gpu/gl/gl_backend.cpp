@@ -225,7 +225,10 @@ class gl_backend_t final : public backend_t {
     glGenFramebuffers(1, &util_read_fbo_);
     glGenFramebuffers(1, &util_draw_fbo_);
     glGenSamplers(static_cast<GLsizei>(max_samplers), samplers_);
-    for (UINT i = 0; i < max_samplers; ++i) glBindSampler(i, samplers_[i]);
+    for (UINT i = 0; i < max_samplers; ++i) {
+      glBindSampler(i, samplers_[i]);
+      sampler_applied_[i].valid = false;
+    }
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);  // flat shading takes the first vertex's colour
     glFrontFace(GL_CCW);  // culling and two-sided stencil count on it (see apply_raster)
     glDisable(GL_DEPTH_CLAMP);
@@ -725,13 +728,19 @@ class gl_backend_t final : public backend_t {
       BYTE kinds[max_samplers] = {};
       for (UINT i = 0; i < max_samplers; ++i)
         if (texture_storage_t* t = storage_of(s.textures[i])) kinds[i] = t->cube ? texture_cube : texture_2d;
-      key_ = make_ff_key(s, *current_layout_, kinds);
+      const ff_key_t key = make_ff_key(s, *current_layout_, kinds);
+      // States changed and changed back (text sets a stage's colour around
+      // each sheet's quads) make the same key: the program stays.
+      const bool same = key_valid_ && current_program_ && std::memcmp(&key, &key_, sizeof key) == 0;
+      key_ = key;
       key_valid_ = true;
       last_layout_ = current_layout_;
-      gl_program_t* p = programs_.get(key_);
-      if (p != current_program_ || !p) {
-        current_program_ = p;
-        if (p) glUseProgram(p->name);
+      if (!same) {
+        gl_program_t* p = programs_.get(key_);
+        if (p != current_program_ || !p) {
+          current_program_ = p;
+          if (p) glUseProgram(p->name);
+        }
       }
     }
     if (current_program_ && current_program_->serial != uniform_serial_) {
@@ -772,8 +781,19 @@ class gl_backend_t final : public backend_t {
         unit_texture_[i] = img->texture;
         unit_target_[i] = img->target;
       }
-      if (s.dirty_stages & (1u << i))
-        apply_sampler(samplers_[i], s.sampler[i], t->levels, mirror_once_, anisotropy_);
+      if (s.dirty_stages & (1u << i)) {
+        // A texture change marks its stage too, for the mip filter that
+        // depends on its levels; sheets switched draw after draw mostly
+        // keep the same parameters, so the driver is spared them.
+        sampler_applied_t& had = sampler_applied_[i];
+        const bool mipped = t->levels > 1;
+        if (!had.valid || had.mipped != mipped || std::memcmp(had.states, s.sampler[i], sizeof had.states) != 0) {
+          apply_sampler(samplers_[i], s.sampler[i], t->levels, mirror_once_, anisotropy_);
+          std::memcpy(had.states, s.sampler[i], sizeof had.states);
+          had.mipped = mipped;
+          had.valid = true;
+        }
+      }
     }
     s.dirty_stages = 0;
     texture_units_dirty_ = false;
@@ -1052,6 +1072,14 @@ class gl_backend_t final : public backend_t {
   GLuint vao_ = 0, stream_vbo_ = 0, stream_ibo_ = 0, draw_fbo_ = 0, util_read_fbo_ = 0, util_draw_fbo_ = 0;
   bool depth_attached_ = false;  // the depth-stencil surface is attached to draw_fbo_
   GLuint samplers_[max_samplers] = {};
+  // The states each sampler object was last given (mipped: for a texture of
+  // more than one level).
+  struct sampler_applied_t {
+    DWORD states[max_sampler_state];
+    bool mipped;
+    bool valid;
+  };
+  sampler_applied_t sampler_applied_[max_samplers] = {};
   GLsizeiptr stream_size_ = 0, index_stream_size_ = 0;
   GLintptr stream_cursor_ = 0, index_cursor_ = 0;
   GLuint bound_array_buffer_ = 0;

@@ -79,10 +79,7 @@ TEST_F(FontTest, TheGlyphRenderedLongestAgoIsReplacedEvenWhenStillDrawn) {
     glyphs.emplace_back(bytes, 2);
   }
   const auto code = [&](int i) { return 0x8800u | static_cast<unsigned char>(glyphs[i][1]); };
-  const auto cellOf = [&](int i) {
-    const auto it = f->shared->index.find(code(i));
-    return it == f->shared->index.end() ? -1 : it->second;
-  };
+  const auto cellOf = [&](int i) { return f->shared->index.Find(code(i)); };
   for (int i = 0; i < cells; ++i) ASSERT_EQ(S_OK, Draw(f.font, glyphs[i], 0, 0xFFFFFFFF, nullptr));
   const int first = cellOf(0), second = cellOf(1);
   ASSERT_GE(first, 0);
@@ -141,7 +138,7 @@ TEST_F(FontTest, TextBeyondTheTargetDrawsNothingAndSucceeds) {
                             nullptr, nullptr, nullptr));
   }
   // Nothing was rendered into the cache.
-  EXPECT_TRUE(f->shared->index.empty());
+  EXPECT_TRUE(f->shared->index.Empty());
 }
 
 TEST_F(FontTest, ReleaseAllLeavesHoldersWithAFontThatNoLongerDraws) {
@@ -230,6 +227,29 @@ TEST(FontText, CopyTextDropsMarkup) {
   }
 }
 
+TEST(FontText, TheGlyphIndexFindsWhatWasSetUntilItIsErased) {
+  GlyphIndex index;
+  EXPECT_TRUE(index.Empty());
+  // One byte, two bytes sharing a page with an unset neighbour, and a code
+  // past two bytes.
+  const std::uint32_t codes[] = {0x41, 0x889F, 0x12345};
+  for (std::size_t i = 0; i < 3; ++i) index.Set(codes[i], static_cast<int>(i) + 7);
+  index.Set(0x889F, 3);  // set again: replaced, still one entry
+  EXPECT_EQ(7, index.Find(0x41));
+  EXPECT_EQ(3, index.Find(0x889F));
+  EXPECT_EQ(9, index.Find(0x12345));
+  EXPECT_EQ(-1, index.Find(0x88A0));
+  EXPECT_EQ(-1, index.Find(0x9000));
+  EXPECT_EQ(-1, index.Find(0x2345));
+  index.Erase(0x9000);  // never set: nothing changes
+  for (std::uint32_t code : codes) {
+    EXPECT_FALSE(index.Empty());
+    index.Erase(code);
+    EXPECT_EQ(-1, index.Find(code)) << code;
+  }
+  EXPECT_TRUE(index.Empty());
+}
+
 TEST(FontText, ChooseInstalledFontTakesTheFirstInstalledElseTheLast) {
   const char* installed[] = {"No Such Face", "VL Gothic", "Last"};
   EXPECT_STREQ("VL Gothic", ChooseInstalledFont(installed, installed + 3));
@@ -281,6 +301,26 @@ class FontDrawTest : public d3d_test::GlDeviceTest {
         if (sample) *sample = p;
       }
     return count;
+  }
+
+  // An icon sheet of two 16-pixel cells: green, then blue; null when it
+  // cannot be made.
+  static std::shared_ptr<D3DFont_UserIcon> TwoColourIcons() {
+    D3DTexture* picture = nullptr;
+    if (FAILED(D3DTexture::CreateNew(&picture, 32, 16, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED))) return nullptr;
+    auto icons = std::make_shared<D3DFont_UserIcon>();
+    icons->texture = com_ptr<D3DTexture>::attach(picture);
+    D3DLOCKED_RECT locked{};
+    if (FAILED(picture->Texture2D()->LockRect(0, &locked, nullptr, 0))) return nullptr;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 32; ++x)
+        reinterpret_cast<D3DCOLOR*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] =
+            x < 16 ? 0xFF00FF00 : 0xFF0000FF;
+    picture->Texture2D()->UnlockRect(0);
+    icons->columns = 2;
+    icons->rows = 1;
+    icons->size = 16;
+    return icons;
   }
 
   static constexpr int kX = 8, kY = 8;
@@ -339,21 +379,8 @@ TEST_F(FontDrawTest, IconsAndTransformsMoveWhatIsDrawn) {
   FontRef f;
   ASSERT_EQ(S_OK, D3DFont::GetShared(GuiDesc(24), &f.font, 0));
   const int cell = f->shared->cellWidth;
-  // Two 16-pixel cells: green, then blue.
-  D3DTexture* picture = nullptr;
-  ASSERT_EQ(S_OK, D3DTexture::CreateNew(&picture, 32, 16, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
-  D3DLOCKED_RECT locked{};
-  ASSERT_EQ(S_OK, picture->Texture2D()->LockRect(0, &locked, nullptr, 0));
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 32; ++x)
-      reinterpret_cast<D3DCOLOR*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] =
-          x < 16 ? 0xFF00FF00 : 0xFF0000FF;
-  picture->Texture2D()->UnlockRect(0);
-  auto icons = std::make_shared<D3DFont_UserIcon>();
-  icons->texture = com_ptr<D3DTexture>::attach(picture);
-  icons->columns = 2;
-  icons->rows = 1;
-  icons->size = 16;
+  const auto icons = TwoColourIcons();
+  ASSERT_TRUE(icons);
   // Drawn through an explicit sheet: the icon is centred in the first cell.
   IDirect3DDevice9* d = device();
   d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
@@ -380,7 +407,35 @@ TEST_F(FontDrawTest, IconsAndTransformsMoveWhatIsDrawn) {
   // Without the flag the tag is text.
   DrawText(f.font, Sjis("<0:0,100>"), 0);
   EXPECT_GT(Ink(kX, kX + cell), 4);
-  icons.reset();
+}
+
+// Glyphs from a sheet of alpha alone take their colour from the stage's
+// constant while they draw; an icon between them draws its own colours,
+// and the stage is left as the text found it.
+TEST_F(FontDrawTest, IconsAmongGlyphsKeepTheirColoursAndTheStageIsLeftAsItWas) {
+  FontRef f;
+  ASSERT_EQ(S_OK, D3DFont::GetShared(GuiDesc(24), &f.font, 0));
+  const auto icons = TwoColourIcons();
+  ASSERT_TRUE(icons);
+  IDirect3DDevice9* d = device();
+  DWORD arg = 0, constant = 0;
+  d->GetTextureStageState(0, D3DTSS_COLORARG1, &arg);
+  d->GetTextureStageState(0, D3DTSS_CONSTANT, &constant);
+  BeginTextScene();
+  const std::string text = Sjis("漢{0}漢");
+  ASSERT_EQ(S_OK, f->Draw(kX, kY, nullptr, 0, text.data(), text.data() + text.size(), nullptr, 0, 0xFFFFFFFF,
+                          nullptr, nullptr, icons.get()));
+  d->EndScene();
+  pixels_ = d3d_test::ReadBackBuffer(d);
+  const int cell = f->shared->cellWidth;
+  EXPECT_EQ(0xFF00FF00u, pixels_[(kY + f->shared->cellHeight / 2) * 256 + kX + cell + cell / 2] | 0xFF000000u);
+  EXPECT_GT(Ink(kX, kX + cell), 4);
+  EXPECT_GT(Ink(kX + 2 * cell, kX + 3 * cell), 4);
+  DWORD argAfter = 0, constantAfter = 0;
+  d->GetTextureStageState(0, D3DTSS_COLORARG1, &argAfter);
+  d->GetTextureStageState(0, D3DTSS_CONSTANT, &constantAfter);
+  EXPECT_EQ(arg, argAfter);
+  EXPECT_EQ(constant, constantAfter);
 }
 
 TEST_F(FontDrawTest, TheUserIconSheetDrawsItsCellsByNumberAndNothingPastThem) {

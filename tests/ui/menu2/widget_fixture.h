@@ -17,7 +17,7 @@ struct TestWidget : menu2::CWidget {
   void Draw(bool mask) override {
     if (journal) journal->push_back(name + (mask ? ":mask" : ":draw"));
     if (on_draw) on_draw(mask);
-    if (fill && g_D3DApplication) g_D3DApplication->ColorFillI(&box, colour);
+    if (fill && (fill_mask || !mask) && g_D3DApplication) g_D3DApplication->ColorFillI(&box, colour);
   }
   std::uint32_t Input(const menu2::input_event_t& e, std::uint32_t result) override {
     if (journal) journal->push_back(name + ":in" + std::to_string(e.id) + "/" + std::to_string(e.flags >> 16));
@@ -39,6 +39,7 @@ struct TestWidget : menu2::CWidget {
   std::uint32_t answer = 0;
   bool take_pointer = false;
   bool fill = false;
+  bool fill_mask = true;  // false: fills only in the colour pass
   bool shape = true;  // false: draws nothing in the mask pass
   RECT box{};
   D3DCOLOR colour = 0;
