@@ -28,16 +28,24 @@ file(GLOB_RECURSE SOLMARCH_SAMPLE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sa
 file(GLOB SOLMARCH_SAMPLE_TABLES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sample/tables/*.json)
 set(SOLMARCH_SAMPLE_STAGE ${CMAKE_BINARY_DIR}/sample_stage)
 set(SOLMARCH_SAMPLE_PAK ${CMAKE_BINARY_DIR}/game00.pak)
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # The interpreter itself, as it names itself: the python3 found on the path
 # may be a version manager's shim (pyenv's), which runs scripts of its own
-# at every call, about a second of processor time each. The sample's steps
-# and the tests' checks call it by this name.
-execute_process(COMMAND ${Python3_EXECUTABLE} -c "import sys; print(sys.executable)"
-                OUTPUT_VARIABLE SOLMARCH_PYTHON OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-if(NOT SOLMARCH_PYTHON OR NOT EXISTS "${SOLMARCH_PYTHON}")
-  set(SOLMARCH_PYTHON ${Python3_EXECUTABLE})
+# at every call, about a second of processor time each. The shim is asked
+# once which interpreter it runs, and CMake's search (half a dozen calls)
+# checks that one; the sample's steps and the tests' checks call it by this
+# name too.
+if(NOT Python3_EXECUTABLE)
+  find_program(SOLMARCH_PYTHON_ON_PATH python3)
+  if(SOLMARCH_PYTHON_ON_PATH)
+    execute_process(COMMAND ${SOLMARCH_PYTHON_ON_PATH} -c "import sys; print(sys.executable)"
+                    OUTPUT_VARIABLE itself OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(itself AND EXISTS "${itself}")
+      set(Python3_EXECUTABLE ${itself} CACHE FILEPATH "The Python interpreter the build runs")
+    endif()
+  endif()
 endif()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(SOLMARCH_PYTHON ${Python3_EXECUTABLE})
 set(SOLMARCH_SAMPLE_SCRIPTS ${CMAKE_SOURCE_DIR}/scripts/make_sample_sprites.py ${CMAKE_SOURCE_DIR}/scripts/sample_png.py
     ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_story.py
     ${CMAKE_SOURCE_DIR}/scripts/make_sample_articulated.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_camp.py
