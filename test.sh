@@ -15,42 +15,64 @@ export SOLMARCH_HEADLESS=1 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # compiler's refusals do not depend on the optimiser), objects only (no
 # linking; ccache keeps them), so such a break fails the tests and a warm
 # run costs no more than ninja's check. Its configuration, on one core, runs
-# beside the clang build's.
+# beside the clang build's; its compiles run beside the tests.
 gcc_configure() {
   [ -f build/gcc/build.ninja ] || cmake -S . -B build/gcc -G Ninja -DCMAKE_BUILD_TYPE=Release \
     "-DCMAKE_C_FLAGS_RELEASE=-O0 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O0 -DNDEBUG" >/dev/null
 }
+gcc_objects() {
+  ninja -C build/gcc build.ninja >/dev/null  # the object list below is then the current one
+  ninja -C build/gcc $(ninja -C build/gcc -t targets all | awk -F: '/_COMPILER__/ {print $1}')
+}
 gcc_configure &
 gcc_configured=$!
 ./scripts/configure-test.sh build/test
-cmake --build build/test
+# What ctest runs first: the tests start as soon as it is built, and the rest
+# (the benchmarks, the fuzz targets and the shared area libraries they link)
+# builds beside them.
+cmake --build build/test --target solmarch_tests_all
 wait "$gcc_configured"
-ninja -C build/gcc build.ninja >/dev/null  # the object list below is then the current one
-ninja -C build/gcc $(ninja -C build/gcc -t targets all | awk -F: '/_COMPILER__/ {print $1}')
-# Every benchmark once in its short form, so that none stops running unseen,
-# beside the tests too but at a lower priority: they time nothing, and fill
-# the cores the tests leave idle.
-rm -f build/test/bench/*.failed
-find build/test/bench -maxdepth 1 -type f -perm -u+x -print0 |
-  nice -n 10 xargs -0 -r -P "$(nproc)" -I{} sh -c '"$1" --short >"$1.out" 2>&1 || touch "$1.failed"' short {} &
-benches=$!
 status=0
 # The effect gallery's sheet (label sheet) and the effect sweep (label sweep)
 # are run on their own: ctest -L sheet, ctest -L sweep.
 ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300 -LE "sheet|sweep" &
 tests=$!
-# The fuzz wave fills the cores the tests leave idle at their end, where the
-# longest runs, started first, finish alone: a target starts only while the
-# tests running and the targets running leave a core free (started with the
-# tests, eight fuzzers and eight tests shared the cores and the longest runs
-# took half as long again). The fuzzers are bounded by time, not by work:
-# five seconds a target, from the seeds alone, reach 99 % of the edges that
-# ten do, at half the processor time.
-./scripts/fuzz.sh 5 "$tests" >build/test/fuzz.out 2>&1 &
-fuzzers=$!
+# Beside the tests, at a lower priority, so that the tests' own processes
+# keep the cores they use: the gcc objects, and the rest of the test build,
+# then every benchmark once in its short form, so that none stops running
+# unseen (they time nothing, and fill the cores the tests leave idle), and
+# the fuzz wave. Each writes its output to a file, shown when it fails.
+(renice -n 10 -p "$BASHPID" >/dev/null && gcc_objects) >build/gcc/objects.out 2>&1 &
+gcc_built=$!
+rm -f build/test/bench/*.failed build/test/fuzz.out
+beside() {
+  nice -n 10 cmake --build build/test >build/test/beside.out 2>&1 || return 1
+  find build/test/bench -maxdepth 1 -type f -perm -u+x -print0 |
+    nice -n 10 xargs -0 -r -P "$(nproc)" -I{} sh -c '"$1" --short >"$1.out" 2>&1 || touch "$1.failed"' short {} &
+  local benches=$! fuzz_status=0
+  # The fuzz wave fills the cores the tests leave idle at their end, where
+  # the longest runs, started first, finish alone: a target starts only
+  # while the tests running and the targets running leave a core free
+  # (started with the tests, eight fuzzers and eight tests shared the cores
+  # and the longest runs took half as long again). The fuzzers are bounded
+  # by time, not by work: five seconds a target, from the seeds alone, reach
+  # 99 % of the edges that ten do, at half the processor time.
+  ./scripts/fuzz.sh 5 "$tests" >build/test/fuzz.out 2>&1 || fuzz_status=1
+  wait "$benches" || true
+  return "$fuzz_status"
+}
+beside &
+beside_run=$!
 wait "$tests" || status=$?
-wait "$fuzzers" || status=1
-wait "$benches" || true
+if ! wait "$gcc_built"; then
+  echo "the gcc objects failed to build:"
+  cat build/gcc/objects.out
+  status=1
+fi
+if ! wait "$beside_run"; then
+  [ -s build/test/fuzz.out ] || { echo "the benchmarks and fuzz targets failed to build:"; cat build/test/beside.out; }
+  status=1
+fi
 for failed in build/test/bench/*.failed; do
   [ -e "$failed" ] || continue
   bench="${failed%.failed}"
@@ -58,5 +80,5 @@ for failed in build/test/bench/*.failed; do
   cat "$bench.out"
   status=1
 done
-cat build/test/fuzz.out
+[ ! -e build/test/fuzz.out ] || cat build/test/fuzz.out
 exit "$status"

@@ -28,16 +28,24 @@ file(GLOB_RECURSE SOLMARCH_SAMPLE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sa
 file(GLOB SOLMARCH_SAMPLE_TABLES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sample/tables/*.json)
 set(SOLMARCH_SAMPLE_STAGE ${CMAKE_BINARY_DIR}/sample_stage)
 set(SOLMARCH_SAMPLE_PAK ${CMAKE_BINARY_DIR}/game00.pak)
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # The interpreter itself, as it names itself: the python3 found on the path
 # may be a version manager's shim (pyenv's), which runs scripts of its own
-# at every call, about a second of processor time each. The sample's steps
-# and the tests' checks call it by this name.
-execute_process(COMMAND ${Python3_EXECUTABLE} -c "import sys; print(sys.executable)"
-                OUTPUT_VARIABLE SOLMARCH_PYTHON OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-if(NOT SOLMARCH_PYTHON OR NOT EXISTS "${SOLMARCH_PYTHON}")
-  set(SOLMARCH_PYTHON ${Python3_EXECUTABLE})
+# at every call, about a second of processor time each. The shim is asked
+# once which interpreter it runs, and CMake's search (half a dozen calls)
+# checks that one; the sample's steps and the tests' checks call it by this
+# name too.
+if(NOT Python3_EXECUTABLE)
+  find_program(SOLMARCH_PYTHON_ON_PATH python3)
+  if(SOLMARCH_PYTHON_ON_PATH)
+    execute_process(COMMAND ${SOLMARCH_PYTHON_ON_PATH} -c "import sys; print(sys.executable)"
+                    OUTPUT_VARIABLE itself OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(itself AND EXISTS "${itself}")
+      set(Python3_EXECUTABLE ${itself} CACHE FILEPATH "The Python interpreter the build runs")
+    endif()
+  endif()
 endif()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(SOLMARCH_PYTHON ${Python3_EXECUTABLE})
 set(SOLMARCH_SAMPLE_SCRIPTS ${CMAKE_SOURCE_DIR}/scripts/make_sample_sprites.py ${CMAKE_SOURCE_DIR}/scripts/sample_png.py
     ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_story.py
     ${CMAKE_SOURCE_DIR}/scripts/make_sample_articulated.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_camp.py
@@ -50,7 +58,9 @@ set(SOLMARCH_SAMPLE_SCRIPTS ${CMAKE_SOURCE_DIR}/scripts/make_sample_sprites.py $
 # depends on it, so a changed sample file or script makes the whole stage
 # anew), then the data tool's pictures, sounds and meshes, each script and
 # each table, and last the pack. The scripts need no build, so they run while
-# the programs compile.
+# the programs compile: they belong to a target of their own that waits for
+# no program (a custom command waits for every target its own target depends
+# on, and the pack's waits for the data tool).
 set(SOLMARCH_SAMPLE_STEPS ${CMAKE_BINARY_DIR}/sample_steps)
 set(copied ${SOLMARCH_SAMPLE_STEPS}/copied.stamp)
 add_custom_command(
@@ -64,10 +74,11 @@ add_custom_command(
   COMMENT "Copying the sample game into its stage"
   VERBATIM)
 set(SOLMARCH_SAMPLE_STAMPS "")
+set(SOLMARCH_SAMPLE_SCRIPT_STAMPS "")
 # One step: the stamp <name>.stamp after COMMAND ... ran; DEPENDS as given,
-# besides the copy.
+# besides the copy. SCRIPT marks a step that runs no program of the build.
 function(solmarch_sample_step name)
-  cmake_parse_arguments(S "" "" "COMMAND;DEPENDS" ${ARGN})
+  cmake_parse_arguments(S "SCRIPT" "" "COMMAND;DEPENDS" ${ARGN})
   set(stamp ${SOLMARCH_SAMPLE_STEPS}/${name}.stamp)
   add_custom_command(
     OUTPUT ${stamp}
@@ -77,6 +88,9 @@ function(solmarch_sample_step name)
     COMMENT "Sample: ${name}"
     VERBATIM)
   set(SOLMARCH_SAMPLE_STAMPS ${SOLMARCH_SAMPLE_STAMPS} ${stamp} PARENT_SCOPE)
+  if(S_SCRIPT)
+    set(SOLMARCH_SAMPLE_SCRIPT_STAMPS ${SOLMARCH_SAMPLE_SCRIPT_STAMPS} ${stamp} PARENT_SCOPE)
+  endif()
 endfunction()
 
 solmarch_sample_step(effect_assets COMMAND solmarch-tool gen-effect-assets ${SOLMARCH_SAMPLE_STAGE}/bmp/effect
@@ -96,15 +110,15 @@ foreach(script sprites articulated story scenes camp system title)
     # Both write bmp/frame4.png, and the camp's scroll bar is the one packed.
     set(after ${SOLMARCH_SAMPLE_STEPS}/story.stamp)
   endif()
-  solmarch_sample_step(${script}
+  solmarch_sample_step(${script} SCRIPT
                        COMMAND ${SOLMARCH_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make_sample_${script}.py ${where}
                        DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make_sample_${script}.py ${png_helper} ${after})
 endforeach()
-solmarch_sample_step(cursor
+solmarch_sample_step(cursor SCRIPT
                      COMMAND ${SOLMARCH_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py
                              ${SOLMARCH_SAMPLE_STAGE}/data/mainCursor.dat
                      DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py ${png_helper})
-solmarch_sample_step(live2d
+solmarch_sample_step(live2d SCRIPT
                      COMMAND ${SOLMARCH_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make_sample_live2d.py
                              ${SOLMARCH_SAMPLE_STAGE}/model
                      DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make_sample_live2d.py ${png_helper})
@@ -121,7 +135,7 @@ foreach(source IN LISTS SOLMARCH_SAMPLE_TABLES)
   endif()
 endforeach()
 # The documents go beside the executable, not into the stage.
-solmarch_sample_step(docs
+solmarch_sample_step(docs SCRIPT
                      COMMAND ${SOLMARCH_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make_sample_docs.py
                              ${CMAKE_SOURCE_DIR}/sample/doc ${CMAKE_BINARY_DIR}/doc
                      DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make_sample_docs.py)
@@ -132,5 +146,7 @@ add_custom_command(
   DEPENDS ${SOLMARCH_SAMPLE_STAMPS} solmarch-tool
   COMMENT "Packing the sample game into game00.pak"
   VERBATIM)
+add_custom_target(solmarch_sample_scripts DEPENDS ${copied} ${SOLMARCH_SAMPLE_SCRIPT_STAMPS})
 add_custom_target(solmarch_sample_pak DEPENDS ${SOLMARCH_SAMPLE_PAK})
+add_dependencies(solmarch_sample_pak solmarch_sample_scripts)
 add_dependencies(solmarch solmarch_sample_pak)
