@@ -13,12 +13,13 @@ export SOLMARCH_HEADLESS=1 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # (gcc), which refuses some code clang takes: each of its sources is compiled
 # here too, with the Release build's definitions but unoptimised (the
 # compiler's refusals do not depend on the optimiser), objects only (no
-# linking; ccache keeps them), so such a break fails the tests and a warm
-# run costs no more than ninja's check. Its configuration, on one core, runs
+# linking; ccache keeps them) and without the sample's pack (the game's and
+# some benchmarks' objects would wait for its steps), so such a break fails
+# the tests and a warm run costs no more than ninja's check. Its configuration, on one core, runs
 # beside the clang build's; its compiles run beside the tests.
 gcc_configure() {
   [ -f build/gcc/build.ninja ] || cmake -S . -B build/gcc -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    "-DCMAKE_C_FLAGS_RELEASE=-O0 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O0 -DNDEBUG" >/dev/null
+    "-DCMAKE_C_FLAGS_RELEASE=-O0 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O0 -DNDEBUG" -DSOLMARCH_SAMPLE=OFF >/dev/null
 }
 gcc_objects() {
   ninja -C build/gcc build.ninja >/dev/null  # the object list below is then the current one
