@@ -731,7 +731,7 @@ class gl_backend_t final : public backend_t {
       const ff_key_t key = make_ff_key(s, *current_layout_, kinds);
       // States changed and changed back (text sets a stage's colour around
       // each sheet's quads) make the same key: the program stays.
-      const bool same = key_valid_ && current_program_ && std::memcmp(&key, &key_, sizeof key) == 0;
+      const bool same = key_valid_ && current_program_ && key == key_;
       key_ = key;
       key_valid_ = true;
       last_layout_ = current_layout_;
