@@ -1,6 +1,7 @@
 #include "field/blend_draw.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "base/log_print.h"
 #include "field/model.h"
 #include "field/model_batch.h"
+#include "field/reused_scratch.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_mesh.h"
 #include "platform/d3d/d3d_object.h"
@@ -151,13 +153,70 @@ HRESULT DrawSortedEntries(SortingContext& sorting) {
   return result;
 }
 
-// Every drawn model in list order; by index, so a model a callback removes
-// does not invalidate the walk.
+// Every drawn model in list order from the place given; by index, so a
+// model a callback removes does not invalidate the walk.
 template <class F>
-void ForEachDrawnModel(const F& visit) {
+void ForEachDrawnModel(std::size_t from, const F& visit) {
   const std::vector<CModel*>& models = ModelList();
-  for (std::size_t i = 0; i < models.size(); ++i)
+  for (std::size_t i = from; i < models.size(); ++i)
     if (models[i]->m_Flags & CModel::kDrawn) visit(models[i]);
+}
+
+// A model a blend mode's draws may visit: its place in the list, the
+// highest layer it takes part in, and whether it is a batch's piece other
+// than the first (which the layer draws skip: the first draws the batch).
+struct IndexEntry {
+  std::size_t at;
+  std::int32_t top;
+  bool follower;
+};
+
+// For each blend mode, in list order, the models whose visit can do
+// anything in its draws: those with a subset of the mode, and those with a
+// hook (on every layer). A model without an information block and hook is
+// out of view to them all. Whether a model is drawn is asked at the visit:
+// its flags are set in place. A floor's thousands of pieces would otherwise
+// be walked once per blend mode, layer and pass for a handful of models.
+// Built again whenever `ModelDrawChanges` moves.
+const std::vector<IndexEntry>& BlendEntries(std::int32_t blend) {
+  static std::uint64_t built = 0;
+  static std::vector<IndexEntry> entries[kFieldBlendModes];
+  if (built != ModelDrawChanges()) {
+    for (std::vector<IndexEntry>& e : entries) e.clear();
+    const std::vector<CModel*>& models = ModelList();
+    for (std::size_t i = 0; i < models.size(); ++i) {
+      const CModel& model = *models[i];
+      const SModelInfo* info = model.Info();
+      const bool hook = static_cast<bool>(model.m_DrawHook);
+      if (!info && !hook) continue;
+      const bool follower = model.m_Batch && !LedBatchParts(&model);
+      for (int b = 0; b < kFieldBlendModes; ++b) {
+        const std::int32_t top = hook ? INT32_MAX : info->maxLayer[b];
+        if (top >= 0) entries[b].push_back({i, top, follower});
+      }
+    }
+    built = ModelDrawChanges();
+  }
+  return entries[blend];
+}
+
+// Every drawn model of the blend mode's index that takes part in the layer,
+// in list order. A visit that changes what the index was made from hands
+// the rest of the walk to the walk by index over the live list, from the
+// place after the visited model: the models visited are those that walk
+// alone would visit.
+template <class F>
+void ForEachDrawnModelOf(std::int32_t blend, std::int32_t layer, bool followers, const F& visit) {
+  if (blend < 0 || blend >= kFieldBlendModes) return ForEachDrawnModel(0, visit);
+  const std::uint64_t changes = ModelDrawChanges();
+  const std::vector<IndexEntry>& entries = BlendEntries(blend);
+  const std::vector<CModel*>& models = ModelList();
+  for (std::size_t j = 0; j < entries.size(); ++j) {
+    const IndexEntry e = entries[j];
+    if (layer > e.top || (e.follower && !followers)) continue;
+    if (models[e.at]->m_Flags & CModel::kDrawn) visit(models[e.at]);
+    if (ModelDrawChanges() != changes) return ForEachDrawnModel(e.at + 1, visit);
+  }
 }
 
 }  // namespace
@@ -308,11 +367,14 @@ HRESULT CModel::CollectBlendGroup(void* sorting) {
 
 int DrawBlendGroup(std::int32_t blend, std::int32_t layer, std::uint32_t mask, void* user) {
   WaitForSkinning();
+  const auto draw = [&](std::int32_t k) {
+    ForEachDrawnModelOf(blend, k, false, [&](CModel* model) { model->DrawBlendGroup(blend, k, mask, user); });
+  };
   if (layer == kEveryLayer) {
     const int top = GetMaxLayer(blend);
-    for (int k = 0; k <= top; ++k) ForEachDrawnModel([&](CModel* model) { model->DrawBlendGroup(blend, k, mask, user); });
+    for (int k = 0; k <= top; ++k) draw(k);
   } else {
-    ForEachDrawnModel([&](CModel* model) { model->DrawBlendGroup(blend, layer, mask, user); });
+    draw(layer);
   }
   return 0;
 }
@@ -320,13 +382,20 @@ int DrawBlendGroup(std::int32_t blend, std::int32_t layer, std::uint32_t mask, v
 HRESULT DrawBlendGroupSorted(std::int32_t blend, std::int32_t layer, std::uint32_t mask, void* user) {
   IDirect3DDevice9* device = BlendDevice();
   if (!device || !g_D3DApplication) return E_FAIL;
-  SortingContext sorting;
+  ReusedScratch<SortingContext, SortingContext> scratch;
+  SortingContext& sorting = scratch.get();
+  sorting.entries.clear();
   device->GetTransform(D3DTS_VIEW, &sorting.view);
   sorting.user = user;
   WaitForSkinning();
   ModelDrawContext& context = CurrentModelDraw();
   context = {blend, layer, mask, &sorting};
-  auto collect = [&sorting] { ForEachDrawnModel([&sorting](CModel* model) { model->CollectBlendGroup(&sorting); }); };
+  // The models collect by the draw record as it stands: a callback of the
+  // last layer's draws may have drawn something else in between.
+  auto collect = [&sorting, &context] {
+    ForEachDrawnModelOf(context.blend, context.layer, true,
+                        [&sorting](CModel* model) { model->CollectBlendGroup(&sorting); });
+  };
   if (layer != kEveryLayer) {
     collect();
     return DrawSortedEntries(sorting);

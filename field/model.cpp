@@ -44,6 +44,15 @@ PreparedTables& Tables() {
 // walks ask for it once per model, blend mode and layer).
 std::uint64_t g_InfoTableChanges = 1;
 
+std::uint64_t g_ModelDrawChanges = 1;
+
+// The information blocks changed: every model's remembered block, and the
+// draws' index, are out of date.
+void InfoTableChanged() {
+  ++g_InfoTableChanges;
+  ++g_ModelDrawChanges;
+}
+
 // Frame, then its siblings, then its first child, as the hierarchy is drawn.
 template <class F>
 void ForEachFrame(D3DXFRAME* frame, const F& visit) {
@@ -60,7 +69,7 @@ void ReleaseSubsetTables(D3DObject* object) {
       for (D3DXMESHCONTAINER* c = frame->pMeshContainer; c; c = c->pNextMeshContainer) t.subsets.erase(c);
     });
   t.infos.erase(object);
-  ++g_InfoTableChanges;
+  InfoTableChanged();
 }
 
 void InstallReleaseHook(D3DObject* object) {
@@ -183,6 +192,9 @@ SSubsetInfo& SSubsetInfo::operator=(SSubsetInfo&&) noexcept = default;
 
 SModelInfo::SModelInfo() { std::fill(std::begin(maxLayer), std::end(maxLayer), -1); }
 
+std::uint64_t ModelDrawChanges() { return g_ModelDrawChanges; }
+void NoteModelDrawChange() { ++g_ModelDrawChanges; }
+
 std::vector<CModel*>& ModelList() {
   static std::vector<CModel*> list;
   return list;
@@ -268,6 +280,7 @@ void RefreshMaxLayer(int blend) {
 
 void CModel::CountLayers() {
   UncountLayers();
+  NoteModelDrawChange();
   const SModelInfo* info = Info();
   if (!info) return;
   for (int b = 0; b < kFieldBlendModes; ++b) {
@@ -279,6 +292,7 @@ void CModel::CountLayers() {
 }
 
 void CModel::UncountLayers() {
+  NoteModelDrawChange();
   for (int b = 0; b < kFieldBlendModes; ++b) {
     const std::int32_t layer = std::exchange(m_CountedLayers[b], -1);
     if (layer < 0) continue;
@@ -322,6 +336,7 @@ CModel::CModel() {
   D3DXMatrixIdentity(&identity);
   SetPlacement(identity, identity);
   ModelList().push_back(this);
+  NoteModelDrawChange();
 }
 
 CModel::~CModel() {
@@ -330,6 +345,7 @@ CModel::~CModel() {
   // A stage's models mostly go in the order they came: found near the front.
   auto& list = ModelList();
   if (auto it = std::find(list.begin(), list.end(), this); it != list.end()) list.erase(it);
+  NoteModelDrawChange();
 }
 
 LONG CModel::Release() {
@@ -393,7 +409,7 @@ HRESULT CModel::Load(const char* path, FieldLoadContext* context, const D3DXMATR
       if (auto it = tables.infos.find(found); it != tables.infos.end()) {
         ShareTables(found->frameRoot, copy->frameRoot);
         tables.infos[copy.get()] = it->second;
-        ++g_InfoTableChanges;
+        InfoTableChanged();
       }
       InstallReleaseHook(copy);
       m_Object = std::move(copy);
@@ -417,7 +433,7 @@ HRESULT CModel::Load(const char* path, FieldLoadContext* context, const D3DXMATR
     D3DObject::UpdateFrameMatrices(m_Object->frameRoot, &m_Object->world);
     auto info = std::make_shared<SModelInfo>();
     tables.infos[m_Object.get()] = info;
-    ++g_InfoTableChanges;
+    InfoTableChanged();
     InstallReleaseHook(m_Object);
     const HRESULT hr = PrepareSubsets(this, m_Object->frameRoot, context, *info);
     if (FAILED(hr)) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/smart_ptr.h"
@@ -37,6 +38,32 @@ using SubsetDrawCallback = int (*)(CModel* model, D3DXFRAME* frame, D3DXMESHCONT
 // before a blend mode's subsets skips them.
 using ModelDrawHook = std::function<int(CModel* model, int phase, std::int32_t blend, std::int32_t layer,
                                         std::uint32_t mask, void* user, void* hookData)>;
+// Counts the changes that decide which models a blend mode's draw may
+// visit: the list's, a model's object, information block or hook, and the
+// batches'. The draws keep an index by blend mode while the count stays.
+std::uint64_t ModelDrawChanges();
+void NoteModelDrawChange();
+
+// A model's draw hook: setting or clearing it counts as a change of what the
+// blend modes' draws visit.
+class ModelDrawHookSlot {
+ public:
+  template <class F>
+  ModelDrawHookSlot& operator=(F&& hook) {
+    hook_ = std::forward<F>(hook);
+    NoteModelDrawChange();
+    return *this;
+  }
+  explicit operator bool() const { return static_cast<bool>(hook_); }
+  int operator()(CModel* model, int phase, std::int32_t blend, std::int32_t layer, std::uint32_t mask, void* user,
+                 void* hookData) const {
+    return hook_(model, phase, blend, layer, mask, user, hookData);
+  }
+
+ private:
+  ModelDrawHook hook_;
+};
+
 // (model, frame, container or null, subset or null, user).
 using SubsetVisitor =
     std::function<int(CModel* model, D3DXFRAME* frame, D3DXMESHCONTAINER* container, SSubsetInfo* subset, void* user)>;
@@ -139,7 +166,7 @@ class CModel {
   double m_Time = 0;
   double m_Speed = 1.0;
   std::uint8_t m_Flags = kDrawn | kAnimated;
-  ModelDrawHook m_DrawHook;
+  ModelDrawHookSlot m_DrawHook;
   void* m_HookData = nullptr;
   // The batch that draws this piece in the layer draws, set by the batches'
   // update.

@@ -284,9 +284,14 @@ void UpdateModelBatches() {
     if (members.size() < kModelBatchMinimum || !CanJoinObject(object)) continue;
     if (auto batch = JoinPieces(object, std::move(members))) kept.push_back(std::move(batch));
   }
+  // Kept batches keep their pieces: only a batch made or dropped (one left
+  // behind in the old list) changes which pieces the draws meet.
+  bool changed = kept.size() != Batches().size();
+  for (const auto& batch : Batches()) changed = changed || batch != nullptr;
   Batches() = std::move(kept);
   for (auto& batch : Batches())
     for (CModel* m : batch->members) m->m_Batch = batch.get();
+  if (changed) NoteModelDrawChange();
 }
 
 void ReleaseModelBatches() {
@@ -294,6 +299,7 @@ void ReleaseModelBatches() {
     for (CModel* m : batch->members)
       if (m) m->m_Batch = nullptr;
   Batches().clear();
+  NoteModelDrawChange();
 }
 
 std::size_t ModelBatchCount() { return Batches().size(); }
@@ -329,4 +335,5 @@ void LeaveModelBatch(CModel* model) {
   batch->members.clear();
   batch->placed.clear();
   model->m_Batch = nullptr;
+  NoteModelDrawChange();
 }

@@ -118,6 +118,91 @@ TEST_F(FieldFrameDraw, EveryModelsLayerZeroComesBeforeAnyLayerOne) {
   EXPECT_EQ(g_Drawn, (Lines{"a0"}));
 }
 
+// A hook that ends or makes a model while a blend mode draws: the walk goes
+// on by place over the list as it now stands, skipping what moved into a
+// place already passed and meeting what was added at the end.
+TEST_F(FieldFrameDraw, AHookThatChangesTheListMidDrawLeavesTheWalkByPlace) {
+  const char* twoLayers = "@material low @blend add @material high @blend add @layer 1";
+  struct Case {
+    const char* name;
+    int actor;       // the model whose hook acts, at layer 0
+    int ended;       // the model it ends, or -1
+    bool makes;      // whether it makes a model "e" as well
+    Lines expected;
+  } cases[] = {
+      {"a later model ends", 0, 1, false, {"a0", "c0", "d0", "a1", "c1", "d1"}},
+      {"an earlier model ends: the next one moves into a passed place", 2, 0, false,
+       {"a0", "b0", "c0", "b1", "c1", "d1"}},
+      {"a model is made", 1, -1, true, {"a0", "b0", "c0", "d0", "e0", "a1", "b1", "c1", "d1", "e1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<CModel*> models;
+    for (const char* name : {"a", "b", "c", "d"}) {
+      models.push_back(Load(std::string(name) + ".x", {{"low", "", 0, 0, 20}, {"high", "", 0, 0, 22}}, twoLayers));
+      Journal(models.back(), name);
+    }
+    // Draw once first: the walk then starts from what it kept.
+    DrawBlendGroup(kBlendAdd, kEveryLayer, 9, nullptr);
+    g_Drawn.clear();
+    CModel* actor = models[static_cast<std::size_t>(c.actor)];
+    CModel* ended = c.ended < 0 ? nullptr : models[static_cast<std::size_t>(c.ended)];
+    const Case* now = &c;
+    actor->m_DrawHook = [this, now, ended, twoLayers](CModel* self, int phase, std::int32_t, std::int32_t layer,
+                                                      std::uint32_t, void*, void*) {
+      if (phase != 1) return 0;
+      g_Drawn.push_back(std::string(1, static_cast<char>('a' + now->actor)) + std::to_string(layer));
+      if (layer != 0 || self->m_HookData) return 0;
+      self->m_HookData = self;  // once
+      if (now->makes) Journal(Load("e.x", {{"low", "", 0, 0, 20}, {"high", "", 0, 0, 22}}, twoLayers), "e");
+      if (ended)
+        models_.erase(std::find_if(models_.begin(), models_.end(),
+                                   [ended](const com_ptr<CModel>& m) { return m.get() == ended; }));
+      return 0;
+    };
+    DrawBlendGroup(kBlendAdd, kEveryLayer, 9, nullptr);
+    EXPECT_EQ(g_Drawn, c.expected);
+    g_Drawn.clear();
+    models_.clear();
+  }
+}
+
+// What decides whether a model takes part in a blend mode may change
+// between frames: its subsets' modes, its object, the list. Each draw sees
+// the models as they stand.
+TEST_F(FieldFrameDraw, AModelTakesPartOnceItHasTheBlendMode) {
+  Load("a.x", {{"glow", "", 0, 0, 20}}, "@material glow @blend add");
+  CModel* b = Load("b.x", {{"plain", "", 0, 0, 30}}, "@material plain");
+  const auto drawn = [this] {
+    for (const auto& model : models_)
+      for (SSubsetInfo& r : *SubsetsOf(model->RootFrame()->pMeshContainer)) r.draw = RecordDepth;
+    g_Drawn.clear();
+    DrawBlendGroup(kBlendAdd, kEveryLayer, 9, nullptr);
+    return g_Drawn;
+  };
+  EXPECT_EQ(drawn(), (Lines{"20"}));
+  // The subset's mode changes, as a fading subset's does; the advance takes
+  // the highest layers again.
+  SSubsetInfo& plain = (*SubsetsOf(b->RootFrame()->pMeshContainer))[0];
+  plain.blend = kBlendAdd;
+  MarkMaxLayersStale();
+  AdvanceFieldMap(nullptr, 0);
+  EXPECT_EQ(drawn(), (Lines{"20", "30"}));
+  // A model made after the last draw.
+  Load("c.x", {{"glow", "", 0, 0, 40}}, "@material glow @blend add");
+  EXPECT_EQ(drawn(), (Lines{"20", "30", "40"}));
+  // A model that shows an object without the mode, then one with it.
+  CModel* d = Load("d.x", {{"plain", "", 0, 0, 50}}, "@material plain");
+  EXPECT_EQ(drawn(), (Lines{"20", "30", "40"}));
+  // A hook takes part in every mode, and goes with the hook.
+  Journal(d, "d");
+  EXPECT_EQ(drawn(), (Lines{"20", "30", "40", "d0"}));
+  d->m_DrawHook = nullptr;
+  EXPECT_EQ(drawn(), (Lines{"20", "30", "40"}));
+  ASSERT_EQ(S_OK, d->Load("map\\a.x", nullptr, nullptr, false));
+  EXPECT_EQ(drawn(), (Lines{"20", "30", "40", "20"}));
+}
+
 TEST_F(FieldFrameDraw, SortedSubsetsOfAllModelsDrawFarthestFirst) {
   Load("a.x", {{"near", "", 0, 0, 10}, {"far", "", 0, 0, 30}}, "@material near @blend alpha @material far @blend alpha");
   Load("b.x", {{"mid", "", 0, 0, 20}}, "@material mid @blend alpha");
