@@ -34,6 +34,10 @@ struct SortingContext {
   std::vector<SortEntry> entries;
   D3DXMATRIX view;
   void* user = nullptr;
+  // The view inputs' count while the models collect: nothing a collect
+  // runs changes them, so a model's view test holds for the whole walk
+  // and for the next one while the inputs stay.
+  std::uint64_t viewInputs = 0;
 };
 
 // The skinning queued by the last advance has finished before anything draws.
@@ -226,6 +230,63 @@ ModelDrawContext& CurrentModelDraw() {
   return context;
 }
 
+namespace {
+
+// What a model's view test reads besides the model, bit for bit (the
+// padding cleared, so a byte compare tells).
+struct ViewInputs {
+  const D3DApplication* app;
+  IDirect3DDevice9* device;
+  bool fog;  // the fog ends the view, at fogEnd
+  DWORD fogEnd;
+  float nearZ, farZ;
+  D3DXMATRIX view, projection;
+  D3DVIEWPORT9 viewport;
+  UINT width, height;
+};
+
+void ReadViewInputs(ViewInputs& v) {
+  std::memset(&v, 0, sizeof v);
+  v.app = g_D3DApplication;
+  v.width = g_PresentParameters.BackBufferWidth;
+  v.height = g_PresentParameters.BackBufferHeight;
+  if (!v.app) return;
+  v.device = BlendDevice();
+  DWORD fog = 0;
+  v.fog = v.device && SUCCEEDED(v.device->GetRenderState(D3DRS_FOGENABLE, &fog)) && fog &&
+          SUCCEEDED(v.device->GetRenderState(D3DRS_FOGEND, &v.fogEnd));
+  if (!v.fog) v.fogEnd = 0;
+  v.nearZ = v.app->nearZ;
+  v.farZ = v.app->farZ;
+  v.view = v.app->view;
+  v.projection = v.app->projection;
+  v.viewport = v.app->viewport;
+}
+
+}  // namespace
+
+std::uint64_t ViewInputsCount() {
+  static ViewInputs last;  // zero-initialised, as ReadViewInputs clears
+  static std::uint64_t count = 1;
+  ViewInputs now;
+  ReadViewInputs(now);
+  if (std::memcmp(&now, &last, sizeof now) != 0) {
+    std::memcpy(&last, &now, sizeof now);
+    ++count;
+  }
+  return count;
+}
+
+bool CModel::IsVisibleInView(std::uint64_t view) const {
+  const SModelInfo* info = Info();
+  if (m_SeenView != view || m_SeenInfo != info) {
+    m_Seen = IsVisible();
+    m_SeenView = view;
+    m_SeenInfo = info;
+  }
+  return m_Seen;
+}
+
 bool CModel::IsVisible() const {
   const SModelInfo* info = Info();
   if (!info || !g_D3DApplication) return false;
@@ -359,10 +420,11 @@ HRESULT CModel::DrawBlendGroup(std::int32_t blend, std::int32_t layer, std::uint
 HRESULT CModel::CollectBlendGroup(void* sorting) {
   const ModelDrawContext& draw = CurrentModelDraw();
   if (!HasBlendLayer(*this, draw.blend, draw.layer)) return S_OK;
-  if (m_Batch) CollectJoinedSubsets(this, *static_cast<SortingContext*>(sorting), draw.layer == kEveryLayer);
-  if (!IsVisible()) return S_OK;
+  SortingContext& record = *static_cast<SortingContext*>(sorting);
+  if (m_Batch) CollectJoinedSubsets(this, record, draw.layer == kEveryLayer);
+  if (!IsVisibleInView(record.viewInputs)) return S_OK;
   ApplyRootTransform();
-  return CollectFrameSubsets(this, RootFrame(), *static_cast<SortingContext*>(sorting), draw.layer == kEveryLayer);
+  return CollectFrameSubsets(this, RootFrame(), record, draw.layer == kEveryLayer);
 }
 
 int DrawBlendGroup(std::int32_t blend, std::int32_t layer, std::uint32_t mask, void* user) {
@@ -393,6 +455,7 @@ HRESULT DrawBlendGroupSorted(std::int32_t blend, std::int32_t layer, std::uint32
   // The models collect by the draw record as it stands: a callback of the
   // last layer's draws may have drawn something else in between.
   auto collect = [&sorting, &context] {
+    sorting.viewInputs = ViewInputsCount();
     ForEachDrawnModelOf(context.blend, context.layer, true,
                         [&sorting](CModel* model) { model->CollectBlendGroup(&sorting); });
   };

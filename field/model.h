@@ -143,6 +143,9 @@ class CModel {
   HRESULT CollectBlendGroup(void* sorting);
   // The bounding sphere against the view volume of the device record.
   bool IsVisible() const;
+  // The same, remembered while the view's inputs keep the count given (see
+  // `ViewInputsCount`) and the model stays where it is and what it shows.
+  bool IsVisibleInView(std::uint64_t view) const;
 
   D3DObject* Object() const { return m_Object.get(); }
   // The object's root frame, or null.
@@ -183,7 +186,18 @@ class CModel {
   mutable SModelInfo* m_Info = nullptr;
   mutable const D3DObject* m_InfoObject = nullptr;
   mutable std::uint64_t m_InfoChanges = 0;
+  // The last view test's answer, the view inputs' count it was made at (0:
+  // none) and the information block it read.
+  mutable std::uint64_t m_SeenView = 0;
+  mutable const SModelInfo* m_SeenInfo = nullptr;
+  mutable bool m_Seen = false;
 };
+
+// Counts the changes of what a model's view test reads besides the model:
+// the device record's view, projection, viewport and depth range, the fog,
+// the back buffer's size. Asks for them each time; the count moves when
+// they differ from the last time asked.
+std::uint64_t ViewInputsCount();
 
 // The program-wide list of models in construction order.
 std::vector<CModel*>& ModelList();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -201,6 +202,57 @@ TEST_F(FieldFrameDraw, AModelTakesPartOnceItHasTheBlendMode) {
   EXPECT_EQ(drawn(), (Lines{"20", "30", "40"}));
   ASSERT_EQ(S_OK, d->Load("map\\a.x", nullptr, nullptr, false));
   EXPECT_EQ(drawn(), (Lines{"20", "30", "40", "20"}));
+}
+
+// The sorted draws remember each model's view test while the view stays:
+// what moves the model or changes the view is tested again.
+TEST_F(FieldFrameDraw, ASortedDrawTestsTheViewAgainOnceTheModelOrTheViewChanges) {
+  CModel* model = Load("a.x", {{"pane", "", 0, 0, 20}}, "@material pane @blend alpha");
+  (*SubsetsOf(model->RootFrame()->pMeshContainer))[0].draw = RecordDepth;
+  const D3DXVECTOR3 eye(0, 0, 0), ahead(0, 0, 1), up(0, 1, 0);
+  IDirect3DDevice9* device = app_->device;
+  D3DXMATRIX home, away;
+  D3DXMatrixIdentity(&home);
+  D3DXMatrixTranslation(&away, 0, 0, -100);
+  const float fogEnd = 5.0f;
+  DWORD fogEndBits;
+  std::memcpy(&fogEndBits, &fogEnd, sizeof fogEndBits);
+  struct Case {
+    const char* name;
+    void (*change)(D3DApplication& app, CModel& model, const D3DXMATRIX& away);
+    Lines expected;
+  } cases[] = {
+      {"nothing changes", [](D3DApplication&, CModel&, const D3DXMATRIX&) {}, {"20"}},
+      {"the model moves behind the eye", [](D3DApplication&, CModel& m, const D3DXMATRIX& a) { m.SetMatrix(a); }, {}},
+      {"the camera turns round",
+       [](D3DApplication& app, CModel&, const D3DXMATRIX&) {
+         const D3DXVECTOR3 e(0, 0, 0), b(0, 0, -1), u(0, 1, 0);
+         app.SetCamera(&e, &b, &u);
+       },
+       {}},
+      {"the far plane comes nearer",
+       [](D3DApplication& app, CModel&, const D3DXMATRIX&) { app.SetPerspective(0.8f, 16.0f / 9.0f, 1.0f, 10.0f); },
+       {}},
+      {"the fog ends before it",
+       [](D3DApplication& app, CModel&, const D3DXMATRIX&) { app.device->SetRenderState(D3DRS_FOGENABLE, TRUE); },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app_->SetCamera(&eye, &ahead, &up);
+    app_->SetPerspective(0.8f, 16.0f / 9.0f, 1.0f, 1000.0f);
+    device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    device->SetRenderState(D3DRS_FOGEND, fogEndBits);
+    model->SetMatrix(home);
+    g_Drawn.clear();
+    EXPECT_EQ(S_OK, DrawBlendGroupSorted(kBlendAlpha, kEveryLayer, 9, nullptr));
+    EXPECT_EQ(g_Drawn, Lines{"20"});
+    c.change(*app_, *model, away);
+    g_Drawn.clear();
+    EXPECT_EQ(S_OK, DrawBlendGroupSorted(kBlendAlpha, kEveryLayer, 9, nullptr));
+    EXPECT_EQ(g_Drawn, c.expected);
+  }
+  device->SetRenderState(D3DRS_FOGENABLE, FALSE);
 }
 
 TEST_F(FieldFrameDraw, SortedSubsetsOfAllModelsDrawFarthestFirst) {
