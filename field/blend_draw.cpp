@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -34,9 +35,9 @@ struct SortingContext {
   std::vector<SortEntry> entries;
   D3DXMATRIX view;
   void* user = nullptr;
-  // The view inputs' count while the models collect: nothing a collect
-  // runs changes them, so a model's view test holds for the whole walk
-  // and for the next one while the inputs stay.
+  // The view inputs' number while the models collect: nothing a collect
+  // runs changes them, so a model's view test holds for the whole walk,
+  // and for later ones with the same inputs.
   std::uint64_t viewInputs = 0;
 };
 
@@ -166,13 +167,11 @@ void ForEachDrawnModel(std::size_t from, const F& visit) {
     if (models[i]->m_Flags & CModel::kDrawn) visit(models[i]);
 }
 
-// A model a blend mode's draws may visit: its place in the list, the
-// highest layer it takes part in, and whether it is a batch's piece other
-// than the first (which the layer draws skip: the first draws the batch).
+// A model a blend mode's draws may visit: its place in the list and the
+// highest layer it takes part in.
 struct IndexEntry {
   std::size_t at;
   std::int32_t top;
-  bool follower;
 };
 
 // For each blend mode, in list order, the models whose visit can do
@@ -181,12 +180,21 @@ struct IndexEntry {
 // out of view to them all. Whether a model is drawn is asked at the visit:
 // its flags are set in place. A floor's thousands of pieces would otherwise
 // be walked once per blend mode, layer and pass for a handful of models.
-// Built again whenever `ModelDrawChanges` moves.
-const std::vector<IndexEntry>& BlendEntries(std::int32_t blend) {
+// The layer draws skip a batch's pieces other than the first (which draws
+// the batch); the sorted draws take them all. Built again whenever
+// `ModelDrawChanges` moves.
+struct BlendIndex {
+  std::vector<IndexEntry> all, alone;
+};
+
+const BlendIndex& BlendEntries(std::int32_t blend) {
   static std::uint64_t built = 0;
-  static std::vector<IndexEntry> entries[kFieldBlendModes];
+  static BlendIndex index[kFieldBlendModes];
   if (built != ModelDrawChanges()) {
-    for (std::vector<IndexEntry>& e : entries) e.clear();
+    for (BlendIndex& b : index) {
+      b.all.clear();
+      b.alone.clear();
+    }
     const std::vector<CModel*>& models = ModelList();
     for (std::size_t i = 0; i < models.size(); ++i) {
       const CModel& model = *models[i];
@@ -196,12 +204,14 @@ const std::vector<IndexEntry>& BlendEntries(std::int32_t blend) {
       const bool follower = model.m_Batch && !LedBatchParts(&model);
       for (int b = 0; b < kFieldBlendModes; ++b) {
         const std::int32_t top = hook ? INT32_MAX : info->maxLayer[b];
-        if (top >= 0) entries[b].push_back({i, top, follower});
+        if (top < 0) continue;
+        index[b].all.push_back({i, top});
+        if (!follower) index[b].alone.push_back({i, top});
       }
     }
     built = ModelDrawChanges();
   }
-  return entries[blend];
+  return index[blend];
 }
 
 // Every drawn model of the blend mode's index that takes part in the layer,
@@ -213,11 +223,12 @@ template <class F>
 void ForEachDrawnModelOf(std::int32_t blend, std::int32_t layer, bool followers, const F& visit) {
   if (blend < 0 || blend >= kFieldBlendModes) return ForEachDrawnModel(0, visit);
   const std::uint64_t changes = ModelDrawChanges();
-  const std::vector<IndexEntry>& entries = BlendEntries(blend);
+  const BlendIndex& index = BlendEntries(blend);
+  const std::vector<IndexEntry>& entries = followers ? index.all : index.alone;
   const std::vector<CModel*>& models = ModelList();
   for (std::size_t j = 0; j < entries.size(); ++j) {
     const IndexEntry e = entries[j];
-    if (layer > e.top || (e.follower && !followers)) continue;
+    if (layer > e.top) continue;
     if (models[e.at]->m_Flags & CModel::kDrawn) visit(models[e.at]);
     if (ModelDrawChanges() != changes) return ForEachDrawnModel(e.at + 1, visit);
   }
@@ -265,26 +276,37 @@ void ReadViewInputs(ViewInputs& v) {
 
 }  // namespace
 
-std::uint64_t ViewInputsCount() {
-  static ViewInputs last;  // zero-initialised, as ReadViewInputs clears
-  static std::uint64_t count = 1;
+std::uint64_t ViewInputsId() {
+  // A frame's passes come back to the same few views frame after frame: the
+  // last few inputs seen keep their numbers.
+  constexpr int kKept = 4;
+  static ViewInputs kept[kKept];
+  static std::uint64_t ids[kKept] = {};
+  static std::uint64_t next = 1;
+  static int oldest = 0;
   ViewInputs now;
   ReadViewInputs(now);
-  if (std::memcmp(&now, &last, sizeof now) != 0) {
-    std::memcpy(&last, &now, sizeof now);
-    ++count;
-  }
-  return count;
+  for (int i = 0; i < kKept; ++i)
+    if (ids[i] && std::memcmp(&now, &kept[i], sizeof now) == 0) return ids[i];
+  std::memcpy(&kept[oldest], &now, sizeof now);
+  ids[oldest] = next++;
+  const std::uint64_t id = ids[oldest];
+  oldest = (oldest + 1) % kKept;
+  return id;
 }
 
 bool CModel::IsVisibleInView(std::uint64_t view) const {
   const SModelInfo* info = Info();
-  if (m_SeenView != view || m_SeenInfo != info) {
-    m_Seen = IsVisible();
-    m_SeenView = view;
-    m_SeenInfo = info;
-  }
-  return m_Seen;
+  for (const SeenInView& seen : m_Seen)
+    if (seen.view == view && seen.info == info) return seen.visible;
+  SeenInView& slot = m_Seen[m_SeenNext];
+  m_SeenNext = static_cast<std::uint8_t>((m_SeenNext + 1) % std::size(m_Seen));
+  slot = {view, info, IsVisible()};
+  return slot.visible;
+}
+
+void CModel::ForgetViews() const {
+  for (SeenInView& seen : m_Seen) seen.view = 0;
 }
 
 bool CModel::IsVisible() const {
@@ -455,7 +477,7 @@ HRESULT DrawBlendGroupSorted(std::int32_t blend, std::int32_t layer, std::uint32
   // The models collect by the draw record as it stands: a callback of the
   // last layer's draws may have drawn something else in between.
   auto collect = [&sorting, &context] {
-    sorting.viewInputs = ViewInputsCount();
+    sorting.viewInputs = ViewInputsId();
     ForEachDrawnModelOf(context.blend, context.layer, true,
                         [&sorting](CModel* model) { model->CollectBlendGroup(&sorting); });
   };

@@ -364,7 +364,7 @@ void CModel::SetPlacement(const D3DXMATRIX& local, const D3DXMATRIX& world) {
   m_Local = local;
   m_World = world;
   m_Placement = m_Local * m_World;
-  m_SeenView = 0;
+  ForgetViews();
 }
 
 D3DXFRAME* CModel::RootFrame() const { return m_Object ? m_Object->frameRoot : nullptr; }
@@ -449,7 +449,7 @@ HRESULT CModel::Load(const char* path, FieldLoadContext* context, const D3DXMATR
   }
   CountLayers();
   ApplyRootTransform();
-  m_SeenView = 0;  // a block just prepared may sit where a freed one did
+  ForgetViews();  // a block just prepared may sit where a freed one did
   return S_OK;
 }
 

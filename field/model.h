@@ -143,8 +143,8 @@ class CModel {
   HRESULT CollectBlendGroup(void* sorting);
   // The bounding sphere against the view volume of the device record.
   bool IsVisible() const;
-  // The same, remembered while the view's inputs keep the count given (see
-  // `ViewInputsCount`) and the model stays where it is and what it shows.
+  // The same, remembered for the view inputs' number given (see
+  // `ViewInputsId`) while the model stays where it is and what it shows.
   bool IsVisibleInView(std::uint64_t view) const;
 
   D3DObject* Object() const { return m_Object.get(); }
@@ -186,18 +186,24 @@ class CModel {
   mutable SModelInfo* m_Info = nullptr;
   mutable const D3DObject* m_InfoObject = nullptr;
   mutable std::uint64_t m_InfoChanges = 0;
-  // The last view test's answer, the view inputs' count it was made at (0:
-  // none) and the information block it read.
-  mutable std::uint64_t m_SeenView = 0;
-  mutable const SModelInfo* m_SeenInfo = nullptr;
-  mutable bool m_Seen = false;
+  // The last view tests' answers, with the view inputs' number each was
+  // made for (0: none) and the information block it read; two, as a frame
+  // with shadows draws its sorted groups from two views in turn.
+  struct SeenInView {
+    std::uint64_t view = 0;
+    const SModelInfo* info = nullptr;
+    bool visible = false;
+  };
+  void ForgetViews() const;
+  mutable SeenInView m_Seen[2];
+  mutable std::uint8_t m_SeenNext = 0;
 };
 
-// Counts the changes of what a model's view test reads besides the model:
-// the device record's view, projection, viewport and depth range, the fog,
-// the back buffer's size. Asks for them each time; the count moves when
-// they differ from the last time asked.
-std::uint64_t ViewInputsCount();
+// A number for what a model's view test reads besides the model, as it
+// stands: the device record's view, projection, viewport and depth range,
+// the fog, the back buffer's size. The same inputs as one of the last few
+// asked about get that one's number again, others a new one.
+std::uint64_t ViewInputsId();
 
 // The program-wide list of models in construction order.
 std::vector<CModel*>& ModelList();

@@ -280,9 +280,18 @@ void UpdateModelBatches() {
   ReusedScratch<BatchScratch, BatchScratch> scratch;
   std::unordered_map<D3DObject*, std::vector<CModel*>>& groups = scratch.get().groups;
   for (auto& group : groups) group.second.clear();
+  // Pieces of one object mostly come in a row; a group stays where it is
+  // while others are added.
+  D3DObject* lastObject = nullptr;
+  std::vector<CModel*>* lastGroup = nullptr;
   for (CModel* m : ModelList()) {
     m->m_Batch = nullptr;
-    if (CanJoinPiece(*m)) groups[m->Object()].push_back(m);
+    if (!CanJoinPiece(*m)) continue;
+    if (m->Object() != lastObject) {
+      lastObject = m->Object();
+      lastGroup = &groups[lastObject];
+    }
+    lastGroup->push_back(m);
   }
   // An object without a piece this frame leaves the table: it does not grow
   // with every object the run has shown. (A group emptied below stays.)
