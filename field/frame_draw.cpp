@@ -235,11 +235,15 @@ float LowestPoint(const CModel& model, const SModelInfo& info) {
   return y;
 }
 
+// Per object: whether a subset reads the water pictures, and whether one
+// draws in the under-water pass; asked afresh each frame, in a table kept.
+using WaterKinds = std::unordered_map<const D3DObject*, std::pair<bool, bool>>;
+
 WaterSight LookForWater(const FieldRenderState& state) {
   constexpr std::uint32_t kReadsWater = kExtendReflect | kExtendWaterWaves;
-  // Per object: whether a subset reads the water pictures, and whether one
-  // draws in the under-water pass.
-  std::unordered_map<const D3DObject*, std::pair<bool, bool>> kinds;
+  ReusedScratch<WaterKinds, WaterKinds> scratch;
+  WaterKinds& kinds = scratch.get();
+  kinds.clear();
   const auto kind = [&kinds](const CModel& model) {
     const auto found = kinds.try_emplace(model.Object(), false, false);
     const auto it = found.first;
@@ -255,12 +259,21 @@ WaterSight LookForWater(const FieldRenderState& state) {
     return it->second;
   };
   WaterSight sight;
+  // Pieces of one object mostly come in a row.
+  const D3DObject* lastObject = nullptr;
+  std::pair<bool, bool> lastKind;
   for (CModel* model : ModelList()) {
     const SModelInfo* info = model->Info();
     if (!(model->m_Flags & CModel::kDrawn) || !info || !model->Object()) continue;
-    const auto [water, other] = kind(*model);
-    // A piece with a hook may draw anything of its own.
-    const bool reaches = (other || model->m_DrawHook) && LowestPoint(*model, *info) < state.waterTop.y;
+    if (model->Object() != lastObject) {
+      lastObject = model->Object();
+      lastKind = kind(*model);
+    }
+    const auto [water, other] = lastKind;
+    // A piece with a hook may draw anything of its own. Once something
+    // below the water is seen, how low the others reach tells nothing.
+    const bool reaches =
+        !sight.below && (other || model->m_DrawHook) && LowestPoint(*model, *info) < state.waterTop.y;
     if ((water && !sight.water) || (reaches && !sight.below)) {
       if (!model->IsVisible()) continue;
       sight.water = sight.water || water;
