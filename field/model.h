@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -48,7 +49,11 @@ void NoteModelDrawChange();
 // blend modes' draws visit.
 class ModelDrawHookSlot {
  public:
+  ModelDrawHookSlot() = default;
+  ModelDrawHookSlot(const ModelDrawHookSlot&) = default;
+  ModelDrawHookSlot& operator=(const ModelDrawHookSlot& other) { return *this = other.hook_; }
   template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, ModelDrawHookSlot>)
   ModelDrawHookSlot& operator=(F&& hook) {
     hook_ = std::forward<F>(hook);
     NoteModelDrawChange();
