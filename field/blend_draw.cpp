@@ -10,7 +10,6 @@
 #include "base/log_print.h"
 #include "field/model.h"
 #include "field/model_batch.h"
-#include "field/reused_scratch.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_mesh.h"
 #include "platform/d3d/d3d_object.h"
@@ -466,9 +465,7 @@ int DrawBlendGroup(std::int32_t blend, std::int32_t layer, std::uint32_t mask, v
 HRESULT DrawBlendGroupSorted(std::int32_t blend, std::int32_t layer, std::uint32_t mask, void* user) {
   IDirect3DDevice9* device = BlendDevice();
   if (!device || !g_D3DApplication) return E_FAIL;
-  ReusedScratch<SortingContext, SortingContext> scratch;
-  SortingContext& sorting = scratch.get();
-  sorting.entries.clear();
+  SortingContext sorting;
   device->GetTransform(D3DTS_VIEW, &sorting.view);
   sorting.user = user;
   WaitForSkinning();

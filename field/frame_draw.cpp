@@ -14,7 +14,6 @@
 #include "field/field_targets.h"
 #include "field/model.h"
 #include "field/model_batch.h"
-#include "field/reused_scratch.h"
 #include "field/scene_pass.h"
 #include "field/subset_setup.h"
 #include "platform/d3d/d3d_application.h"
@@ -235,15 +234,11 @@ float LowestPoint(const CModel& model, const SModelInfo& info) {
   return y;
 }
 
-// Per object: whether a subset reads the water pictures, and whether one
-// draws in the under-water pass; asked afresh each frame, in a table kept.
-using WaterKinds = std::unordered_map<const D3DObject*, std::pair<bool, bool>>;
-
 WaterSight LookForWater(const FieldRenderState& state) {
   constexpr std::uint32_t kReadsWater = kExtendReflect | kExtendWaterWaves;
-  ReusedScratch<WaterKinds, WaterKinds> scratch;
-  WaterKinds& kinds = scratch.get();
-  kinds.clear();
+  // Per object: whether a subset reads the water pictures, and whether one
+  // draws in the under-water pass.
+  std::unordered_map<const D3DObject*, std::pair<bool, bool>> kinds;
   const auto kind = [&kinds](const CModel& model) {
     const auto found = kinds.try_emplace(model.Object(), false, false);
     const auto it = found.first;
@@ -286,35 +281,18 @@ WaterSight LookForWater(const FieldRenderState& state) {
 
 }  // namespace
 
-namespace {
-
-// What the advance of the models works with, kept from frame to frame.
-struct AdvanceScratch {
-  std::vector<CModel*> models;
-  std::vector<bool> placedLater;
-  std::unordered_map<const D3DObject*, bool> seen;
-};
-
-}  // namespace
-
 int AdvanceFieldMap(CFieldMap* map, double step) {
   map = FirstMap(map);
   FieldClock += step;
   ++g_SkinningBatchDepth;
-  // The list may not change while it is walked: a copy of it, in storage
-  // kept from frame to frame.
-  ReusedScratch<AdvanceScratch, AdvanceScratch> scratch;
-  AdvanceScratch& kept = scratch.get();
-  std::vector<CModel*>& models = kept.models;
-  models.assign(ModelList().begin(), ModelList().end());
+  // The list may not change while it is walked: a copy of it.
+  const std::vector<CModel*> models = ModelList();
   // A floor's thousands of pieces share a few objects. Where advancing an
   // object only places it, the last model to advance it is where it stands
   // afterwards; the models before it advance their clocks alone.
-  std::vector<bool>& placedLater = kept.placedLater;
-  placedLater.assign(models.size(), false);
+  std::vector<bool> placedLater(models.size(), false);
   {
-    std::unordered_map<const D3DObject*, bool>& seen = kept.seen;  // whether advancing the object only places it
-    seen.clear();
+    std::unordered_map<const D3DObject*, bool> seen;  // whether advancing the object only places it
     const D3DObject* last = nullptr;  // pieces of one object mostly come in a row
     bool lastAlone = false;
     for (std::size_t i = models.size(); i-- > 0;) {

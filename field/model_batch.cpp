@@ -13,7 +13,6 @@
 #include "base/log_print.h"
 #include "field/material_extension.h"
 #include "field/model.h"
-#include "field/reused_scratch.h"
 #include "host/gpu/x/d3dx_mesh.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_mesh.h"
@@ -265,21 +264,11 @@ bool StillPlaced(const ModelBatch& batch, const std::vector<CModel*>& members) {
   return true;
 }
 
-// The pieces that could join, by object, and the batches kept: kept from
-// frame to frame, so a floor's thousands of pieces do not grow their lists
-// afresh every frame.
-struct BatchScratch {
-  std::unordered_map<D3DObject*, std::vector<CModel*>> groups;
-  std::vector<std::unique_ptr<ModelBatch>> kept;
-};
-
 }  // namespace
 
 void UpdateModelBatches() {
   if (!g_D3DApplication || !g_D3DApplication->device) return;
-  ReusedScratch<BatchScratch, BatchScratch> scratch;
-  std::unordered_map<D3DObject*, std::vector<CModel*>>& groups = scratch.get().groups;
-  for (auto& group : groups) group.second.clear();
+  std::unordered_map<D3DObject*, std::vector<CModel*>> groups;
   // Pieces of one object mostly come in a row; a group stays where it is
   // while others are added.
   D3DObject* lastObject = nullptr;
@@ -293,17 +282,12 @@ void UpdateModelBatches() {
     }
     lastGroup->push_back(m);
   }
-  // An object without a piece this frame leaves the table: it does not grow
-  // with every object the run has shown. (A group emptied below stays.)
-  std::erase_if(groups, [](const auto& group) { return group.second.empty(); });
-  std::vector<std::unique_ptr<ModelBatch>>& kept = scratch.get().kept;
-  kept.clear();
+  std::vector<std::unique_ptr<ModelBatch>> kept;
   for (auto& batch : Batches()) {
     auto it = groups.find(batch->object.get());
-    // A group emptied here is one taken already, as if gone from the table.
-    if (it == groups.end() || it->second.empty() || !StillPlaced(*batch, it->second)) continue;
+    if (it == groups.end() || !StillPlaced(*batch, it->second)) continue;
     kept.push_back(std::move(batch));
-    it->second.clear();
+    groups.erase(it);
   }
   for (auto& [object, members] : groups) {
     if (members.size() < kModelBatchMinimum || !CanJoinObject(object)) continue;
@@ -313,8 +297,7 @@ void UpdateModelBatches() {
   // behind in the old list) changes which pieces the draws meet.
   bool changed = kept.size() != Batches().size();
   for (const auto& batch : Batches()) changed = changed || batch != nullptr;
-  Batches().swap(kept);
-  kept.clear();  // the batches dropped
+  Batches() = std::move(kept);
   for (auto& batch : Batches())
     for (CModel* m : batch->members) m->m_Batch = batch.get();
   if (changed) NoteModelDrawChange();
