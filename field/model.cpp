@@ -45,6 +45,8 @@ PreparedTables& Tables() {
 std::uint64_t g_InfoTableChanges = 1;
 
 std::uint64_t g_ModelDrawChanges = 1;
+// Models drawn or hidden, mirrored or not.
+std::uint64_t g_ModelShowChanges = 0;
 
 // The information blocks changed: every model's remembered block, and the
 // draws' index, are out of date.
@@ -194,6 +196,15 @@ SModelInfo::SModelInfo() { std::fill(std::begin(maxLayer), std::end(maxLayer), -
 
 std::uint64_t ModelDrawChanges() { return g_ModelDrawChanges; }
 void NoteModelDrawChange() { ++g_ModelDrawChanges; }
+// Both counts only grow: their sum moves whenever either does.
+std::uint64_t ModelBatchChanges() { return g_ModelDrawChanges + g_ModelShowChanges; }
+
+ModelFlags& ModelFlags::operator=(int bits) {
+  const auto now = static_cast<std::uint8_t>(bits);
+  if ((now ^ bits_) & (CModel::kDrawn | CModel::kMirrored)) ++g_ModelShowChanges;
+  bits_ = now;
+  return *this;
+}
 
 std::vector<CModel*>& ModelList() {
   static std::vector<CModel*> list;
@@ -365,6 +376,7 @@ void CModel::SetPlacement(const D3DXMATRIX& local, const D3DXMATRIX& world) {
   m_World = world;
   m_Placement = m_Local * m_World;
   ForgetViews();
+  if (m_Batch) MoveInModelBatch(this);
 }
 
 D3DXFRAME* CModel::RootFrame() const { return m_Object ? m_Object->frameRoot : nullptr; }

@@ -45,6 +45,28 @@ using ModelDrawHook = std::function<int(CModel* model, int phase, std::int32_t b
 std::uint64_t ModelDrawChanges();
 void NoteModelDrawChange();
 
+// Counts the changes that decide which pieces the batches join: every change
+// `ModelDrawChanges` counts, and a model drawn or hidden, mirrored or not. A
+// piece of a batch that moves tells its batch itself.
+std::uint64_t ModelBatchChanges();
+
+// A model's flags (`CModel::kDrawn` and the others), set in place by their
+// users: drawing or hiding a model, or mirroring it, counts as a change of
+// what the batches join.
+class ModelFlags {
+ public:
+  constexpr ModelFlags(int bits) : bits_(static_cast<std::uint8_t>(bits)) {}
+  ModelFlags(const ModelFlags&) = default;
+  ModelFlags& operator=(const ModelFlags& other) { return *this = static_cast<int>(other.bits_); }
+  ModelFlags& operator=(int bits);
+  ModelFlags& operator|=(int bits) { return *this = bits_ | bits; }
+  ModelFlags& operator&=(int bits) { return *this = bits_ & bits; }
+  operator std::uint8_t() const { return bits_; }
+
+ private:
+  std::uint8_t bits_;
+};
+
 // A model's draw hook: setting or clearing it counts as a change of what the
 // blend modes' draws visit.
 class ModelDrawHookSlot {
@@ -173,7 +195,7 @@ class CModel {
   com_ptr<D3DObject> m_Object;
   double m_Time = 0;
   double m_Speed = 1.0;
-  std::uint8_t m_Flags = kDrawn | kAnimated;
+  ModelFlags m_Flags = kDrawn | kAnimated;
   ModelDrawHookSlot m_DrawHook;
   void* m_HookData = nullptr;
   // The batch that draws this piece in the layer draws, set by the batches'

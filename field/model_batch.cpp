@@ -26,6 +26,7 @@ struct ModelBatch {
   std::vector<D3DXMATRIX> placed;  // each member's local × world when joined
   std::vector<ModelBatchPart> parts;
   std::vector<std::unique_ptr<D3DMesh, void (*)(D3DMesh*)>> joined;
+  bool moved = false;  // a piece was placed since the batch was last checked
 };
 
 namespace {
@@ -59,6 +60,12 @@ void ForEachContainer(D3DXFRAME* frame, const F& visit) {
     ForEachContainer(frame->pFrameFirstChild, visit);
   }
 }
+
+// The changes count the batches were last made at, and whether a piece of
+// one was placed since: while both stay, a frame's update has nothing to do.
+// A failed join leaves the count behind, so the next frame tries again.
+std::uint64_t g_MadeAt = 0;
+bool g_PiecesMoved = false;
 
 bool CanJoinPiece(const CModel& m) {
   return (m.m_Flags & CModel::kDrawn) && !(m.m_Flags & CModel::kMirrored) && !m.m_DrawHook && m.Object() &&
@@ -264,10 +271,22 @@ bool StillPlaced(const ModelBatch& batch, const std::vector<CModel*>& members) {
   return true;
 }
 
+// Whether a piece of a batch stands elsewhere than where it was joined; a
+// piece placed again where it stood changes nothing.
+bool ABatchMoved() {
+  if (!std::exchange(g_PiecesMoved, false)) return false;
+  bool moved = false;
+  for (const auto& batch : Batches())
+    if (std::exchange(batch->moved, false) && !StillPlaced(*batch, batch->members)) moved = true;
+  return moved;
+}
+
 }  // namespace
 
 void UpdateModelBatches() {
   if (!g_D3DApplication || !g_D3DApplication->device) return;
+  if (ModelBatchChanges() == g_MadeAt && !ABatchMoved()) return;
+  bool failed = false;
   std::unordered_map<D3DObject*, std::vector<CModel*>> groups;
   // Pieces of one object mostly come in a row; a group stays where it is
   // while others are added.
@@ -291,16 +310,23 @@ void UpdateModelBatches() {
   }
   for (auto& [object, members] : groups) {
     if (members.size() < kModelBatchMinimum || !CanJoinObject(object)) continue;
-    if (auto batch = JoinPieces(object, std::move(members))) kept.push_back(std::move(batch));
+    if (auto batch = JoinPieces(object, std::move(members)))
+      kept.push_back(std::move(batch));
+    else
+      failed = true;
   }
   // Kept batches keep their pieces: only a batch made or dropped (one left
   // behind in the old list) changes which pieces the draws meet.
   bool changed = kept.size() != Batches().size();
   for (const auto& batch : Batches()) changed = changed || batch != nullptr;
   Batches() = std::move(kept);
-  for (auto& batch : Batches())
+  for (auto& batch : Batches()) {
+    batch->moved = false;
     for (CModel* m : batch->members) m->m_Batch = batch.get();
+  }
   if (changed) NoteModelDrawChange();
+  g_PiecesMoved = false;
+  g_MadeAt = failed ? 0 : ModelBatchChanges();
 }
 
 void ReleaseModelBatches() {
@@ -330,6 +356,11 @@ bool JoinedInSortedDraw(const CModel* piece, const D3DXMESHCONTAINER* source, st
   for (const ModelBatchPart& part : batch->parts)
     if (part.source == source) return subset < part.level.size() && part.level[subset];
   return false;
+}
+
+void MoveInModelBatch(const CModel* piece) {
+  piece->m_Batch->moved = true;
+  g_PiecesMoved = true;
 }
 
 void LeaveModelBatch(CModel* model) {

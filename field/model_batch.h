@@ -37,7 +37,9 @@ struct ModelBatchPart {
 constexpr std::size_t kModelBatchMinimum = 8;
 
 // Brings the batches up to date with the model list: new and removed
-// pieces, pieces that moved or were hidden. Run once a frame before drawing.
+// pieces, pieces that moved or were hidden. Run once a frame before drawing;
+// while nothing they were made from changed (`ModelBatchChanges` stays and
+// no piece of a batch moved) it returns at once.
 void UpdateModelBatches();
 // Drops every batch; the pieces draw alone again.
 void ReleaseModelBatches();
@@ -55,3 +57,6 @@ bool JoinedInSortedDraw(const CModel* piece, const D3DXMESHCONTAINER* source, st
 // A piece that goes while it is in a batch: the batch is rebuilt before it
 // draws again.
 void LeaveModelBatch(CModel* model);
+// A piece of a batch was placed: the next update compares the batch's
+// placements with where its pieces stand.
+void MoveInModelBatch(const CModel* piece);

@@ -414,6 +414,63 @@ TEST_F(FieldFrameDraw, PiecesSharingAnObjectDrawAsOneBatch) {
   EXPECT_EQ(ModelBatchCount(), 0u);
 }
 
+// Still frames keep the batch as it was joined; whatever changes after them,
+// the next frame joins the pieces as they now stand.
+TEST_F(FieldFrameDraw, ABatchFollowsAChangeAfterStillFrames) {
+  const std::unique_ptr<DrawJournal> drawJournal = JournalDraws();
+  field_test::JournalDevice* journal = drawJournal->device.get();
+  const char* extension = "@material floor @material glow @blend add";
+  enum class Change { kMove, kHide, kMirror, kHook, kAdd, kRemove };
+  struct Case {
+    const char* name;
+    Change change;
+    std::size_t batched;
+    Lines draws;
+    float right;  // the joined mesh's right edge
+  } cases[] = {
+      {"the last piece moves far", Change::kMove, 9, {"18", "18"}, 101.0f},
+      {"a piece is hidden", Change::kHide, 8, {"16", "16"}, 33.0f},
+      {"a piece is mirrored", Change::kMirror, 8, {"16", "2", "16", "2"}, 33.0f},
+      {"a piece gets a hook", Change::kHook, 8, {"16", "2", "16", "2"}, 33.0f},
+      {"a tenth piece comes", Change::kAdd, 10, {"20", "20"}, 37.0f},
+      {"the last piece goes", Change::kRemove, 8, {"16", "16"}, 29.0f},
+  };
+  const auto place = [](CModel* piece, float x) {
+    D3DXMATRIX at;
+    D3DXMatrixTranslation(&at, x, 0, 0);
+    piece->SetMatrix(at);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    models_.clear();
+    std::vector<CModel*> pieces;
+    for (int i = 0; i < 9; ++i) {
+      pieces.push_back(Load("tile.x", {{"floor", "", 0, 0, 20}, {"glow", "", 1, 0, 20}}, extension));
+      place(pieces.back(), static_cast<float>(i) * 4.0f);
+    }
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(DrawnTriangles(*journal), (Lines{"18", "18"}));
+    switch (c.change) {
+      case Change::kMove: place(pieces[8], 100.0f); break;
+      case Change::kHide: pieces[3]->m_Flags &= ~CModel::kDrawn; break;
+      case Change::kMirror: pieces[3]->m_Flags |= CModel::kMirrored; break;
+      case Change::kHook:
+        pieces[3]->m_DrawHook = [](CModel*, int, std::int32_t, std::int32_t, std::uint32_t, void*, void*) { return 0; };
+        break;
+      case Change::kAdd:
+        place(Load("tile.x", {{"floor", "", 0, 0, 20}, {"glow", "", 1, 0, 20}}, extension), 36.0f);
+        break;
+      case Change::kRemove: models_.pop_back(); break;
+    }
+    EXPECT_EQ(DrawnTriangles(*journal), c.draws);
+    EXPECT_EQ(BatchedModelCount(), c.batched);
+    const std::vector<ModelBatchPart>* parts = LedBatchParts(pieces[0]);
+    ASSERT_NE(parts, nullptr);
+    D3DXVECTOR3 low, high;
+    ASSERT_EQ(MeshBoundingBox(parts->front().joined->MeshData.pMesh, &low, &high, nullptr), S_OK);
+    EXPECT_FLOAT_EQ(high.x, c.right);
+  }
+}
+
 // Pieces sharing an object: after the advance the object and its frames
 // stand where the last piece in the list stands, as when every piece placed
 // it in turn; each piece's clock moves on. A subset that updates each frame
