@@ -234,47 +234,103 @@ float LowestPoint(const CModel& model, const SModelInfo& info) {
   return y;
 }
 
-WaterSight LookForWater(const FieldRenderState& state) {
+// Whether an object's subsets read the water pictures, and whether one
+// draws in the under-water pass.
+struct WaterKind {
+  bool water = false;
+  bool other = false;
+};
+
+WaterKind KindOf(const CModel& model) {
   constexpr std::uint32_t kReadsWater = kExtendReflect | kExtendWaterWaves;
-  // Per object: whether a subset reads the water pictures, and whether one
-  // draws in the under-water pass.
-  std::unordered_map<const D3DObject*, std::pair<bool, bool>> kinds;
-  const auto kind = [&kinds](const CModel& model) {
-    const auto found = kinds.try_emplace(model.Object(), false, false);
-    const auto it = found.first;
-    if (found.second)
-      ForEachFieldFrame(model.RootFrame(), [it](D3DXFRAME* frame) {
-        for (D3DXMESHCONTAINER* c = frame->pMeshContainer; c; c = c->pNextMeshContainer)
-          if (const std::vector<SSubsetInfo>* subsets = SubsetsOf(c))
-            for (const SSubsetInfo& r : *subsets) {
-              if (r.vertices.empty()) continue;
-              ((r.flags & kReadsWater) ? it->second.first : it->second.second) = true;
-            }
-      });
-    return it->second;
-  };
-  WaterSight sight;
+  WaterKind kind;
+  ForEachFieldFrame(model.RootFrame(), [&kind](D3DXFRAME* frame) {
+    for (D3DXMESHCONTAINER* c = frame->pMeshContainer; c; c = c->pNextMeshContainer)
+      if (const std::vector<SSubsetInfo>* subsets = SubsetsOf(c))
+        for (const SSubsetInfo& r : *subsets) {
+          if (r.vertices.empty()) continue;
+          ((r.flags & kReadsWater) ? kind.water : kind.other) = true;
+        }
+  });
+  return kind;
+}
+
+// What the look for water keeps from frame to frame while
+// `ModelBatchChanges` stays: each object's kind, asked once (subset records
+// are fixed once an object is prepared), and the drawn pieces that can tell
+// anything. The pieces of batches stand still (one that moves has its batch
+// joined again, which counts as a change), so how low each reaches is kept
+// too, lowest first; the other pieces may move from frame to frame and are
+// measured at each look.
+struct WaterLook {
+  std::uint64_t madeAt = 0;
+  std::vector<CModel*> water;  // batched pieces whose object reads the water pictures
+  std::vector<std::pair<float, CModel*>> reaching;  // other batched pieces: how low each reaches
+  std::vector<std::pair<CModel*, WaterKind>> loose;  // the pieces outside batches
+};
+
+const WaterLook& KeptWaterLook() {
+  static WaterLook look;
+  if (look.madeAt == ModelBatchChanges()) return look;
+  look.water.clear();
+  look.reaching.clear();
+  look.loose.clear();
+  std::unordered_map<const D3DObject*, WaterKind> kinds;
   // Pieces of one object mostly come in a row.
   const D3DObject* lastObject = nullptr;
-  std::pair<bool, bool> lastKind;
+  WaterKind lastKind;
   for (CModel* model : ModelList()) {
     const SModelInfo* info = model->Info();
     if (!(model->m_Flags & CModel::kDrawn) || !info || !model->Object()) continue;
     if (model->Object() != lastObject) {
       lastObject = model->Object();
-      lastKind = kind(*model);
+      const auto [it, fresh] = kinds.try_emplace(lastObject);
+      if (fresh) it->second = KindOf(*model);
+      lastKind = it->second;
     }
-    const auto [water, other] = lastKind;
-    // A piece with a hook may draw anything of its own. Once something
-    // below the water is seen, how low the others reach tells nothing.
+    if (!model->m_Batch) {
+      // A piece with a hook may draw anything of its own.
+      if (lastKind.water || lastKind.other || model->m_DrawHook) look.loose.emplace_back(model, lastKind);
+      continue;
+    }
+    if (lastKind.water) look.water.push_back(model);
+    // A height that is not a number is below nothing.
+    const float lowest = LowestPoint(*model, *info);
+    if (lastKind.other && !std::isnan(lowest)) look.reaching.emplace_back(lowest, model);
+  }
+  std::sort(look.reaching.begin(), look.reaching.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  look.madeAt = ModelBatchChanges();
+  return look;
+}
+
+WaterSight LookForWater(const FieldRenderState& state) {
+  const WaterLook& look = KeptWaterLook();
+  const float top = state.waterTop.y;
+  WaterSight sight;
+  for (CModel* model : look.water)
+    if (model->IsVisible()) {
+      sight.water = true;
+      break;
+    }
+  for (const auto& [lowest, model] : look.reaching) {
+    if (!(lowest < top)) break;
+    if (model->IsVisible()) {
+      sight.below = true;
+      break;
+    }
+  }
+  for (const auto& [model, kind] : look.loose) {
+    if (sight.water && sight.below) break;
+    // Once something below the water is seen, how low the others reach
+    // tells nothing.
     const bool reaches =
-        !sight.below && (other || model->m_DrawHook) && LowestPoint(*model, *info) < state.waterTop.y;
-    if ((water && !sight.water) || (reaches && !sight.below)) {
+        !sight.below && (kind.other || model->m_DrawHook) && LowestPoint(*model, *model->Info()) < top;
+    if ((kind.water && !sight.water) || reaches) {
       if (!model->IsVisible()) continue;
-      sight.water = sight.water || water;
+      sight.water = sight.water || kind.water;
       sight.below = sight.below || reaches;
     }
-    if (sight.water && sight.below) break;
   }
   return sight;
 }

@@ -80,15 +80,18 @@ class FieldFrameDraw : public d3d_test::DeviceTest {
     EXPECT_TRUE(ModelList().empty());
   }
   CModel* Load(const std::string& name, const std::vector<test_support::quad_t>& quads, const char* extension) {
+    models_.push_back(com_ptr<CModel>::attach(new CModel()));
+    LoadInto(*models_.back(), name, quads, extension);
+    return models_.back().get();
+  }
+  void LoadInto(CModel& model, const std::string& name, const std::vector<test_support::quad_t>& quads,
+                const char* extension) {
     files_.Raw("map\\" + name, test_support::quads_model_text(quads));
     CXFileExtend extend;
     EXPECT_TRUE(extend.LoadMemory(extension, std::strlen(extension)));
     FieldLoadContext context;
     context.extend = &extend;
-    auto model = com_ptr<CModel>::attach(new CModel());
-    EXPECT_EQ(S_OK, model->Load(("map\\" + name).c_str(), &context, nullptr, false));
-    models_.push_back(std::move(model));
-    return models_.back().get();
+    EXPECT_EQ(S_OK, model.Load(("map\\" + name).c_str(), &context, nullptr, false));
   }
   static void Journal(CModel* model, const char* name) {
     model->m_DrawHook = [name](CModel*, int phase, std::int32_t, std::int32_t layer, std::uint32_t, void*, void*) {
@@ -623,6 +626,73 @@ TEST_F(FieldFrameDraw, ReflectionAndUnderWaterPassesComeBeforeTheMainPass) {
     DrawFieldMap(nullptr, &s, nullptr, nullptr);
     if (!state.reflect) GTEST_SKIP() << "the device draws no shaders";
     EXPECT_EQ(passes, c.expected);
+  }
+}
+
+// The look for water keeps what it learnt while nothing changes; a change
+// after still frames is seen by the next frame's look. Nine water pieces and
+// nine floor pieces above the water's top, each nine a batch.
+TEST_F(FieldFrameDraw, TheLookForWaterSeesAChangeAfterStillFrames) {
+  const std::unique_ptr<DrawJournal> drawJournal = JournalDraws();
+  FieldRenderState& state = GetFieldRenderState();
+  std::vector<std::uint32_t> passes;
+  state.stageCallback = [&](int stage, std::uint32_t flags, CFieldMap*) {
+    if (stage == 32) passes.push_back(flags);
+    return 1;
+  };
+  const auto frame = [&] {
+    state.featureFlags = 0x3b000000u | kFeatureReflect | kFeatureWaves;
+    state.waterNormal = {0, 1, 0};
+    state.waterPlane = {0, 1, 0, 0};
+    passes.clear();
+    SFieldSetting s;
+    DrawFieldMap(nullptr, &s, nullptr, nullptr);
+    return passes;
+  };
+  const auto place = [](CModel* piece, float x, float y) {
+    D3DXMATRIX at;
+    D3DXMatrixTranslation(&at, x, y, 0);
+    piece->SetMatrix(at);
+  };
+  const char* waterExtension = "@material water @water 0.06 0.02 @blend alpha";
+  enum class Change { kFloorSinks, kLowPieceComes, kWaterHidden, kWaterTakesLowObject };
+  struct Case {
+    const char* name;
+    Change change;
+    std::vector<std::uint32_t> expected;
+  } cases[] = {
+      {"a floor piece sinks below the water's top", Change::kFloorSinks, {0x20, 0x4000000, 0}},
+      {"a piece below the water's top comes", Change::kLowPieceComes, {0x20, 0x4000000, 0}},
+      {"the water is hidden", Change::kWaterHidden, {0}},
+      {"a water piece takes an object below the water's top", Change::kWaterTakesLowObject, {0x20, 0x4000000, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    models_.clear();
+    std::vector<CModel*> water, floor;
+    for (int i = 0; i < 9; ++i) {
+      water.push_back(Load("water.x", {{"water", "", 0, 0, 20}}, waterExtension));
+      place(water.back(), static_cast<float>(i) * 2.0f - 8.0f, 0.0f);
+      floor.push_back(Load("floor.x", {{"plain", "", 0, 0, 20}}, "@material plain"));
+      place(floor.back(), static_cast<float>(i) * 2.0f - 8.0f, 1.0f);
+    }
+    for (int still = 0; still < 3; ++still) {
+      const std::vector<std::uint32_t> seen = frame();
+      if (!state.reflect) GTEST_SKIP() << "the device draws no shaders";
+      EXPECT_EQ(seen, (std::vector<std::uint32_t>{0x20, 0}));
+    }
+    EXPECT_EQ(BatchedModelCount(), 18u);
+    switch (c.change) {
+      case Change::kFloorSinks: place(floor[4], 0.0f, -3.0f); break;
+      case Change::kLowPieceComes: Load("low.x", {{"plain", "", -2, 0, 20}}, "@material plain"); break;
+      case Change::kWaterHidden:
+        for (CModel* m : water) m->m_Flags &= ~CModel::kDrawn;
+        break;
+      case Change::kWaterTakesLowObject:
+        LoadInto(*water[4], "low.x", {{"plain", "", -2, 0, 20}}, "@material plain");
+        break;
+    }
+    EXPECT_EQ(frame(), c.expected);
   }
 }
 
