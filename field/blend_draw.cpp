@@ -38,6 +38,14 @@ struct SortingContext {
   // runs changes them, so a model's view test holds for the whole walk,
   // and for later ones with the same inputs.
   std::uint64_t viewInputs = 0;
+  // A piece in view places its object and sets the world of each matching
+  // container before its subsets are collected. A batch's piece whose
+  // matching subsets are all drawn joined collects nothing, so its placing
+  // waits to the end of the walk: the last such piece of each object (unless
+  // another piece of the object placed it after), and the last piece
+  // visited, if it waited, sets the world. Nothing reads either between.
+  std::vector<CModel*> waiting;
+  CModel* lastVisit = nullptr;  // the last piece visited, if it waited
 };
 
 // The skinning queued by the last advance has finished before anything draws.
@@ -116,6 +124,43 @@ HRESULT CollectFrameSubsets(CModel* model, D3DXFRAME* frame, SortingContext& sor
     sorting.entries.push_back({centre, model, f, c, &r});
     return S_OK;
   });
+}
+
+// Whether the batch draws joined every subset of the piece's that the draw
+// context matches.
+bool AllJoinedInSortedDraw(const CModel& piece, bool anyLayer) {
+  for (const ModelBatchPart& part : *BatchParts(&piece)) {
+    const std::vector<SSubsetInfo>& subsets = *SubsetsOf(part.source);
+    for (std::size_t k = 0; k < subsets.size(); ++k)
+      if (Matches(subsets[k], anyLayer) && !(k < part.level.size() && part.level[k])) return false;
+  }
+  return true;
+}
+
+void WaitToPlace(SortingContext& sorting, CModel* piece) {
+  const auto same = std::find_if(sorting.waiting.begin(), sorting.waiting.end(),
+                                 [piece](const CModel* m) { return m->Object() == piece->Object(); });
+  if (same != sorting.waiting.end())
+    *same = piece;
+  else
+    sorting.waiting.push_back(piece);
+  sorting.lastVisit = piece;
+}
+
+void PlacedNow(SortingContext& sorting, const CModel& piece) {
+  std::erase_if(sorting.waiting, [&piece](const CModel* m) { return m->Object() == piece.Object(); });
+  sorting.lastVisit = nullptr;
+}
+
+void PlaceWaiting(SortingContext& sorting, bool anyLayer) {
+  for (CModel* piece : sorting.waiting) piece->ApplyRootTransform();
+  if (CModel* last = sorting.lastVisit) {
+    last->ApplyRootTransform();
+    ForEachMatchingSubset(last->RootFrame(), anyLayer,
+                          [](D3DXFRAME*, D3DXMESHCONTAINER*, SSubsetInfo&) { return S_OK; });
+  }
+  sorting.waiting.clear();
+  sorting.lastVisit = nullptr;
 }
 
 HRESULT DrawSortedEntries(SortingContext& sorting) {
@@ -442,10 +487,16 @@ HRESULT CModel::CollectBlendGroup(void* sorting) {
   const ModelDrawContext& draw = CurrentModelDraw();
   if (!HasBlendLayer(*this, draw.blend, draw.layer)) return S_OK;
   SortingContext& record = *static_cast<SortingContext*>(sorting);
-  if (m_Batch) CollectJoinedSubsets(this, record, draw.layer == kEveryLayer);
+  const bool anyLayer = draw.layer == kEveryLayer;
+  if (m_Batch) CollectJoinedSubsets(this, record, anyLayer);
   if (!IsVisibleInView(record.viewInputs)) return S_OK;
+  if (m_Batch && AllJoinedInSortedDraw(*this, anyLayer)) {
+    WaitToPlace(record, this);
+    return S_OK;
+  }
+  PlacedNow(record, *this);
   ApplyRootTransform();
-  return CollectFrameSubsets(this, RootFrame(), record, draw.layer == kEveryLayer);
+  return CollectFrameSubsets(this, RootFrame(), record, anyLayer);
 }
 
 int DrawBlendGroup(std::int32_t blend, std::int32_t layer, std::uint32_t mask, void* user) {
@@ -477,6 +528,7 @@ HRESULT DrawBlendGroupSorted(std::int32_t blend, std::int32_t layer, std::uint32
     sorting.viewInputs = ViewInputsId();
     ForEachDrawnModelOf(context.blend, context.layer, true,
                         [&sorting](CModel* model) { model->CollectBlendGroup(&sorting); });
+    PlaceWaiting(sorting, context.layer == kEveryLayer);
   };
   if (layer != kEveryLayer) {
     collect();

@@ -350,6 +350,10 @@ const std::vector<ModelBatchPart>* LedBatchParts(const CModel* model) {
   return batch && !batch->members.empty() && batch->members.front() == model ? &batch->parts : nullptr;
 }
 
+const std::vector<ModelBatchPart>* BatchParts(const CModel* piece) {
+  return piece->m_Batch ? &piece->m_Batch->parts : nullptr;
+}
+
 bool JoinedInSortedDraw(const CModel* piece, const D3DXMESHCONTAINER* source, std::size_t subset) {
   const ModelBatch* batch = piece->m_Batch;
   if (!batch) return false;

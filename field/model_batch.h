@@ -51,6 +51,8 @@ std::size_t BatchedModelCount();
 // draws draw a batch when they meet its first piece, and nothing of its
 // other pieces.
 const std::vector<ModelBatchPart>* LedBatchParts(const CModel* model);
+// The parts of the piece's batch, or null.
+const std::vector<ModelBatchPart>* BatchParts(const CModel* piece);
 // Whether the sorted draws take the piece's subset (by its place among the
 // container's subset records) joined, drawn by the batch's first piece.
 bool JoinedInSortedDraw(const CModel* piece, const D3DXMESHCONTAINER* source, std::size_t subset);

@@ -563,6 +563,34 @@ TEST_F(FieldFrameDraw, ALevelSortedSubsetOfABatchIsOneDraw) {
   }
 }
 
+// Pieces of one object share its frames: a sorted draw leaves the object
+// where the last piece in view placed it, whether the piece's subsets were
+// taken joined (level) or one by one.
+TEST_F(FieldFrameDraw, ASortedDrawLeavesTheObjectWhereItsLastPieceInViewStands) {
+  const std::unique_ptr<DrawJournal> drawJournal = JournalDraws();
+  std::vector<CModel*> pieces;
+  for (int i = 0; i < 9; ++i)
+    pieces.push_back(Load("moss.x", {{"moss", "", 0, 0, 20}}, "@material moss @blend alpha"));
+  Load("pane.x", {{"pane", "", 0, 0, 30}}, "@material pane @blend alpha");  // the last model in view
+  for (float rise : {0.0f, 1.0f}) {
+    SCOPED_TRACE(rise);
+    for (int i = 0; i < 9; ++i) {
+      D3DXMATRIX at;
+      // The last piece stands behind the eye.
+      const float z = i == 8 ? -100.0f : 0.0f;
+      D3DXMatrixTranslation(&at, static_cast<float>(i) * 2.0f - 8.0f, rise * static_cast<float>(i), z);
+      pieces[static_cast<std::size_t>(i)]->SetMatrix(at);
+    }
+    UpdateModelBatches();
+    ASSERT_EQ(BatchedModelCount(), 9u);
+    pieces[0]->ApplyRootTransform();
+    EXPECT_EQ(S_OK, DrawBlendGroupSorted(kBlendAlpha, kEveryLayer, 9, nullptr));
+    const D3DObject& object = *pieces[0]->Object();
+    EXPECT_EQ(object.world._41, 6.0f);
+    EXPECT_EQ(static_cast<D3DFrame*>(object.frameRoot)->combined._41, 6.0f);
+  }
+}
+
 TEST(FieldReflection, TheCameraIsMirroredInTheWaterPlane) {
   struct Case {
     const char* name;
