@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -345,8 +346,9 @@ int AdvanceFieldMap(CFieldMap* map, double step) {
   const std::vector<CModel*> models = ModelList();
   // A floor's thousands of pieces share a few objects. Where advancing an
   // object only places it, the last model to advance it is where it stands
-  // afterwards; the models before it advance their clocks alone.
-  std::vector<bool> placedLater(models.size(), false);
+  // afterwards; the models before it advance their clocks alone. A byte
+  // each, not a bit: every piece's is written and read once a frame.
+  std::vector<std::uint8_t> placedLater(models.size(), 0);
   {
     std::unordered_map<const D3DObject*, bool> seen;  // whether advancing the object only places it
     const D3DObject* last = nullptr;  // pieces of one object mostly come in a row
