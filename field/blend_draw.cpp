@@ -46,6 +46,10 @@ struct SortingContext {
   // visited, if it waited, sets the world. Nothing reads either between.
   std::vector<CModel*> waiting;
   CModel* lastVisit = nullptr;  // the last piece visited, if it waited
+  // The batch last asked whether it draws joined every subset the walk
+  // matches, and the answer: a batch's pieces mostly come in a row.
+  const std::vector<ModelBatchPart>* askedParts = nullptr;
+  bool allJoined = false;
 };
 
 // The skinning queued by the last advance has finished before anything draws.
@@ -128,18 +132,25 @@ HRESULT CollectFrameSubsets(CModel* model, D3DXFRAME* frame, SortingContext& sor
 
 // Whether the batch draws joined every subset of the piece's that the draw
 // context matches.
-bool AllJoinedInSortedDraw(const CModel& piece, bool anyLayer) {
-  for (const ModelBatchPart& part : *BatchParts(&piece)) {
+bool AllJoinedInSortedDraw(SortingContext& sorting, const CModel& piece, bool anyLayer) {
+  const std::vector<ModelBatchPart>* parts = BatchParts(&piece);
+  if (parts == sorting.askedParts) return sorting.allJoined;
+  sorting.askedParts = parts;
+  sorting.allJoined = true;
+  for (const ModelBatchPart& part : *parts) {
     const std::vector<SSubsetInfo>& subsets = *SubsetsOf(part.source);
     for (std::size_t k = 0; k < subsets.size(); ++k)
-      if (Matches(subsets[k], anyLayer) && !(k < part.level.size() && part.level[k])) return false;
+      if (Matches(subsets[k], anyLayer) && !(k < part.level.size() && part.level[k])) sorting.allJoined = false;
   }
-  return true;
+  return sorting.allJoined;
 }
 
 void WaitToPlace(SortingContext& sorting, CModel* piece) {
-  const auto same = std::find_if(sorting.waiting.begin(), sorting.waiting.end(),
-                                 [piece](const CModel* m) { return m->Object() == piece->Object(); });
+  const auto sameObject = [piece](const CModel* m) { return m->Object() == piece->Object(); };
+  // Pieces of one object mostly come in a row: the last one waiting first.
+  const auto same = !sorting.waiting.empty() && sameObject(sorting.waiting.back())
+                        ? sorting.waiting.end() - 1
+                        : std::find_if(sorting.waiting.begin(), sorting.waiting.end(), sameObject);
   if (same != sorting.waiting.end())
     *same = piece;
   else
@@ -161,6 +172,7 @@ void PlaceWaiting(SortingContext& sorting, bool anyLayer) {
   }
   sorting.waiting.clear();
   sorting.lastVisit = nullptr;
+  sorting.askedParts = nullptr;  // the next walk may match other subsets
 }
 
 HRESULT DrawSortedEntries(SortingContext& sorting) {
@@ -490,7 +502,7 @@ HRESULT CModel::CollectBlendGroup(void* sorting) {
   const bool anyLayer = draw.layer == kEveryLayer;
   if (m_Batch) CollectJoinedSubsets(this, record, anyLayer);
   if (!IsVisibleInView(record.viewInputs)) return S_OK;
-  if (m_Batch && AllJoinedInSortedDraw(*this, anyLayer)) {
+  if (m_Batch && AllJoinedInSortedDraw(record, *this, anyLayer)) {
     WaitToPlace(record, this);
     return S_OK;
   }

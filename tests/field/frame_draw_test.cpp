@@ -563,6 +563,27 @@ TEST_F(FieldFrameDraw, ALevelSortedSubsetOfABatchIsOneDraw) {
   }
 }
 
+// Each layer's walk asks the batch afresh what it draws joined: a layer the
+// pieces have no subset on leaves nothing behind for the next.
+TEST_F(FieldFrameDraw, ASortedLayerAfterAnEmptyOneTakesEachPieceThatIsNotLevel) {
+  const std::unique_ptr<DrawJournal> drawJournal = JournalDraws();
+  field_test::JournalDevice* journal = drawJournal->device.get();
+  for (int i = 0; i < 9; ++i) {
+    CModel* piece = Load("post.x", {{"post", "", 0, 0, 20}}, "@material post @blend alpha @layer 1");
+    D3DXMATRIX at;
+    D3DXMatrixTranslation(&at, static_cast<float>(i) * 2.0f - 8.0f, static_cast<float>(i), 0);
+    piece->SetMatrix(at);
+  }
+  UpdateModelBatches();
+  ASSERT_EQ(BatchedModelCount(), 9u);
+  journal->journal.clear();
+  EXPECT_EQ(S_OK, DrawBlendGroupSorted(kBlendAlpha, kEveryLayer, 9, nullptr));
+  Lines draws;
+  for (const std::string& line : journal->journal)
+    if (line.rfind("draw ", 0) == 0) draws.push_back(line.substr(5));
+  EXPECT_EQ(draws, Lines(18, "2"));
+}
+
 // Pieces of one object share its frames: a sorted draw leaves the object
 // where the last piece in view placed it, whether the piece's subsets were
 // taken joined (level) or one by one.
