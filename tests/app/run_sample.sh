@@ -538,7 +538,9 @@ if part backlog; then
 [ -s "$(dirname "$log")/save/save900.dat" ] || { echo "no read-text record written"; exit 1; }
 awk '/^end / { print "value 4 \"MsgAlreadyColor\" 01000000"; print "end " $2 + 1; next } { print }' "$settings" >"$root/main.new"
 cp "$root/main.new" "$settings"
-timeout 240 "$exe" --headless --frames 25 --input "$prelude" --screenshot "$root/read.png"
+# The page is kept by a shot line, as the battle's is.
+{ cat "$prelude"; echo "25 shot read"; } >"$root/read.txt"
+timeout 240 "$exe" --headless --frames 25 --input "$root/read.txt"
 "$py" "$(dirname "$0")/story_pixels.py" "$root/read.png" read || { echo "the page read before is not in the read colour"; exit 1; }
 fi
 
