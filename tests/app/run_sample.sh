@@ -169,8 +169,12 @@ if part battle; then
 # for its run to start on screen and its units' footers to show. From about
 # the twentieth frame of the run on the battle's screen is drawn by the
 # software rasteriser, whose first frames compile their shaders: on a loaded
-# machine this run takes longer than the others.
-timeout 240 "$exe" --headless --frames 219 --input "$prelude" --screenshot "$root/battle.png"
+# machine this run takes longer than the others. The picture is the last
+# frame's, kept by a shot line: the frames before it draw no pixel (a
+# screenshot of the command line would have every frame drawn).
+{ cat "$prelude"; echo "219 shot battle"; } >"$root/battle.txt"
+timeout 240 "$exe" --headless --frames 219 --input "$root/battle.txt"
+grep -q '^input: frame 219: shot "battle" kept' "$log" || { echo "the battle's last frame was not kept"; cat "$log"; exit 1; }
 # The guide's question is answered with its first answer: its place and its value.
 grep -q '^story: answered Result 0 Code 0' "$log" || { echo "the story's choice was not answered"; cat "$log"; exit 1; }
 grep -q '^story: the opening story is over' "$log" || { echo "the story did not end"; cat "$log"; exit 1; }
@@ -534,7 +538,9 @@ if part backlog; then
 [ -s "$(dirname "$log")/save/save900.dat" ] || { echo "no read-text record written"; exit 1; }
 awk '/^end / { print "value 4 \"MsgAlreadyColor\" 01000000"; print "end " $2 + 1; next } { print }' "$settings" >"$root/main.new"
 cp "$root/main.new" "$settings"
-timeout 240 "$exe" --headless --frames 25 --input "$prelude" --screenshot "$root/read.png"
+# The page is kept by a shot line, as the battle's is.
+{ cat "$prelude"; echo "25 shot read"; } >"$root/read.txt"
+timeout 240 "$exe" --headless --frames 25 --input "$root/read.txt"
 "$py" "$(dirname "$0")/story_pixels.py" "$root/read.png" read || { echo "the page read before is not in the read colour"; exit 1; }
 fi
 

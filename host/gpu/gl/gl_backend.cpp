@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -81,6 +82,16 @@ struct gl_effect_program_t final : program_t {
   struct uniform_t {
     GLint location;
     GLenum type;
+    // The values last sent, as given: an effect commits every parameter
+    // before each draw, and the same values again would leave the program
+    // as it is (nothing else writes its named uniforms).
+    std::vector<std::uint32_t> sent;
+    bool sent_ints = false;
+  };
+  // Looked up by the caller's name without making a string of it.
+  struct name_hash_t {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
   };
   gl_backend_t* owner;
   GLuint name = 0;
@@ -89,7 +100,7 @@ struct gl_effect_program_t final : program_t {
   bool linked = false, link_failed = false;
   GLint viewport = -1;
   GLint alpha_test = -1, fog_color = -1;  // the device's alpha test and fog, applied by the program
-  std::unordered_map<std::string, uniform_t> uniforms;  // looked up once per name
+  std::unordered_map<std::string, uniform_t, name_hash_t, std::equal_to<>> uniforms;  // looked up once per name
   explicit gl_effect_program_t(gl_backend_t* o) : owner(o) {}
   ~gl_effect_program_t() override;
 };
@@ -1010,9 +1021,9 @@ class gl_backend_t final : public backend_t {
     make_current();
     auto& p = static_cast<gl_effect_program_t&>(program);
     if (!ready(p)) return;
-    auto found = p.uniforms.find(name);
+    auto found = p.uniforms.find(std::string_view(name));
     if (found == p.uniforms.end()) {
-      gl_effect_program_t::uniform_t u{glGetUniformLocation(p.name, name), 0};
+      gl_effect_program_t::uniform_t u{glGetUniformLocation(p.name, name), 0, {}, false};
       GLuint index = GL_INVALID_INDEX;
       glGetUniformIndices(p.name, 1, &name, &index);
       if (index != GL_INVALID_INDEX) {
@@ -1022,8 +1033,25 @@ class gl_backend_t final : public backend_t {
       }
       found = p.uniforms.emplace(name, u).first;
     }
-    const gl_effect_program_t::uniform_t& u = found->second;
+    gl_effect_program_t::uniform_t& u = found->second;
     if (u.location < 0 || !count) return;
+    const auto* words = ints ? static_cast<const void*>(ints) : static_cast<const void*>(values);
+    const std::size_t bytes = std::size_t{count} * sizeof(std::uint32_t);
+    // The device's own uniforms are also written at each draw, and an
+    // array's element ("a[2]") overlaps its whole array: neither is skipped,
+    // and an element written leaves no array's values known.
+    const bool own = u.location == p.viewport || u.location == p.alpha_test || u.location == p.fog_color;
+    const bool element = std::strchr(name, '[') != nullptr;
+    if (element)
+      for (auto& [other_name, other] : p.uniforms) other.sent.clear();
+    if (!own && !element && u.sent.size() == count && u.sent_ints == (ints != nullptr) &&
+        std::memcmp(u.sent.data(), words, bytes) == 0)
+      return;
+    if (!own && !element) {
+      u.sent.resize(count);
+      std::memcpy(u.sent.data(), words, bytes);
+      u.sent_ints = ints != nullptr;
+    }
     glUseProgram(p.name);
     GLsizei n = static_cast<GLsizei>(count);
     if (ints) {

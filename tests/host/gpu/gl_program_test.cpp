@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "tests/host/gpu/gpu_test_device.h"
 
 namespace host::gpu::test {
@@ -61,6 +63,53 @@ TEST(GlProgram, EffectProgramDrawsInPlaceOfFixedFunction) {
   EXPECT_TRUE(color_near(f.pixel(4, 4), 0xFF0000FF));
   release_program(d, p);
   tex->Release();
+}
+
+// A uniform written with the values it already holds may be left alone, but
+// every change shows: values changed and changed back, the same name in
+// another program, and an array written whole after one of its elements.
+TEST(GlProgram, UniformsWrittenAgainDrawWhatWasLastWritten) {
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  const char* const plain_vertex = "layout(location = 0) in vec4 a_position;\n"
+                                   "void main() { gl_Position = d3d_position(vec4(a_position.xyz, 1.0)); }\n";
+  const char* const sum_fragment = "uniform vec4 u_tint[2];\nout vec4 o_color;\n"
+                                   "void main() { o_color = u_tint[0] + u_tint[1]; }\n";
+  program_t* p = create_program(d, plain_vertex, sum_fragment);
+  program_t* q = create_program(d, plain_vertex, sum_fragment);
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(q, nullptr);
+  const float red[8] = {1, 0, 0, 1, 0, 0, 0, 0}, green[8] = {0, 1, 0, 1, 0, 0, 0, 0}, blue[4] = {0, 0, 1, 0};
+  const struct {
+    program_t* program;
+    const char* name;
+    const float* values;
+    UINT count;
+    D3DCOLOR drawn;
+  } steps[] = {
+      {p, "u_tint", red, 8, 0xFFFF0000},     {p, "u_tint", red, 8, 0xFFFF0000},
+      {q, "u_tint", green, 8, 0xFF00FF00},   {p, "u_tint", red, 8, 0xFFFF0000},
+      {p, "u_tint", green, 8, 0xFF00FF00},   {p, "u_tint", red, 8, 0xFFFF0000},
+      {p, "u_tint[1]", blue, 4, 0xFFFF00FF}, {p, "u_tint", red, 8, 0xFFFF0000},
+  };
+  struct xyz_t {
+    float x, y, z;
+  };
+  const xyz_t strip[4] = {{-1, 1, 0.5f}, {1, 1, 0.5f}, {-1, -1, 0.5f}, {1, -1, 0.5f}};
+  d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  d->SetFVF(D3DFVF_XYZ);
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(set_uniform(d, steps[i].program, steps[i].name, steps[i].values, steps[i].count), D3D_OK);
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(set_program(d, steps[i].program), D3D_OK);
+    ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof strip[0]), D3D_OK);
+    EXPECT_TRUE(color_near(f.pixel(32, 32), steps[i].drawn)) << std::hex << f.pixel(32, 32);
+  }
+  set_program(d, nullptr);
+  release_program(d, p);
+  release_program(d, q);
 }
 
 }  // namespace
