@@ -6,9 +6,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "host/gpu/gpu.h"
+#include "tests/support/gl_direct3d.h"
 
 namespace host::gpu::test {
 
@@ -51,7 +53,7 @@ constexpr DWORD rhw_specular_fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECU
 class device_fixture_t {
  public:
   device_fixture_t(const char* backend, UINT width = 64, UINT height = 64, bool depth = true) {
-    d3d = create_direct3d(backend);
+    d3d = std::string_view(backend) == "gl" ? test_support::create_gl_direct3d() : create_direct3d(backend);
     if (!d3d) return;
     D3DPRESENT_PARAMETERS pp{};
     pp.BackBufferWidth = width;

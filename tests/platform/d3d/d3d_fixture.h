@@ -21,6 +21,7 @@
 #include "platform/d3d/d3d_plane.h"
 #include "platform/d3d/d3d_texture.h"
 #include "platform/d3d/image_cache.h"
+#include "tests/support/gl_direct3d.h"
 #include "tests/support/temp_roots.h"
 
 namespace d3d_test {
@@ -288,7 +289,7 @@ class DeviceTest : public ::testing::Test {
 class GlDeviceTest : public ::testing::Test {
  protected:
   void StartDevice(UINT width, UINT height, D3DFORMAT depth = D3DFMT_UNKNOWN) {
-    IDirect3D9* d3d = host::gpu::create_direct3d("gl");
+    IDirect3D9* d3d = test_support::create_gl_direct3d();
     if (!d3d) GTEST_SKIP() << "no GL back end here";
     app_ = new D3DApplication();
     app_->direct3d = d3d;
