@@ -147,16 +147,27 @@ struct ProxyDirect3D : IDirect3D9 {
 // that stays locked while this lives: a test that reads many pixels of one
 // picture reads them from one copy. `alpha` is ORed into every pixel (a back
 // buffer's alpha is not the test's to judge). A pixel outside the target, or
-// of a failed read, is 0xdeadbeef.
+// of a failed read, is 0xdeadbeef. `spare`, a system-memory surface of the
+// target's size and format, takes the copy when no other reading holds it,
+// so a test reading frame after frame does not make (and clear) a copy of a
+// whole frame for each.
 class SurfacePixels {
  public:
   SurfacePixels() = default;
-  SurfacePixels(IDirect3DDevice9* device, IDirect3DSurface9* target, D3DCOLOR alpha = 0) : alpha_(alpha) {
+  SurfacePixels(IDirect3DDevice9* device, IDirect3DSurface9* target, D3DCOLOR alpha = 0,
+                IDirect3DSurface9* spare = nullptr)
+      : alpha_(alpha) {
+    // The spare's owner holds one reference; a second holder is a reading
+    // still alive, whose pixels the copy would overwrite.
+    if (spare && spare->AddRef() == 2)
+      copy_ = spare;
+    else if (spare)
+      spare->Release();
     D3DSURFACE_DESC desc{};
     D3DLOCKED_RECT locked{};
     if (SUCCEEDED(target->GetDesc(&desc)) &&
-        SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy_,
-                                                      nullptr)) &&
+        (copy_ || SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format,
+                                                                D3DPOOL_SYSTEMMEM, &copy_, nullptr))) &&
         SUCCEEDED(device->GetRenderTargetData(target, copy_)) &&
         SUCCEEDED(copy_->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
       bits_ = static_cast<const BYTE*>(locked.pBits);
@@ -307,6 +318,7 @@ class GlDeviceTest : public ::testing::Test {
     device()->BeginScene();
   }
   void TearDown() override {
+    ReleaseSpareCopy();
     if (!app_) return;
     app_->Destroy();
     g_D3DApplication = nullptr;
@@ -319,7 +331,7 @@ class GlDeviceTest : public ::testing::Test {
   SurfacePixels BackBufferPixels() {
     IDirect3DSurface9* back = nullptr;
     if (FAILED(device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return {};
-    SurfacePixels pixels(device(), back, 0xff000000);
+    SurfacePixels pixels(device(), back, 0xff000000, SpareCopy(back));
     back->Release();
     return pixels;
   }
@@ -328,6 +340,29 @@ class GlDeviceTest : public ::testing::Test {
   D3DCOLOR BackBufferPixel(UINT x, UINT y) { return BackBufferPixels()(x, y); }
 
   D3DApplication* app_ = nullptr;
+
+ private:
+  // The system-memory surface the back buffer's readings are copied into,
+  // made again when the device or the back buffer's size or format changes.
+  IDirect3DSurface9* SpareCopy(IDirect3DSurface9* back) {
+    D3DSURFACE_DESC want{}, have{};
+    if (FAILED(back->GetDesc(&want))) return nullptr;
+    if (spare_ && (spareDevice_ != device() || FAILED(spare_->GetDesc(&have)) || have.Width != want.Width ||
+                   have.Height != want.Height || have.Format != want.Format))
+      ReleaseSpareCopy();
+    if (!spare_ && SUCCEEDED(device()->CreateOffscreenPlainSurface(want.Width, want.Height, want.Format,
+                                                                   D3DPOOL_SYSTEMMEM, &spare_, nullptr)))
+      spareDevice_ = device();
+    return spare_;
+  }
+  void ReleaseSpareCopy() {
+    if (spare_) spare_->Release();
+    spare_ = nullptr;
+    spareDevice_ = nullptr;
+  }
+
+  IDirect3DSurface9* spare_ = nullptr;
+  IDirect3DDevice9* spareDevice_ = nullptr;
 };
 
 }  // namespace d3d_test
