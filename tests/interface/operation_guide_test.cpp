@@ -325,9 +325,11 @@ TEST_F(OperationGuideDraw, EveryCellInItsBandBetweenWhiteDividers) {
 
 TEST_F(OperationGuideDraw, AGuideHalfwayInIsDrawnAtHalfStrength) {
   if (!app_) return;
+  // The count starts where the clock stands when it is installed: at 0, not
+  // where an earlier test left it.
+  clock_ns = 0;
   SetClockSource(&test_clock);
   I::set_operation_guide(true, std::numeric_limits<float>::quiet_NaN(), 1.0);
-  clock_ns = 0;
   I::step_operation_guides();  // drawn at strength 0
   EXPECT_EQ(BackBufferPixel(600, 400), 0xFF000000u);
   clock_ns = 500'000'000;
