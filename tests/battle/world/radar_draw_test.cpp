@@ -25,6 +25,7 @@
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/support/facade_double.h"
 #include "tests/support/fld_tables.h"
+#include "tests/support/gl_direct3d.h"
 #include "tests/support/temp_roots.h"
 
 namespace {
@@ -38,7 +39,7 @@ class RadarDraw : public actor_ops_test::ActorOps {
     ActorOps::SetUp();
     saved_size_[0] = grid_width;
     saved_size_[1] = grid_height;
-    IDirect3D9* d3d = host::gpu::create_direct3d("gl");
+    IDirect3D9* d3d = test_support::create_gl_direct3d();
     if (!d3d) GTEST_SKIP() << "no GL back end here";
     app_ = new D3DApplication();
     app_->direct3d = d3d;
