@@ -136,12 +136,12 @@ bool AllJoinedInSortedDraw(SortingContext& sorting, const CModel& piece, bool an
   const std::vector<ModelBatchPart>* parts = BatchParts(&piece);
   if (parts == sorting.askedParts) return sorting.allJoined;
   sorting.askedParts = parts;
-  sorting.allJoined = true;
-  for (const ModelBatchPart& part : *parts) {
+  sorting.allJoined = std::all_of(parts->begin(), parts->end(), [anyLayer](const ModelBatchPart& part) {
     const std::vector<SSubsetInfo>& subsets = *SubsetsOf(part.source);
     for (std::size_t k = 0; k < subsets.size(); ++k)
-      if (Matches(subsets[k], anyLayer) && !(k < part.level.size() && part.level[k])) sorting.allJoined = false;
-  }
+      if (Matches(subsets[k], anyLayer) && !part.JoinedInSorted(k)) return false;
+    return true;
+  });
   return sorting.allJoined;
 }
 
@@ -167,6 +167,8 @@ void PlaceWaiting(SortingContext& sorting, bool anyLayer) {
   for (CModel* piece : sorting.waiting) piece->ApplyRootTransform();
   if (CModel* last = sorting.lastVisit) {
     last->ApplyRootTransform();
+    // The walk sets the world of each matching container, as the piece's
+    // own collect would have; it visits nothing.
     ForEachMatchingSubset(last->RootFrame(), anyLayer,
                           [](D3DXFRAME*, D3DXMESHCONTAINER*, SSubsetInfo&) { return S_OK; });
   }

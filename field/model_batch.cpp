@@ -358,7 +358,7 @@ bool JoinedInSortedDraw(const CModel* piece, const D3DXMESHCONTAINER* source, st
   const ModelBatch* batch = piece->m_Batch;
   if (!batch) return false;
   for (const ModelBatchPart& part : batch->parts)
-    if (part.source == source) return subset < part.level.size() && part.level[subset];
+    if (part.source == source) return part.JoinedInSorted(subset);
   return false;
 }
 

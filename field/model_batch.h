@@ -30,6 +30,9 @@ struct ModelBatchPart {
   // joined (its faces level in one plane), and its world middle.
   std::vector<bool> level;
   std::vector<D3DXVECTOR3> middle;
+
+  // Whether the sorted draws take the subset record at `k` joined.
+  bool JoinedInSorted(std::size_t k) const { return k < level.size() && level[k]; }
 };
 
 // The fewest placements of one object that make a batch: below this, the
