@@ -42,10 +42,13 @@ endif()
 
 # lld links the large sanitized programs of the test build (some 130 tests,
 # benchmarks and fuzz targets) about four times faster than the default
-# linker, in a third of its processor time.
+# linker, in a third of its processor time. Each link runs on one thread:
+# ninja already runs links side by side with compiles and other links, and
+# lld's threads then only contend with them, costing a third more processor
+# time for no gain in wall time.
 find_program(SOLMARCH_LLD ld.lld)
 if(SOLMARCH_LLD)
-  add_link_options(-fuse-ld=lld)
+  add_link_options(-fuse-ld=lld LINKER:--threads=1)
 endif()
 
 # The C++ sources of a target as unity files of SOLMARCH_UNITY_BATCH sources
