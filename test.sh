@@ -48,8 +48,11 @@ gcc_built=$!
 rm -f build/test/bench/*.failed build/test/fuzz.out
 beside() {
   nice -n 10 cmake --build build/test >build/test/beside.out 2>&1 || return 1
+  # The software rasteriser draws in the calling thread, as in the game's
+  # runs: its thread a core, in eight runs side by side, cost the drawing
+  # benchmarks a third more processor time for nothing they check.
   find build/test/bench -maxdepth 1 -type f -perm -u+x -print0 |
-    nice -n 10 xargs -0 -r -P "$(nproc)" -I{} sh -c '"$1" --short >"$1.out" 2>&1 || touch "$1.failed"' short {} &
+    LP_NUM_THREADS=0 nice -n 10 xargs -0 -r -P "$(nproc)" -I{} sh -c '"$1" --short >"$1.out" 2>&1 || touch "$1.failed"' short {} &
   local benches=$! fuzz_status=0
   # The fuzz wave fills the cores the tests leave idle at their end, where
   # the longest runs, started first, finish alone: a target starts only
