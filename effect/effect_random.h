@@ -34,4 +34,13 @@ inline D3DXVECTOR3 RandomDirection() {
   const float two_pi = static_cast<float>(2 * kEffectPi);
   return DirectionFromAngles(two_pi * r2, two_pi * r1);
 }
+// DirectionFromAngles for count angle pairs (a[i], b[i]) at once: thousands
+// of bolt points take a fresh direction every few frames. The sines and
+// cosines are worked out in double precision, two angles at a time, and
+// rounded to floats, so each is the nearest float to the true value but in
+// the rarest cases (the C library's float sine is a place off in about one
+// case in a hundred, so a direction can differ from DirectionFromAngles's
+// in its last places). Angles of 65536 or more, and NaN, take
+// DirectionFromAngles itself.
+void DirectionsFromAngles(const float* a, const float* b, int count, D3DXVECTOR3* out);
 D3DXVECTOR3 RandomHorizontalDirection();

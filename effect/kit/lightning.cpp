@@ -338,11 +338,22 @@ bool CEffectThunder::BuildBolt() {
     }
     m_pointCount = n;
   }
+  // Each inner point draws its direction's two fractions and its reach, in
+  // that order, as RandomDirection and SpawnFraction would; the directions
+  // are then worked out together. (The angles start cleared only because
+  // the compiler cannot see that just the first n - 1 are read.)
+  float turns[kThunderMaxSegments]{}, lifts[kThunderMaxSegments]{}, reaches[kThunderMaxSegments];
+  const float two_pi = static_cast<float>(2 * kEffectPi);
   for (int i = 1; i < n; ++i) {
-    const D3DXVECTOR3 d = RandomDirection();
-    const float r = SpawnFraction();
-    bolt[i] = base[i] + d * (r * m_jitter);
+    const float r1 = UnitFraction();
+    const float r2 = UnitFraction();
+    turns[i - 1] = two_pi * r2;
+    lifts[i - 1] = two_pi * r1;
+    reaches[i - 1] = SpawnFraction() * m_jitter;
   }
+  D3DXVECTOR3 directions[kThunderMaxSegments];
+  DirectionsFromAngles(turns, lifts, n - 1, directions);
+  for (int i = 1; i < n; ++i) bolt[i] = base[i] + directions[i - 1] * reaches[i - 1];
   bolt[0] = m_start;
   bolt[n] = m_end;
   const float r = SpawnFraction();

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
 #include "effect/ease.h"
 #include "tests/effect/effect_fixture.h"
 
@@ -73,6 +79,70 @@ TEST_F(EffectTest, DirectionsFromAnglesAndDraws) {
   const D3DXVECTOR3 h = RandomHorizontalDirection();
   EXPECT_EQ(0.0f, h.y);
   EXPECT_NEAR(1.0f, h.x * h.x + h.z * h.z, 1e-5f);
+}
+
+// How many floats lie between two (0 for the same bits; NaN equals NaN).
+std::int64_t UlpsApart(float x, float y) {
+  if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y) ? 0 : -1;
+  const auto ordered = [](float f) {
+    std::int32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits < 0 ? std::int64_t{INT32_MIN} - bits : std::int64_t{bits};
+  };
+  const std::int64_t d = ordered(x) - ordered(y);
+  return d < 0 ? -d : d;
+}
+
+// The batched directions against the nearest floats to the true sines and
+// cosines (worked out in double precision), multiplied as DirectionFromAngles
+// multiplies them, angle pair by angle pair: the quarter turns and their
+// neighbours, each quadrant's signs, tiny and negative angles, the largest
+// that reduce, and a sweep over the bolts' range; and against
+// DirectionFromAngles itself for the angles that fall back to it.
+TEST(DirectionsFromAngles, AreTheNearestFloatsMultipliedAsOneAtATime) {
+  const float pi = static_cast<float>(kEffectPi);
+  std::vector<float> angles = {0.0f, -0.0f, 1e-20f, -1e-7f, pi / 4, pi / 2, std::nextafter(pi / 2, 0.0f), pi,
+                               3 * pi / 2, 2 * pi, std::nextafter(2 * pi, 0.0f), -pi / 3, -5.5f, 100.25f,
+                               65535.5f, -65535.5f};
+  for (int i = 0; i < 20000; ++i) angles.push_back(2 * pi * static_cast<float>(i) / 20000.0f);
+  std::vector<float> turns, lifts;
+  for (std::size_t i = 0; i < angles.size(); ++i) {
+    turns.push_back(angles[i]);
+    lifts.push_back(angles[(i * 7 + 3) % angles.size()]);
+  }
+  std::vector<D3DXVECTOR3> batched(turns.size());
+  DirectionsFromAngles(turns.data(), lifts.data(), static_cast<int>(turns.size()), batched.data());
+  std::size_t same = 0;
+  for (std::size_t i = 0; i < turns.size(); ++i) {
+    const double a = turns[i], b = lifts[i];
+    const float ca = static_cast<float>(std::cos(a)), cb = static_cast<float>(std::cos(b));
+    const float want[3] = {ca * cb, static_cast<float>(std::sin(b)), static_cast<float>(std::sin(a)) * cb};
+    const float got[3] = {batched[i].x, batched[i].y, batched[i].z};
+    bool identical = true;
+    for (int k = 0; k < 3; ++k) {
+      // A factor a place off can move a product by two.
+      const std::int64_t apart = UlpsApart(want[k], got[k]);
+      ASSERT_TRUE(apart >= 0 && apart <= 2) << "angles " << turns[i] << ", " << lifts[i] << " component " << k
+                                            << ": " << want[k] << " against " << got[k];
+      identical = identical && apart == 0;
+    }
+    same += identical ? 1 : 0;
+  }
+  EXPECT_GE(same + 2, turns.size()) << same << " of " << turns.size() << " with the very same bits";
+
+  const float far[] = {65536.0f, 1e9f, -3e38f, std::numeric_limits<float>::infinity(),
+                       std::numeric_limits<float>::quiet_NaN()};
+  for (const float x : far) {
+    const float turn[2] = {x, 0.5f}, lift[2] = {0.5f, x};
+    D3DXVECTOR3 out[2];
+    DirectionsFromAngles(turn, lift, 2, out);
+    for (int k = 0; k < 2; ++k) {
+      const D3DXVECTOR3 one = DirectionFromAngles(turn[k], lift[k]);
+      EXPECT_EQ(0, UlpsApart(one.x, out[k].x)) << x;
+      EXPECT_EQ(0, UlpsApart(one.y, out[k].y)) << x;
+      EXPECT_EQ(0, UlpsApart(one.z, out[k].z)) << x;
+    }
+  }
 }
 
 }  // namespace
