@@ -734,8 +734,9 @@ class gl_backend_t final : public backend_t {
       active_effect_ = nullptr;
       key_valid_ = false;
     }
-    if (s.dirty & (dirty_ff_vertex | dirty_ff_pixel | dirty_vertex_input) || !key_valid_ ||
-        last_layout_ != current_layout_) {
+    // Every writer of a state the key reads marks a key group (a format or
+    // declaration both groups); the buffers bound are no part of the key.
+    if (s.dirty & (dirty_ff_vertex | dirty_ff_pixel) || !key_valid_ || last_layout_ != current_layout_) {
       BYTE kinds[max_samplers] = {};
       for (UINT i = 0; i < max_samplers; ++i)
         if (texture_storage_t* t = storage_of(s.textures[i])) kinds[i] = t->cube ? texture_cube : texture_2d;

@@ -117,9 +117,10 @@ class null_backend_t final : public backend_t {
   void draw(device_state_t& state, const draw_call_t& call) override {
     // The key is still built, so logic tests exercise what the GL device
     // would, and, as there, only when a state it reads has changed: every
-    // writer of those states marks a key group or the vertex input.
-    if ((state.dirty & (dirty_ff_vertex | dirty_ff_pixel | dirty_vertex_input)) || !key_valid_ ||
-        last_layout_ != call.layout) {
+    // writer of those states marks a key group. The buffers bound (a model
+    // binds its own at each draw, and a draw from memory unbinds them) are
+    // no part of it.
+    if ((state.dirty & (dirty_ff_vertex | dirty_ff_pixel)) || !key_valid_ || last_layout_ != call.layout) {
       BYTE kinds[max_samplers] = {};
       for (UINT i = 0; i < max_samplers; ++i)
         if (texture_storage_t* t = storage_of(state.textures[i])) kinds[i] = t->cube ? texture_cube : texture_2d;
