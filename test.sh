@@ -3,23 +3,32 @@
 # UBSan, the fuzz targets after them and every benchmark once in its short
 # form; exits non-zero on any failure. One clang build (build/test, see
 # scripts/configure-test.sh) serves the tests, the fuzz targets and the
-# benchmarks' short runs; a gcc Release build (build/gcc) compiles the
+# benchmarks' short runs; a gcc Release build (build/gcc) checks the
 # same sources once more; every compile goes through ccache.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
 export SOLMARCH_HEADLESS=1 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # The README's Release build compiles every target with the default compiler
-# (gcc), which refuses some code clang takes: each of its sources is compiled
-# here too, with the Release build's definitions but unoptimised (the
-# compiler's refusals do not depend on the optimiser), objects only (no
-# linking; ccache keeps them) and without the sample's pack (the game's and
-# some benchmarks' objects would wait for its steps), so such a break fails
-# the tests and a warm run costs no more than ninja's check. Its configuration, on one core, runs
-# beside the clang build's; its compiles run beside the tests.
+# (gcc), which refuses some code clang takes: each of its sources is checked
+# here too, with the Release build's definitions, parsed and its templates
+# instantiated but no code made (-fsyntax-only: two thirds of the time of an
+# unoptimised compile, and the refusals come from the compiler's front end),
+# ccache keeping each result, and an empty object touched for ninja; no
+# linking, and without the sample's pack (the game's and some benchmarks'
+# objects would wait for its steps), so such a break fails the tests and a
+# warm run costs no more than ninja's check. A folder configured otherwise
+# starts afresh. Its configuration, on one core, runs beside the clang
+# build's; its checks run beside the tests.
+gcc_settings=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DSOLMARCH_SAMPLE=OFF
+  "-DCMAKE_C_FLAGS_RELEASE=-O0 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O0 -DNDEBUG"
+  "-DCMAKE_C_COMPILE_OBJECT=<CMAKE_C_COMPILER> <DEFINES> <INCLUDES> <FLAGS> -fsyntax-only -o <OBJECT> -c <SOURCE> && touch <OBJECT>"
+  "-DCMAKE_CXX_COMPILE_OBJECT=<CMAKE_CXX_COMPILER> <DEFINES> <INCLUDES> <FLAGS> -fsyntax-only -o <OBJECT> -c <SOURCE> && touch <OBJECT>")
 gcc_configure() {
-  [ -f build/gcc/build.ninja ] || cmake -S . -B build/gcc -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    "-DCMAKE_C_FLAGS_RELEASE=-O0 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O0 -DNDEBUG" -DSOLMARCH_SAMPLE=OFF >/dev/null
+  [ -f build/gcc/build.ninja ] && [ "$(cat build/gcc/configure.settings 2>/dev/null)" = "${gcc_settings[*]}" ] && return
+  rm -rf build/gcc
+  cmake -S . -B build/gcc "${gcc_settings[@]}" >/dev/null
+  echo "${gcc_settings[*]}" >build/gcc/configure.settings
 }
 gcc_objects() {
   ninja -C build/gcc build.ninja >/dev/null  # the object list below is then the current one
@@ -69,7 +78,7 @@ beside &
 beside_run=$!
 wait "$tests" || status=$?
 if ! wait "$gcc_built"; then
-  echo "the gcc objects failed to build:"
+  echo "the gcc check failed:"
   cat build/gcc/objects.out
   status=1
 fi
