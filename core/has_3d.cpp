@@ -58,17 +58,17 @@ float* camera_value(graphic::raw_camera_t& c, int i) {
   return values[i];
 }
 
-IDirect3DDevice9* device() { return g_D3DApplication ? g_D3DApplication->device : nullptr; }
+IDirect3DDevice9* draw_device() { return g_D3DApplication ? g_D3DApplication->device : nullptr; }
 
 // Render states changed for a stage and put back afterwards (each only when
 // it could be read).
 class state_saver_t {
  public:
   ~state_saver_t() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) device()->SetRenderState(it->first, it->second);
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) draw_device()->SetRenderState(it->first, it->second);
   }
   void set(D3DRENDERSTATETYPE state, DWORD value) {
-    IDirect3DDevice9* d = device();
+    IDirect3DDevice9* d = draw_device();
     if (!d) return;
     DWORD old = 0;
     if (SUCCEEDED(d->GetRenderState(state, &old))) saved_.emplace_back(state, old);
@@ -80,7 +80,7 @@ class state_saver_t {
 };
 
 void set_screen_world() {
-  if (IDirect3DDevice9* d = device()) d->SetTransform(D3DTS_WORLD, &screen_transform());
+  if (IDirect3DDevice9* d = draw_device()) d->SetTransform(D3DTS_WORLD, &screen_transform());
 }
 
 void apply_preset(std::size_t index) {
@@ -238,7 +238,7 @@ int has_3d_t::implement_t::free_light() const {
   // The stage's lights and the effects' lights take device slots of their
   // own: a slot either holds is not free either.
   const std::uint32_t stage = field3d().FieldLightSlots();
-  IDirect3DDevice9* d = device();
+  IDirect3DDevice9* d = draw_device();
   for (int i = 0; i < 8; ++i) {
     if (scene->lights[i].Type != 0 || (stage & (1u << i)) != 0) continue;
     BOOL enabled = FALSE;
@@ -377,7 +377,7 @@ void has_3d_t::implement_t::render(const std::function<void(int)>& layer, const 
   scoped_value_t<bool> rendering(g_FieldRendering, true);
   auto& services = has_3d_services();
   field3d_t& field = field3d();
-  IDirect3DDevice9* d = device();
+  IDirect3DDevice9* d = draw_device();
   if (g_D3DApplication) {
     const graphic::raw_camera_t& c = scene->camera;
     D3DXVECTOR3 eye = c.eye();

@@ -23,7 +23,7 @@ namespace ostrel::system {
 namespace {
 
 // A question's buttons: Yes and No, with no cancel sound of the box's own.
-constexpr UINT kQuestionStyle = 0x10000004u;
+constexpr UINT kFlowQuestionStyle = 0x10000004u;
 
 std::string flow_text(const char* utf8) { return host::text::utf8_to_cp932(utf8); }
 
@@ -135,7 +135,7 @@ void SaveAndNotify(int slot, int command, bool system_menu, int ask, int report,
     const std::string current = header_text(Script::GetSaveContainerState().currentSaveRecord.header.saveName);
     const std::string text = flow_text("   『") + current + flow_text("』を\r\n") + number + flow_text("『") + slot_title(slot) +
                              flow_text("』に\r\n上書き保存します。よろしいですか？");
-    open_box(system_menu, text, GetFileDescription(), kQuestionStyle, step);
+    open_box(system_menu, text, GetFileDescription(), kFlowQuestionStyle, step);
     return;
   }
   CallSystemVoiceHook("pre_save_no_ask", nullptr);
@@ -156,7 +156,7 @@ void LoadAndNotify(int slot, int command, bool system_menu, int ask, int report,
   step.mode = -1;
   ostrel::sound::play_se("se001");
   const std::string text = flow_text("『") + slot_title(slot) + flow_text("』を\r\nロードします。よろしいですか？");
-  open_box(system_menu, text, GetFileDescription(), kQuestionStyle, step);
+  open_box(system_menu, text, GetFileDescription(), kFlowQuestionStyle, step);
 }
 
 bool OnSaveLoadCommand(int command, int ask, int report) {

@@ -18,6 +18,7 @@
 #include "platform/d3d/d3d_object.h"
 #include "tools/tool_command.h"
 
+namespace field_info {
 namespace {
 
 const char* kCommand = "field-info";
@@ -197,3 +198,4 @@ const tool::registrar_t kInfo(
     {kCommand, "FILE (a \".x\" model, a \"_env.txt\" definition or a \".txt\" extension)", 1, 1, Run});
 
 }  // namespace
+}  // namespace field_info

@@ -8,6 +8,7 @@
 #include "host/gpu/x/d3dx_frame.h"
 #include "tools/tool_command.h"
 
+namespace x_info {
 namespace {
 
 const char* kCommand = "x-info";
@@ -95,3 +96,4 @@ int Run(const tool::args_t& args) {
 const tool::registrar_t kInfo({kCommand, "FILE", 1, 1, Run});
 
 }  // namespace
+}  // namespace x_info

@@ -37,7 +37,6 @@ using effect_common::param;
 using trap_list_t = std::vector<Xorshift::weighted_entry_t<const info::unitinf_t*>>;
 using cells_t = std::vector<stratum::grid_no>;
 
-constexpr std::uint32_t effect_row_bit = 0x800000u;
 // The constant table of type 59: trap ids at 195, 197, ... with their weight
 // in the next entry; the walk ends at the first id 0 (and, for a table that
 // never ends, after this many entries).
@@ -203,7 +202,7 @@ bool add_trap_ex_t::global_before_compute(status_list_t&) {
   unit::unit_t& u = *user->unit;
   auto* npc = dynamic_cast<unit::npc_unit_t*>(&u);
   if ((party_byte(u) & 0x01u) != 0 || !npc || !system || !order) return false;
-  const std::int32_t set_id = static_cast<std::int32_t>(static_cast<std::uint32_t>(record->id) & ~effect_row_bit);
+  const std::int32_t set_id = static_cast<std::int32_t>(static_cast<std::uint32_t>(record->id) & ~info::effect_row_bit);
   const odlNode& set = info::find_param_set(set_id);
   ai_t& ai = npc->get_ai();
   const std::uint32_t n = ai.trap_cursor;

@@ -93,7 +93,7 @@ bool alive(const std::shared_ptr<unit::unit_t>& unit) { return unit && unit->hp(
 
 bool is_valet(const unit::unit_t& unit) { return (party_byte(unit) & 0x02u) != 0; }
 
-bool stationary(const unit::unit_t& unit) { return (row_field<std::uint8_t>(unit.data, 0x46) & 0x02u) != 0; }
+bool stationary_unit(const unit::unit_t& unit) { return (row_field<std::uint8_t>(unit.data, 0x46) & 0x02u) != 0; }
 
 // The use as the turn's entries run it: the whole area, the use message, the
 // turn's show bit, and the player's use order into the holder.
@@ -274,7 +274,7 @@ struct phase_walk_t {
       if (!of_group_side(*unit, entry.group)) continue;
       ai_t* ai = ai_memory(*unit);
       if (ai && ai->joined) continue;
-      if (entry.group >= 2 && stationary(*unit)) continue;
+      if (entry.group >= 2 && stationary_unit(*unit)) continue;
       if (extra && !extra_action_filter(second_chance, unit)) continue;
       collected.push_back(unit);
     }
@@ -302,7 +302,7 @@ struct phase_walk_t {
     // units listed are referenced.
     for (const unit_map_t::entry_t& listed : turn.world.units.list()) {
       unit::unit_t* unit = listed.unit;
-      if (!unit || !of_group_side(*unit, group) || stationary(*unit)) continue;
+      if (!unit || !of_group_side(*unit, group) || stationary_unit(*unit)) continue;
       ai_t* ai = ai_memory(*unit);
       const bool acted = ai && ai->acted;
       const bool used = ai && ai->turn_used;
@@ -427,7 +427,7 @@ void floor_spawns(turn_context_t& turn) {
       if (spawn && n >= 0) {
         std::int32_t count = 0;
         for (const auto& unit : units_of(world))
-          if (is_hostile(*unit) && !stationary(*unit) && unit->hp() >= 1.0) ++count;
+          if (is_hostile(*unit) && !stationary_unit(*unit) && unit->hp() >= 1.0) ++count;
         spawn = count <= n;
       }
       if (spawn) {

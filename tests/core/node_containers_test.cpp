@@ -13,7 +13,7 @@
 
 namespace {
 
-using ostrel::inputter::state_t;
+using input_state_t = ostrel::inputter::state_t;
 
 struct recorder_t {
   std::vector<int> calls;
@@ -21,7 +21,7 @@ struct recorder_t {
 
 struct step_node : ostrel::advancer::node_t {
   step_node(recorder_t& rec, int id, int priority) : ostrel::advancer::node_t(priority), rec(rec), id(id) {}
-  void advance(state_t&) override {
+  void advance(input_state_t&) override {
     rec.calls.push_back(id);
     if (on_advance) on_advance();
   }
@@ -44,7 +44,7 @@ TEST(NodeContainer, AdvancesByPriorityKeepingPushOrderForTies) {
   std::vector<std::shared_ptr<step_node>> keep;
   const int priorities[] = {5, 1, 5, 3};
   for (int i = 0; i < 4; ++i) keep.push_back(list.push(std::make_shared<step_node>(rec, i, priorities[i])));
-  state_t state;
+  input_state_t state;
   list.advance_all(state);
   EXPECT_EQ(rec.calls, (std::vector<int>{1, 3, 0, 2}));
   // Pushed after a pass has sorted the list: each goes after the earlier
@@ -78,7 +78,7 @@ TEST(NodeContainer, NodeDroppedDuringPassIsSkippedAndFreedAfterIt) {
   auto second = list.push(std::make_shared<step_node>(rec, 2, 1));
   auto third = list.push(std::make_shared<step_node>(rec, 3, 2));
   first->on_advance = [&] { second.reset(); };
-  state_t state;
+  input_state_t state;
   list.advance_all(state);
   EXPECT_EQ(rec.calls, (std::vector<int>{1, 3}));
   EXPECT_EQ(list.size(), 2u);
@@ -95,7 +95,7 @@ TEST(NodeContainer, PushDuringPassRunsInSamePassUnlessCallerIsLast) {
     if (once) keep.push_back(list.push(std::make_shared<step_node>(rec, 10, 0)));
     once = false;
   };
-  state_t state;
+  input_state_t state;
   list.advance_all(state);
   EXPECT_EQ(rec.calls, (std::vector<int>{1, 2, 10}));
 
@@ -128,7 +128,7 @@ TEST(NodeContainer, NestedPassCallsLiveNodesAndRemovesNothing) {
     list.for_each([&](ostrel::advancer::node_t& n) { rec.calls.push_back(100 + static_cast<step_node&>(n).id); });
     size_inside = list.size();
   };
-  state_t state;
+  input_state_t state;
   list.for_each([&](ostrel::advancer::node_t& n) { n.advance(state); });
   EXPECT_EQ(rec.calls, (std::vector<int>{1, 101, 103, 3}));
   EXPECT_EQ(size_inside, 3u);

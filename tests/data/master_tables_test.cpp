@@ -44,7 +44,7 @@ TEST_F(MasterTables, ExperienceOfALevel) {
   EXPECT_EQ(t.exp_for(2), 25);
   EXPECT_EQ(t.exp_for(4), 2147483647);
 
-  level_record_t r{2, 2, 50};
+  ostrel::info::level_record_t r{2, 2, 50};
   normalise_level(r, 0);
   EXPECT_EQ(r.experience, 44);
   r = {2, 1, 5};
@@ -71,7 +71,7 @@ TEST_F(MasterTables, ApplyingLevelsReportsTheOutcome) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    level_record_t r{5, 8, 45};
+    ostrel::info::level_record_t r{5, 8, 45};
     const level_result_t got = apply_level(r, c.to, c.cap, c.flag);
     EXPECT_EQ(got.kind, c.result.kind);
     EXPECT_EQ(got.best_before, c.result.best_before);
@@ -80,7 +80,7 @@ TEST_F(MasterTables, ApplyingLevelsReportsTheOutcome) {
     EXPECT_EQ(r.best_level, c.best);
     if (c.to == 0) EXPECT_EQ(r.experience, 0);
   }
-  level_record_t r{1, 1, 0};
+  ostrel::info::level_record_t r{1, 1, 0};
   const level_result_t got = apply_experience(r, 35, 99);
   EXPECT_EQ(r.level, 4);
   EXPECT_EQ(r.experience, 35);

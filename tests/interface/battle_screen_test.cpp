@@ -33,7 +33,7 @@ namespace {
 namespace I = ostrel::Interface;
 using I::handle_t;
 using lines_t = std::vector<std::string>;
-constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
+constexpr float screen_nan_f = std::numeric_limits<float>::quiet_NaN();
 
 // The colour-inversion values an actor holds, oldest first.
 std::vector<bool> inverted(const I::actor_t& actor) {
@@ -182,7 +182,7 @@ TEST_F(BattleScreen, TheSoundNodeKeepsItsOwnCopyOfTheName) {
 
 TEST_F(BattleScreen, CameraTargetsTakeTheirLagOrTheBaseLagAndIgnoreNaN) {
   *scene().shared_camera = ostrel::graphic::raw_camera_t{D3DXVECTOR3(2.0f, 3.0f, 4.0f), 5.0f, 6.0f, 7.0f};
-  screen->container()->push(screen->make_camera_view_callback(nan_f, nan_f, 9.0f, 8.0f));
+  screen->container()->push(screen->make_camera_view_callback(screen_nan_f, screen_nan_f, 9.0f, 8.0f));
   screen->container()->push(screen->camera(1.0, 2.0, 3.0, 0, std::nan("")));
   EXPECT_EQ(scene().target_camera.target, D3DXVECTOR3(1.0f, 2.0f, 3.0f));
   // The target's base factors, not the view's lag.
@@ -191,7 +191,7 @@ TEST_F(BattleScreen, CameraTargetsTakeTheirLagOrTheBaseLagAndIgnoreNaN) {
   EXPECT_EQ(scene().smoothing[5], 8.0f);
   screen->container()->push(screen->camera(5.0, std::nan(""), 5.0, 0, 0.0));
   EXPECT_EQ(scene().target_camera.target, D3DXVECTOR3(1.0f, 2.0f, 3.0f));
-  screen->container()->push(screen->camera_to_point({2, 3}, 0, nan_f, 1.0f));
+  screen->container()->push(screen->camera_to_point({2, 3}, 0, screen_nan_f, 1.0f));
   EXPECT_EQ(scene().target_camera.target, D3DXVECTOR3(10.0f, 0.0f, 15.0f));
   screen->container()->push(screen->camera_to_point({static_cast<std::int32_t>(0x80000000u), 3}, 0, 0.0f, 1.0f));
   EXPECT_EQ(scene().target_camera.target, D3DXVECTOR3(10.0f, 0.0f, 15.0f));
@@ -200,18 +200,18 @@ TEST_F(BattleScreen, CameraTargetsTakeTheirLagOrTheBaseLagAndIgnoreNaN) {
 TEST_F(BattleScreen, AViewValueRestoresTheConfiguredDefaultOnceAfterAnOverride) {
   scene().target_camera.distance = 30.0f;
   const auto distance = [this](float value) {
-    screen->container()->push(screen->make_camera_view_callback(nan_f, nan_f, value, 1.0f));
+    screen->container()->push(screen->make_camera_view_callback(screen_nan_f, screen_nan_f, value, 1.0f));
     return scene().target_camera.distance;
   };
   EXPECT_EQ(distance(12.0f), 12.0f);
-  EXPECT_EQ(distance(nan_f), 30.0f) << "a NaN after an override restores the default";
+  EXPECT_EQ(distance(screen_nan_f), 30.0f) << "a NaN after an override restores the default";
   scene().target_camera.distance = 44.0f;  // moved by someone else
-  EXPECT_EQ(distance(nan_f), 44.0f) << "a second NaN changes nothing";
+  EXPECT_EQ(distance(screen_nan_f), 44.0f) << "a second NaN changes nothing";
   // The perspective follows the same rule.
   holder.impl->own_perspective().fov = 0.8f;
-  screen->container()->push(screen->make_camera_perspective_callback(1.2f, nan_f, nan_f));
+  screen->container()->push(screen->make_camera_perspective_callback(1.2f, screen_nan_f, screen_nan_f));
   EXPECT_FLOAT_EQ(scene().shared_perspective->fov, 1.2f);
-  screen->container()->push(screen->make_camera_perspective_callback(nan_f, nan_f, nan_f));
+  screen->container()->push(screen->make_camera_perspective_callback(screen_nan_f, screen_nan_f, screen_nan_f));
   EXPECT_FLOAT_EQ(scene().shared_perspective->fov, 0.8f);
 }
 
@@ -223,7 +223,7 @@ TEST_F(BattleScreen, TheCameraStandardAndTheMovementToken) {
   scene().target_camera.yaw = 1.0f;
   scene().target_camera.pitch = 0.25f;
   scene().target_camera.distance = 30.0f;
-  screen->container()->push(screen->make_camera_view_callback(nan_f, nan_f, 12.0f, 1.0f));
+  screen->container()->push(screen->make_camera_view_callback(screen_nan_f, screen_nan_f, 12.0f, 1.0f));
   const I::camera_standard_t standard = screen->camera_standard();
   EXPECT_EQ(standard.yaw, 1.0f);
   EXPECT_EQ(standard.pitch, 0.25f);
@@ -276,7 +276,7 @@ TEST_F(BattleScreen, LightsFadeInStayWhileTheOwnerLivesAndFadeOut) {
   D3DLIGHT9 light{};
   light.Type = D3DLIGHT_POINT;
   light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
-  light.Position = {nan_f, 2.0f, 3.0f};
+  light.Position = {screen_nan_f, 2.0f, 3.0f};
   auto owner = std::make_shared<int>(0);
   screen->container()->push(screen->light(owner, light, 1.0, 0.5));
   const D3DLIGHT9& slot = scene().lights[0];
