@@ -32,6 +32,8 @@ D3DXVECTOR3 DirectionFromAngles(float a, float b) {
   return D3DXVECTOR3(std::cos(a) * std::cos(b), std::sin(b), std::sin(a) * std::cos(b));
 }
 
+#if defined(__SSE2__)
+
 namespace {
 
 // Angles below this reduce by a multiple of a quarter turn with no loss:
@@ -62,7 +64,6 @@ void DirectionsFromAngles(const float* a, const float* b, int count, D3DXVECTOR3
       continue;
     }
     float sines[2], cosines[2];
-#if defined(__SSE2__)
     // Lane 0 the turn a, lane 1 the lift b.
     const __m128d x = _mm_cvtps_pd(_mm_setr_ps(a[i], b[i], 0, 0));
     const __m128i quarter = _mm_cvtpd_epi32(_mm_mul_pd(x, _mm_set1_pd(kTwoOverPi)));
@@ -87,24 +88,18 @@ void DirectionsFromAngles(const float* a, const float* b, int count, D3DXVECTOR3
     const __m128d cosine = _mm_xor_pd(_mm_or_pd(_mm_and_pd(swap, s), _mm_andnot_pd(swap, c)), cos_sign);
     _mm_storel_pi(reinterpret_cast<__m64*>(sines), _mm_cvtpd_ps(sine));
     _mm_storel_pi(reinterpret_cast<__m64*>(cosines), _mm_cvtpd_ps(cosine));
-#else
-    const float angles[2] = {a[i], b[i]};
-    for (int k = 0; k < 2; ++k) {
-      const double x = angles[k];
-      const double n = std::nearbyint(x * kTwoOverPi);
-      const double r = (x - n * kQuarterHigh) - n * kQuarterLow;
-      const double z = r * r;
-      const double s = r + r * z * ((((kSin11 * z + kSin9) * z + kSin7) * z + kSin5) * z + kSin3);
-      const double c = (1.0 - 0.5 * z) + z * z * ((((kCos12 * z + kCos10) * z + kCos8) * z + kCos6) * z + kCos4);
-      const long q = static_cast<long>(n);
-      const double sine = (q & 1) ? c : s, cosine = (q & 1) ? s : c;
-      sines[k] = static_cast<float>((q & 2) ? -sine : sine);
-      cosines[k] = static_cast<float>(((q + 1) & 2) ? -cosine : cosine);
-    }
-#endif
     out[i] = D3DXVECTOR3(cosines[0] * cosines[1], sines[1], sines[0] * cosines[1]);
   }
 }
+
+#else
+
+// Without SSE2 the directions are the ones worked out one at a time.
+void DirectionsFromAngles(const float* a, const float* b, int count, D3DXVECTOR3* out) {
+  for (int i = 0; i < count; ++i) out[i] = DirectionFromAngles(a[i], b[i]);
+}
+
+#endif
 
 D3DXVECTOR3 RandomHorizontalDirection() {
   const float r = UnitFraction();

@@ -24,15 +24,22 @@ inline float UnitFraction() { return static_cast<float>(ostrel::game_random.next
 double RandomBetween(double a, double b);
 // a turns about the vertical axis, b lifts towards it.
 D3DXVECTOR3 DirectionFromAngles(float a, float b);
-// Two fractions: the first the elevation, the second the azimuth (not
-// uniform over the sphere). The draws are made in place (thousands of bolt
-// points take one every few frames); the angles' sines and cosines are
-// worked out in DirectionFromAngles.
-inline D3DXVECTOR3 RandomDirection() {
+// The angles of a random direction from two fractions: the first the
+// elevation (the lift), the second the azimuth (the turn); not uniform over
+// the sphere. The draws are made in place (thousands of bolt points take
+// one every few frames).
+inline void RandomDirectionAngles(float& turn, float& lift) {
   const float r1 = UnitFraction();
   const float r2 = UnitFraction();
   const float two_pi = static_cast<float>(2 * kEffectPi);
-  return DirectionFromAngles(two_pi * r2, two_pi * r1);
+  turn = two_pi * r2;
+  lift = two_pi * r1;
+}
+// A direction at RandomDirectionAngles, worked out in DirectionFromAngles.
+inline D3DXVECTOR3 RandomDirection() {
+  float turn, lift;
+  RandomDirectionAngles(turn, lift);
+  return DirectionFromAngles(turn, lift);
 }
 // DirectionFromAngles for count angle pairs (a[i], b[i]) at once: thousands
 // of bolt points take a fresh direction every few frames. The sines and
@@ -41,6 +48,7 @@ inline D3DXVECTOR3 RandomDirection() {
 // the rarest cases (the C library's float sine is a place off in about one
 // case in a hundred, so a direction can differ from DirectionFromAngles's
 // in its last places). Angles of 65536 or more, and NaN, take
-// DirectionFromAngles itself.
+// DirectionFromAngles itself, as every angle does on a processor without
+// SSE2.
 void DirectionsFromAngles(const float* a, const float* b, int count, D3DXVECTOR3* out);
 D3DXVECTOR3 RandomHorizontalDirection();

@@ -338,17 +338,13 @@ bool CEffectThunder::BuildBolt() {
     }
     m_pointCount = n;
   }
-  // Each inner point draws its direction's two fractions and its reach, in
-  // that order, as RandomDirection and SpawnFraction would; the directions
-  // are then worked out together. (The angles start cleared only because
-  // the compiler cannot see that just the first n - 1 are read.)
+  // Each inner point draws its direction's angles and its reach, in that
+  // order, as RandomDirection and SpawnFraction would; the directions are
+  // then worked out together. (The angles start cleared only because the
+  // compiler cannot see that just the first n - 1 are read.)
   float turns[kThunderMaxSegments]{}, lifts[kThunderMaxSegments]{}, reaches[kThunderMaxSegments];
-  const float two_pi = static_cast<float>(2 * kEffectPi);
   for (int i = 1; i < n; ++i) {
-    const float r1 = UnitFraction();
-    const float r2 = UnitFraction();
-    turns[i - 1] = two_pi * r2;
-    lifts[i - 1] = two_pi * r1;
+    RandomDirectionAngles(turns[i - 1], lifts[i - 1]);
     reaches[i - 1] = SpawnFraction() * m_jitter;
   }
   D3DXVECTOR3 directions[kThunderMaxSegments];
