@@ -40,6 +40,20 @@ if(SOLMARCH_SHARED_AREAS)
   set(SOLMARCH_BRIEF_PROGRAM_SUFFIX _shared)
 endif()
 
+# The test build's static area libraries are thin archives: an index of the
+# objects beside them in the build folder instead of a copy of each, so a
+# build writes their 280 MiB once (as objects) and not twice, and llvm-ar
+# writes the index in the same step, with no ranlib after it. Nothing outside
+# the build folder reads them.
+option(SOLMARCH_THIN_ARCHIVES "Make the static libraries thin archives (llvm-ar)" OFF)
+if(SOLMARCH_THIN_ARCHIVES)
+  foreach(lang C CXX)
+    set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcsT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qsT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_${lang}_ARCHIVE_FINISH "")
+  endforeach()
+endif()
+
 # lld links the large sanitized programs of the test build (some 130 tests,
 # benchmarks and fuzz targets) about four times faster than the default
 # linker, in a third of its processor time. Each link runs on one thread:

@@ -23,7 +23,8 @@ settings=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
-  -DSOLMARCH_FUZZ=ON -DSOLMARCH_SHARED_AREAS=ON -DSOLMARCH_TESTS=ON -DSOLMARCH_BENCH=ON -DSOLMARCH_WERROR=ON)
+  -DSOLMARCH_FUZZ=ON -DSOLMARCH_SHARED_AREAS=ON -DSOLMARCH_TESTS=ON -DSOLMARCH_BENCH=ON -DSOLMARCH_WERROR=ON
+  -DSOLMARCH_THIN_ARCHIVES=ON)
 # A folder configured with these settings already is left as it is: the
 # build re-runs CMake itself when a CMake file changes, and a configure with
 # nothing changed costs a run of ./test.sh seconds of processor time.

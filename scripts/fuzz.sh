@@ -55,16 +55,39 @@ for target in "$out"/fuzz_*; do
 done
 jobs_max="$(nproc)"
 echo "fuzz: ${#targets[@]} targets for ${seconds}s each, ${jobs_max} at a time"
-# The cores PID's running children hold (none without PID or once it ended).
+# The wait below looks five times a second and starts no process to look:
+# a fork and a program each time, over the minute the tests' tail lasts, cost
+# more processor time than some of the targets. Its counts come from the
+# kernel's lists and the shell's own globbing, and it sleeps on a pipe that
+# never delivers.
+shopt -s nullglob
+# The cores PID's running children hold (none without PID or once it ended),
+# in busy_count.
 busy() {
-  if [ -n "$beside" ] && kill -0 "$beside" 2>/dev/null; then pgrep -c -P "$beside" || true; else echo 0; fi
+  busy_count=0
+  if [ -z "$beside" ] || [ ! -d "/proc/$beside" ]; then return; fi
+  local lists=("/proc/$beside"/task/*/children) list kids
+  if [ ${#lists[@]} -eq 0 ]; then  # a kernel without the lists
+    busy_count=$(pgrep -c -P "$beside" || true)
+    return
+  fi
+  for list in "${lists[@]}"; do
+    read -r -a kids <"$list" 2>/dev/null || true
+    busy_count=$((busy_count + ${#kids[@]}))
+  done
 }
 # A target has ended once its status is written.
-ended() { find "$out" -maxdepth 1 -name '*.status' | wc -l; }
+ended() {
+  local statuses=("$out"/*.status)
+  ended_count=${#statuses[@]}
+}
+exec {never}<> <(:)
 rm -f "$out"/*.status
 started=0
 for target in "${targets[@]}"; do
-  while [ $((started - $(ended) + $(busy))) -ge "$jobs_max" ]; do sleep 0.2; done
+  while busy && ended && [ $((started - ended_count + busy_count)) -ge "$jobs_max" ]; do
+    read -r -t 0.2 -u "$never" _ || true
+  done
   run_one "$target" &
   started=$((started + 1))
 done
