@@ -42,8 +42,11 @@ run_one() {
   if [ -d "fuzz/corpus/$name" ]; then seeds=("fuzz/corpus/$name"); fi
   local status=0
   # The same suppressions as the tests: leaks inside system libraries only.
+  # No "NEW_FUNC" lines: naming a newly reached function starts the symbolizer
+  # over the whole program, a third of a second of processor time a target
+  # for a line nobody reads (a finding's stack is still symbolized).
   LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
-  "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -print_funcs=0 \
     -artifact_prefix="$out/findings/${name}-" "$work" "${seeds[@]}" \
     >"$out/$name.log" 2>&1 || status=$?
   echo "$status" > "$out/$name.status"
@@ -56,8 +59,8 @@ done
 jobs_max="$(nproc)"
 echo "fuzz: ${#targets[@]} targets for ${seconds}s each, ${jobs_max} at a time"
 # The wait below looks five times a second and starts no process to look:
-# a fork and a program each time, over the minute the tests' tail lasts, cost
-# more processor time than some of the targets. Its counts come from the
+# forks and programs at each look, over the minute the tests' tail lasts,
+# cost as much processor time as five of the targets. Its counts come from the
 # kernel's lists and the shell's own globbing, and it sleeps on a pipe that
 # never delivers.
 shopt -s nullglob
@@ -72,7 +75,7 @@ busy() {
     return
   fi
   for list in "${lists[@]}"; do
-    read -r -a kids <"$list" 2>/dev/null || true
+    read -r -a kids 2>/dev/null <"$list" || true
     busy_count=$((busy_count + ${#kids[@]}))
   done
 }
