@@ -42,7 +42,7 @@ endif()
 
 # The test build's static area libraries are thin archives: an index of the
 # objects beside them in the build folder instead of a copy of each, so a
-# build writes their 280 MiB once (as objects) and not twice, and llvm-ar
+# build writes their 280 MB once (as objects) and not twice, and llvm-ar
 # writes the index in the same step, with no ranlib after it. Nothing outside
 # the build folder reads them.
 option(SOLMARCH_THIN_ARCHIVES "Make the static libraries thin archives (llvm-ar)" OFF)
