@@ -5,10 +5,10 @@
 # cores. Exits non-zero on any finding; the input that caused it is left in
 # build/test/fuzz/findings/.
 #
-# scripts/fuzz.sh SECONDS PID: beside the process PID (./test.sh's ctest),
-# whose targets are built already; a target starts only while PID's running
-# children and the targets running leave a core free, so the targets fill
-# the cores the tests' last, longest runs leave idle, and none shares a core.
+# scripts/fuzz.sh SECONDS PID: beside the process PID (./test.sh's runs of the
+# benchmarks), whose targets are built already; a target starts only while
+# PID's running children and the targets running leave a core free, so the
+# targets fill the cores the benchmarks leave idle, and none shares a core.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-30}"
@@ -59,8 +59,8 @@ done
 jobs_max="$(nproc)"
 echo "fuzz: ${#targets[@]} targets for ${seconds}s each, ${jobs_max} at a time"
 # The wait below looks five times a second and starts no process to look:
-# forks and programs at each look, over the minute the tests' tail lasts,
-# cost as much processor time as five of the targets. Its counts come from the
+# forks and programs at each look, over the minute a wave can last, cost as
+# much processor time as five of the targets. Its counts come from the
 # kernel's lists and the shell's own globbing, and it sleeps on a pipe that
 # never delivers.
 shopt -s nullglob
