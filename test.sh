@@ -50,10 +50,11 @@ mkdir -p build
 (gcc_configure && renice -n 10 -p "$BASHPID" >/dev/null && gcc_objects) >build/gcc.out 2>&1 &
 gcc_built=$!
 ./scripts/configure-test.sh build/test
-# A build that fails ends the run once the gcc check, still writing its
-# folder, has ended too.
-cmake --build build/test || { wait "$gcc_built" || true; exit 1; }
 status=0
+# A step that fails to build fails the run, but the build goes on with the
+# rest, and the tests and programs that did build still run.
+build_failed=0
+cmake --build build/test -- -k 0 || build_failed=1
 # The effect gallery's sheet (label sheet) and the effect sweep (label sweep)
 # are run on their own: ctest -L sheet, ctest -L sweep.
 ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300 -LE "sheet|sweep" || status=$?
@@ -85,4 +86,8 @@ for failed in build/test/bench/*.failed; do
   status=1
 done
 [ ! -e build/test/fuzz.out ] || cat build/test/fuzz.out
+if [ "$build_failed" = 1 ]; then
+  echo "the test build failed: its errors are above the tests' output"
+  status=1
+fi
 exit "$status"
