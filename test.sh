@@ -27,10 +27,11 @@ gcc_settings=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DSOLMARCH_SAMPLE=OFF -DSOLMAR
   "-DCMAKE_C_FLAGS_RELEASE=-O0 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O0 -DNDEBUG"
   "-DCMAKE_C_COMPILE_OBJECT=<CMAKE_C_COMPILER> $gcc_check_rule"
   "-DCMAKE_CXX_COMPILE_OBJECT=<CMAKE_CXX_COMPILER> $gcc_check_rule")
+# Called in a list, where a failing command does not end a function by itself.
 gcc_configure() {
   [ -f build/gcc/build.ninja ] && [ "$(cat build/gcc/configure.settings 2>/dev/null)" = "${gcc_settings[*]}" ] && return
   rm -rf build/gcc
-  cmake -S . -B build/gcc "${gcc_settings[@]}" >/dev/null
+  cmake -S . -B build/gcc "${gcc_settings[@]}" >/dev/null || return 1
   echo "${gcc_settings[*]}" >build/gcc/configure.settings
 }
 gcc_objects() {
@@ -38,14 +39,14 @@ gcc_objects() {
   ninja -C build/gcc $(ninja -C build/gcc -t targets all | awk -F: '/_COMPILER__/ {print $1}')
 }
 # Each stage has the cores to itself: the whole test build, then the tests,
-# then the benchmarks' short runs and the fuzz wave. Run side by side at a
-# lower priority, the second and third stages cost a quarter more processor
-# time than apart (the machine's cores slow each other down when all are busy,
-# whatever the priorities), which the cores the tests leave idle at their end
-# did not make up: a run took 180-183 s side by side and 162-165 s in stages. The
-# gcc check configures on a core of its own beside the test build's
-# configuration, then checks its objects at a lower priority beside the test
-# build; they are mostly cache hits, done before the build ends.
+# then the benchmarks' short runs and the fuzz wave. Side by side, the later
+# ones at a lower priority, they slowed each other down (the machine's cores
+# do when all are busy, whatever the priorities) by more than the cores the
+# tests leave idle at their end were worth: a fresh clone's run took 180-183 s
+# and 1,280 s of processor time side by side, 162-165 s and 1,115 s in stages.
+# The gcc check configures on a core of its own beside the test build's
+# configuration, then checks its objects at a lower priority; they are mostly
+# cache hits, done before the test build ends.
 mkdir -p build
 (gcc_configure && renice -n 10 -p "$BASHPID" >/dev/null && gcc_objects) >build/gcc.out 2>&1 &
 gcc_built=$!
