@@ -31,9 +31,12 @@ void set_param_document(std::unique_ptr<param_document> document);
 // The map of a set, or a shared empty map when the document or the set is
 // missing. Loads the document on first use.
 const odlNode& find_param_set(std::int32_t set);
-// The bit that marks a record id as its effect row; the id without it is
-// the number of the row's parameter set.
-inline constexpr std::uint32_t effect_row_bit = 0x800000u;
+// The map of the set a record's effect row names: a record id marks its
+// effect row with bit 0x800000, and the id without it is the set's number.
+inline const odlNode& find_effect_row_params(std::int32_t record_id) {
+  constexpr std::uint32_t effect_row_bit = 0x800000u;
+  return find_param_set(static_cast<std::int32_t>(static_cast<std::uint32_t>(record_id) & ~effect_row_bit));
+}
 // A number of a set: a number value, or the first number of an array.
 double param_number(const odlNode& set, std::string_view key, double fallback);
 // A number chosen by an index (asked once, for arrays only): the first number

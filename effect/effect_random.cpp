@@ -28,8 +28,17 @@ double RandomBetween(double a, double b) {
   return a < b ? UniformRealDraw(a, b) : UniformRealDraw(b, a);
 }
 
+namespace {
+
+// The direction from its angles' sines and cosines, however worked out.
+D3DXVECTOR3 direction_of(float sin_a, float cos_a, float sin_b, float cos_b) {
+  return D3DXVECTOR3(cos_a * cos_b, sin_b, sin_a * cos_b);
+}
+
+}  // namespace
+
 D3DXVECTOR3 DirectionFromAngles(float a, float b) {
-  return D3DXVECTOR3(std::cos(a) * std::cos(b), std::sin(b), std::sin(a) * std::cos(b));
+  return direction_of(std::sin(a), std::cos(a), std::sin(b), std::cos(b));
 }
 
 #if defined(__SSE2__)
@@ -88,7 +97,7 @@ void DirectionsFromAngles(const float* a, const float* b, int count, D3DXVECTOR3
     const __m128d cosine = _mm_xor_pd(_mm_or_pd(_mm_and_pd(swap, s), _mm_andnot_pd(swap, c)), cos_sign);
     _mm_storel_pi(reinterpret_cast<__m64*>(sines), _mm_cvtpd_ps(sine));
     _mm_storel_pi(reinterpret_cast<__m64*>(cosines), _mm_cvtpd_ps(cosine));
-    out[i] = D3DXVECTOR3(cosines[0] * cosines[1], sines[1], sines[0] * cosines[1]);
+    out[i] = direction_of(sines[0], cosines[0], sines[1], cosines[1]);
   }
 }
 

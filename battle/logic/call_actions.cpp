@@ -242,7 +242,7 @@ bool e_summon_t::compute(act::subject_t& subject, unit_status_t& target) {
   if (p0 > 0) {
     if (const info::unitinf_t* row = unit_row(p0)) candidates.assign(static_cast<std::size_t>(wanted), row);
   } else if (p0 == -1 || p0 == -2) {
-    const odlNode& set = info::find_param_set(static_cast<std::int32_t>(static_cast<std::uint32_t>(record->id) & ~info::effect_row_bit));
+    const odlNode& set = info::find_effect_row_params(record->id);
     candidates = deliverable_draws(u, set, wanted, cursor, p0 == -2);
   } else {
     candidates = floor_kind_draws(world, wanted);

@@ -202,8 +202,7 @@ bool add_trap_ex_t::global_before_compute(status_list_t&) {
   unit::unit_t& u = *user->unit;
   auto* npc = dynamic_cast<unit::npc_unit_t*>(&u);
   if ((party_byte(u) & 0x01u) != 0 || !npc || !system || !order) return false;
-  const std::int32_t set_id = static_cast<std::int32_t>(static_cast<std::uint32_t>(record->id) & ~info::effect_row_bit);
-  const odlNode& set = info::find_param_set(set_id);
+  const odlNode& set = info::find_effect_row_params(record->id);
   ai_t& ai = npc->get_ai();
   const std::uint32_t n = ai.trap_cursor;
   if (ai.trap_cursor < std::numeric_limits<std::uint32_t>::max()) ++ai.trap_cursor;

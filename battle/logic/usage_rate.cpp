@@ -27,8 +27,7 @@ std::int32_t as_index(std::uint32_t v) { return static_cast<std::int32_t>(std::m
 
 std::int32_t usage_rate_check(unit::unit_t& user, unit::unit_t&, const info::skillinf_t& record, std::int32_t first) {
   if (first != 0) return first == 1 ? ai_counted : ai_spoiled;
-  const std::int32_t set_id = static_cast<std::int32_t>(static_cast<std::uint32_t>(record.id) & ~info::effect_row_bit);
-  const odlNode* group = info::find_param_set(set_id).Find("usage-rate");
+  const odlNode* group = info::find_effect_row_params(record.id).Find("usage-rate");
   if (!group || !group->IsMap()) return ai_counted;
 
   ai_t* ai = ai_memory(user);
