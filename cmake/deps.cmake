@@ -13,16 +13,84 @@ find_package(OpenSSL REQUIRED)
 find_package(Iconv REQUIRED)
 find_package(Threads REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
-pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
-pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.1-c++)
-pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
-pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
-pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
-pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
-pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
-# Regular expressions from data and scripts: a matcher that backtracks on the
-# heap under a budget, never on the stack (the wide texts are 32-bit).
-pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-32)
+# The libraries below as pkg-config describes them, asked in one process:
+# pkg_check_modules starts pkg-config about a dozen times a module, each a fork
+# of the configuring CMake, a fifth of a second a module on a machine where
+# that is dear. Each module becomes the imported target PkgConfig::<NAME> as
+# pkg_check_modules makes it: the include folders and other compile flags,
+# each library by its full path (searched in the module's library folders
+# first), and the other link flags.
+function(solmarch_pkg_targets)
+  set(names "")
+  set(modules "")
+  foreach(pair IN LISTS ARGN)
+    string(REPLACE "=" ";" pair "${pair}")
+    list(GET pair 0 name)
+    list(GET pair 1 module)
+    list(APPEND names ${name})
+    list(APPEND modules ${module})
+  endforeach()
+  # Four lines a module: its include flags, its other compile flags, its link
+  # flags and its other link flags; a missing module stops the answers.
+  execute_process(
+    COMMAND sh -c [[pkg_config="$1"; shift; for m do
+        "$pkg_config" --print-errors --exists "$m" &&
+        "$pkg_config" --cflags-only-I "$m" && "$pkg_config" --cflags-only-other "$m" &&
+        "$pkg_config" --libs "$m" && "$pkg_config" --libs-only-other "$m" || exit 1
+      done]] sh ${PKG_CONFIG_EXECUTABLE} ${modules}
+    OUTPUT_VARIABLE answers ERROR_VARIABLE errors RESULT_VARIABLE failed)
+  if(failed)
+    list(JOIN modules " " asked)
+    message(FATAL_ERROR "pkg-config does not know one of the libraries ${asked}:\n${errors}")
+  endif()
+  string(REPLACE "\n" ";" answers "${answers}")
+  set(line 0)
+  foreach(name module IN ZIP_LISTS names modules)
+    foreach(part include_flags compile_flags link_flags link_other)
+      list(GET answers ${line} ${part})
+      separate_arguments(${part} UNIX_COMMAND "${${part}}")
+      math(EXPR line "${line} + 1")
+    endforeach()
+    set(include_dirs "")
+    foreach(flag IN LISTS include_flags)
+      string(REGEX REPLACE "^-I" "" flag "${flag}")
+      list(APPEND include_dirs "${flag}")
+    endforeach()
+    set(libraries "")
+    set(search "")
+    foreach(flag IN LISTS link_flags)
+      if(flag MATCHES "^-L(.*)")
+        list(APPEND search "${CMAKE_MATCH_1}")
+      elseif(flag MATCHES "^-l(.*)")
+        set(lib "${CMAKE_MATCH_1}")
+        if(search)
+          find_library(pkgcfg_lib_${name}_${lib} NAMES ${lib} HINTS ${search} NO_DEFAULT_PATH)
+        endif()
+        find_library(pkgcfg_lib_${name}_${lib} NAMES ${lib})
+        mark_as_advanced(pkgcfg_lib_${name}_${lib})
+        if(pkgcfg_lib_${name}_${lib})
+          list(APPEND libraries "${pkgcfg_lib_${name}_${lib}}")
+        else()
+          list(APPEND libraries ${lib})
+        endif()
+      endif()
+    endforeach()
+    add_library(PkgConfig::${name} INTERFACE IMPORTED)
+    foreach(property_list IN ITEMS "INTERFACE_INCLUDE_DIRECTORIES;include_dirs"
+                                   "INTERFACE_LINK_LIBRARIES;libraries" "INTERFACE_LINK_OPTIONS;link_other"
+                                   "INTERFACE_COMPILE_OPTIONS;compile_flags")
+      list(GET property_list 0 property)
+      list(GET property_list 1 values)
+      if(${values})
+        set_property(TARGET PkgConfig::${name} PROPERTY ${property} "${${values}}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+# Regular expressions from data and scripts (PCRE2): a matcher that backtracks
+# on the heap under a budget, never on the stack (the wide texts are 32-bit).
+solmarch_pkg_targets(EPOXY=epoxy LUA=lua5.1-c++ MPG123=libmpg123 VORBISFILE=vorbisfile STB=stb IMGUI=imgui
+                     LIBDEFLATE=libdeflate PCRE2=libpcre2-32)
 
 # tolua++ 5.1 ships a static library and a header, no pkg-config file.
 find_library(TOLUA_LIBRARY NAMES libtolua++5.1.a tolua++5.1 PATHS /usr/lib REQUIRED)

@@ -31,21 +31,26 @@ set(SOLMARCH_SAMPLE_PAK ${CMAKE_BINARY_DIR}/game00.pak)
 # The interpreter itself, as it names itself: the python3 found on the path
 # may be a version manager's shim (pyenv's), which runs scripts of its own
 # at every call, about a second of processor time each. The shim is asked
-# once which interpreter it runs, and CMake's search (half a dozen calls)
-# checks that one; the sample's steps and the tests' checks call it by this
-# name too.
-if(NOT Python3_EXECUTABLE)
-  find_program(SOLMARCH_PYTHON_ON_PATH python3)
-  if(SOLMARCH_PYTHON_ON_PATH)
-    execute_process(COMMAND ${SOLMARCH_PYTHON_ON_PATH} -c "import sys; print(sys.executable)"
-                    OUTPUT_VARIABLE itself OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    if(itself AND EXISTS "${itself}")
-      set(Python3_EXECUTABLE ${itself} CACHE FILEPATH "The Python interpreter the build runs")
-    endif()
+# once which interpreter it runs and whether that is a Python 3 (CMake's own
+# search asks the interpreter half a dozen questions, a second of every
+# configure); the sample's steps and the tests' checks call it by that name.
+# -DPython3_EXECUTABLE=<path> names another interpreter.
+if(NOT SOLMARCH_PYTHON)
+  set(asked ${Python3_EXECUTABLE})
+  if(NOT asked)
+    find_program(SOLMARCH_PYTHON_ON_PATH python3)
+    set(asked ${SOLMARCH_PYTHON_ON_PATH})
   endif()
+  if(asked)
+    execute_process(COMMAND ${asked} -c "import sys; print(sys.executable if sys.version_info[0] == 3 else '')"
+                    OUTPUT_VARIABLE itself OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  if(NOT itself OR NOT EXISTS "${itself}")
+    message(FATAL_ERROR "The sample is made by Python 3 scripts, and no Python 3 answered "
+                        "(python3 on the path, or the one -DPython3_EXECUTABLE names)")
+  endif()
+  set(SOLMARCH_PYTHON ${itself} CACHE FILEPATH "The Python 3 interpreter the build runs")
 endif()
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(SOLMARCH_PYTHON ${Python3_EXECUTABLE})
 set(SOLMARCH_SAMPLE_SCRIPTS ${CMAKE_SOURCE_DIR}/scripts/make_sample_sprites.py ${CMAKE_SOURCE_DIR}/scripts/sample_png.py
     ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_story.py
     ${CMAKE_SOURCE_DIR}/scripts/make_sample_articulated.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_camp.py
