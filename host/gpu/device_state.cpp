@@ -165,10 +165,8 @@ std::uint32_t render_state_groups(UINT s) {
       return dirty_raster | dirty_ff_vertex;
     case D3DRS_SHADEMODE:
       return dirty_ff_vertex | dirty_ff_pixel;
-    case D3DRS_ALPHATESTENABLE:
+    case D3DRS_ALPHATESTENABLE: case D3DRS_ALPHAFUNC:  // the comparison is written into the program
       return dirty_ff_pixel;
-    case D3DRS_ALPHAFUNC:  // whether the test can reject is in the program, the comparison a uniform
-      return dirty_ff_pixel | dirty_uniforms;
     case D3DRS_ALPHAREF: case D3DRS_FOGCOLOR: case D3DRS_FOGSTART: case D3DRS_FOGEND: case D3DRS_FOGDENSITY:
     case D3DRS_TEXTUREFACTOR: case D3DRS_AMBIENT: case D3DRS_POINTSIZE: case D3DRS_POINTSIZE_MIN:
     case D3DRS_POINTSIZE_MAX:

@@ -27,6 +27,19 @@ const char* fog_expression(BYTE mode) {
   }
 }
 
+// The condition under which a pixel passes the alpha test of a comparison.
+const char* alpha_comparison(BYTE function) {
+  switch (function) {
+    case D3DCMP_LESS: return "a < u_alpha_ref";
+    case D3DCMP_EQUAL: return "a == u_alpha_ref";
+    case D3DCMP_LESSEQUAL: return "a <= u_alpha_ref";
+    case D3DCMP_GREATER: return "a > u_alpha_ref";
+    case D3DCMP_NOTEQUAL: return "a != u_alpha_ref";
+    case D3DCMP_GREATEREQUAL: return "a >= u_alpha_ref";
+    default: return "false";  // D3DCMP_NEVER
+  }
+}
+
 // Normals are always renormalised (scaled world matrices would otherwise
 // brighten or darken the mesh); a world without an inverse leaves them zero.
 const char* const normal_code = "  N = u_normal_matrix * a_normal; if (dot(N, N) > 0.0) N = normalize(N);\n";
@@ -247,7 +260,7 @@ std::string ff_fragment_source(const ff_key_t& k) {
   std::string s = "#version 330 core\n";
   add(s, "%sin vec4 v_diffuse;\n%sin vec4 v_specular;\n", interpolation(k), interpolation(k));
   s += "in float v_fog;\n";
-  s += "uniform vec4 u_tfactor; uniform vec4 u_constant[8]; uniform float u_alpha_ref; uniform int u_alpha_func;\n"
+  s += "uniform vec4 u_tfactor; uniform vec4 u_constant[8]; uniform float u_alpha_ref;\n"
        "uniform vec4 u_fog; uniform vec4 u_fog_color;\n";
   for (int i = 0; i < k.stage_count; ++i) {
     if (!k.stages[i].texture) continue;
@@ -273,22 +286,9 @@ std::string ff_fragment_source(const ff_key_t& k) {
     s += "  cur.rgb = mix(u_fog_color.rgb, cur.rgb, clamp(v_fog, 0.0, 1.0));\n";
   }
   if (k.alpha_test) {
-    // The comparison is chosen by a uniform rather than written in: a program
-    // per function would cost the driver a compile each for the same pixels.
-    add(s,
-        "  { float a = floor(cur.a * 255.0 + 0.5); bool pass = true;\n"
-        "    switch (u_alpha_func) {\n"
-        "      case %d: pass = false; break;\n"
-        "      case %d: pass = a < u_alpha_ref; break;\n"
-        "      case %d: pass = a == u_alpha_ref; break;\n"
-        "      case %d: pass = a <= u_alpha_ref; break;\n"
-        "      case %d: pass = a > u_alpha_ref; break;\n"
-        "      case %d: pass = a != u_alpha_ref; break;\n"
-        "      case %d: pass = a >= u_alpha_ref; break;\n"
-        "    }\n"
-        "    if (!pass) discard; }\n",
-        D3DCMP_NEVER, D3DCMP_LESS, D3DCMP_EQUAL, D3DCMP_LESSEQUAL, D3DCMP_GREATER, D3DCMP_NOTEQUAL,
-        D3DCMP_GREATEREQUAL);
+    // The reference and the alpha compared as whole steps of 0 to 255.
+    s += "  { float a = floor(cur.a * 255.0 + 0.5);\n";
+    add(s, "    if (!(%s)) discard; }\n", alpha_comparison(k.alpha_test));
   }
   s += "  o_color = cur;\n}\n";
   return s;

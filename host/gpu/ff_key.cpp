@@ -115,7 +115,7 @@ ff_key_t make_ff_key(const device_state_t& s, const vertex_layout_t& layout, con
 
   if (rs[D3DRS_ALPHATESTENABLE] && rs[D3DRS_ALPHAFUNC] != D3DCMP_ALWAYS && rs[D3DRS_ALPHAFUNC] >= D3DCMP_NEVER &&
       rs[D3DRS_ALPHAFUNC] <= D3DCMP_ALWAYS)
-    k.alpha_test = 1;
+    k.alpha_test = static_cast<BYTE>(rs[D3DRS_ALPHAFUNC]);
 
   for (UINT i = 0; i < max_stages; ++i) {
     const DWORD* st = s.stage[i];

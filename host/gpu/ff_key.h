@@ -48,7 +48,11 @@ struct ff_key_t {
   BYTE fog_mode;  // D3DFOGMODE for vertex and table fog
   BYTE fog_source;  // fog_source_t
   BYTE fog_range;
-  BYTE alpha_test;  // 1 when the alpha test can reject; its function is a uniform, so one program serves all
+  // The alpha test's comparison (D3DCMP_NEVER to D3DCMP_GREATEREQUAL) when it
+  // can reject, else 0. Written into the program: the software rasteriser
+  // runs a comparison chosen by a uniform at every pixel, a twentieth of a
+  // frame of text, and a game uses two or three of them.
+  BYTE alpha_test;
   BYTE clip_planes;
   BYTE flat;
   BYTE stage_count;

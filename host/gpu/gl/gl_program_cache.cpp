@@ -109,7 +109,6 @@ gl_program_t* program_cache::get(const ff_key_t& key) {
   p->tfactor = at("u_tfactor");
   p->constant = at("u_constant");
   p->alpha_ref = at("u_alpha_ref");
-  p->alpha_func = at("u_alpha_func");
   glUseProgram(name);
   for (int i = 0; i < static_cast<int>(max_stages); ++i) {
     std::string sampler = "u_sampler" + std::to_string(i);

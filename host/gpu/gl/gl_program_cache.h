@@ -24,7 +24,6 @@ struct ff_uniform_values_t {
       light_spot[max_active_lights][4];
   float fog[4], fog_color[4], texture_matrix[max_stages][16], clip_plane[max_clip_planes][4], point_size;
   float tfactor[4], constant[max_stages][4], alpha_ref;
-  int alpha_func;
 };
 
 struct gl_program_t {
@@ -37,7 +36,7 @@ struct gl_program_t {
   GLint light_diffuse, light_specular, light_ambient, light_position, light_direction, light_attenuation,
       light_spot;
   GLint fog, fog_color, texture_matrix, clip_plane, point_size;
-  GLint tfactor, constant, alpha_ref, alpha_func;
+  GLint tfactor, constant, alpha_ref;
 };
 
 // Compiles and links a vertex and fragment source; 0 (logged) on failure.

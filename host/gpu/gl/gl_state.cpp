@@ -321,7 +321,6 @@ void upload_uniforms(const device_state_t& s, gl_program_t& p) {
   color4(rs[D3DRS_TEXTUREFACTOR], u.tfactor);
   for (UINT i = 0; i < max_stages; ++i) color4(s.stage[i][D3DTSS_CONSTANT], u.constant[i]);
   u.alpha_ref = static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF);
-  u.alpha_func = static_cast<int>(rs[D3DRS_ALPHAFUNC]);
 
   ff_uniform_values_t& had = p.uploaded;
   const bool all = !p.uploaded_valid;
@@ -362,7 +361,6 @@ void upload_uniforms(const device_state_t& s, gl_program_t& p) {
   if (changed(u.constant, had.constant))
     glUniform4fv(p.constant, static_cast<GLsizei>(max_stages), u.constant[0]);
   if (changed(u.alpha_ref, had.alpha_ref)) glUniform1f(p.alpha_ref, u.alpha_ref);
-  if (p.alpha_func >= 0 && changed(u.alpha_func, had.alpha_func)) glUniform1i(p.alpha_func, u.alpha_func);
   had = u;
   p.uploaded_valid = true;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "host/gpu/ff_glsl.h"
 #include "host/gpu/ff_key.h"
@@ -94,18 +96,34 @@ TEST(FfKey, StatesThatChangeShadingChangeTheKey) {
   }
 }
 
-// The comparison is a uniform: every function that can reject shares one key.
-TEST(FfKey, AlphaFunctionsShareOneKey) {
+// The comparison is part of the key and written into the program; a test
+// that cannot reject (off, or ALWAYS) leaves no test in the program.
+TEST(FfKey, AlphaFunctionIsWrittenIntoTheProgram) {
+  const struct {
+    DWORD function;
+    const char* condition;
+  } cases[] = {
+      {D3DCMP_NEVER, "if (!(false)) discard;"},           {D3DCMP_LESS, "if (!(a < u_alpha_ref)) discard;"},
+      {D3DCMP_EQUAL, "if (!(a == u_alpha_ref)) discard;"}, {D3DCMP_LESSEQUAL, "if (!(a <= u_alpha_ref)) discard;"},
+      {D3DCMP_GREATER, "if (!(a > u_alpha_ref)) discard;"}, {D3DCMP_NOTEQUAL, "if (!(a != u_alpha_ref)) discard;"},
+      {D3DCMP_GREATEREQUAL, "if (!(a >= u_alpha_ref)) discard;"},
+  };
   key_fixture_t f;
   f.state.render[D3DRS_ALPHATESTENABLE] = TRUE;
-  f.state.render[D3DRS_ALPHAFUNC] = D3DCMP_GREATEREQUAL;
-  const ff_key_t base = f.key(f.screen);
-  EXPECT_EQ(base.alpha_test, 1);
-  for (DWORD func : {D3DCMP_NEVER, D3DCMP_LESS, D3DCMP_EQUAL, D3DCMP_GREATER, D3DCMP_NOTEQUAL}) {
-    f.state.render[D3DRS_ALPHAFUNC] = func;
-    EXPECT_TRUE(f.key(f.screen) == base) << func;
+  std::vector<ff_key_t> keys;
+  for (const auto& c : cases) {
+    f.state.render[D3DRS_ALPHAFUNC] = c.function;
+    const ff_key_t k = f.key(f.screen);
+    EXPECT_EQ(k.alpha_test, c.function);
+    EXPECT_NE(ff_fragment_source(k).find(c.condition), std::string::npos) << c.condition;
+    for (const ff_key_t& other : keys) EXPECT_FALSE(k == other) << c.function;
+    keys.push_back(k);
   }
   f.state.render[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
+  EXPECT_EQ(f.key(f.screen).alpha_test, 0);
+  EXPECT_EQ(ff_fragment_source(f.key(f.screen)).find("discard"), std::string::npos);
+  f.state.render[D3DRS_ALPHAFUNC] = D3DCMP_GREATER;
+  f.state.render[D3DRS_ALPHATESTENABLE] = FALSE;
   EXPECT_EQ(f.key(f.screen).alpha_test, 0);
 }
 
@@ -139,7 +157,7 @@ TEST(FfKey, GeneratedSourcesNameTheirInputs) {
   std::string vs = ff_vertex_source(k), fs = ff_fragment_source(k);
   EXPECT_NE(vs.find("u_light_spot[0]"), std::string::npos);
   EXPECT_NE(vs.find("a_normal"), std::string::npos);
-  EXPECT_NE(fs.find("switch (u_alpha_func)"), std::string::npos);
+  EXPECT_NE(fs.find("a >= u_alpha_ref"), std::string::npos);
   EXPECT_NE(fs.find("u_sampler0"), std::string::npos);
 }
 
