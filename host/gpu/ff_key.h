@@ -50,8 +50,8 @@ struct ff_key_t {
   BYTE fog_range;
   // The alpha test's comparison (D3DCMP_NEVER to D3DCMP_GREATEREQUAL) when it
   // can reject, else 0. Written into the program: the software rasteriser
-  // runs a comparison chosen by a uniform at every pixel, a twentieth of a
-  // frame of text, and a game uses two or three of them.
+  // works through a comparison chosen by a uniform at every pixel (a
+  // fourteenth of a frame of menu text), and the game uses only a few.
   BYTE alpha_test;
   BYTE clip_planes;
   BYTE flat;
