@@ -68,17 +68,33 @@ fi
 # (they time nothing), with the software rasteriser drawing in the calling
 # thread, as in the game's runs: its thread a core, in eight runs side by
 # side, cost the drawing benchmarks a third more processor time for nothing
-# they check. The fuzz wave fills the cores they leave: a target starts only
-# while the benchmarks running and the targets running leave a core free. The
-# fuzzers are bounded by time, not by work: five seconds a target, from the
-# seeds alone, reach 99 % of the edges that ten do, at half the processor
-# time. Each writes its output to a file, shown when it fails.
-rm -f build/test/bench/*.failed build/test/fuzz.out
-find build/test/bench -maxdepth 1 -type f -perm -u+x -print0 |
-  LP_NUM_THREADS=0 xargs -0 -r -P "$(nproc)" -I{} sh -c '"$1" --short >"$1.out" 2>&1 || touch "$1.failed"' short {} &
-benches=$!
-./scripts/fuzz.sh 5 "$benches" >build/test/fuzz.out 2>&1 || status=1
-wait "$benches" || true
+# they check. The fuzz targets run in the same queue, as many at once as
+# there are cores: the longest steps first, so that the short ones fill the
+# cores at the end. The benchmarks that replay the sample's busiest frames on
+# GL take 4 to 9 s each, a fuzz target 7 (bound by time, not by work), the
+# other benchmarks a second or two. The fuzzers run five seconds a target,
+# from the seeds alone: that reaches 99 % of the edges that ten seconds do, at
+# half the processor time. Each run writes its output to a file, shown when it
+# fails.
+long_benches=" fight_frame scenario_frame text_draw main_frame field_frame camp_frame "
+queue_first=() queue_fuzz=() queue_last=()
+for bench in build/test/bench/*; do
+  if [ ! -f "$bench" ] || [ ! -x "$bench" ]; then continue; fi
+  case "$long_benches" in
+    *" ${bench##*/} "*) queue_first+=(bench "$bench") ;;
+    *) queue_last+=(bench "$bench") ;;
+  esac
+done
+for target in build/test/fuzz/fuzz_*; do
+  if [ -x "$target" ]; then queue_fuzz+=(fuzz "$target"); fi
+done
+rm -f build/test/bench/*.failed build/test/fuzz/*.status build/test/fuzz.out
+printf '%s\0' "${queue_first[@]}" "${queue_fuzz[@]}" "${queue_last[@]}" |
+  xargs -0 -r -n 2 -P "$(nproc)" sh -c '
+    if [ "$1" = fuzz ]; then exec ./scripts/fuzz.sh --one 5 "$2"; fi
+    LP_NUM_THREADS=0 "$2" --short >"$2.out" 2>&1 || touch "$2.failed"' run ||
+  { echo "the benchmarks' and fuzz targets' runs did not all start"; status=1; }
+./scripts/fuzz.sh --report 5 >build/test/fuzz.out 2>&1 || status=1
 for failed in build/test/bench/*.failed; do
   [ -e "$failed" ] || continue
   bench="${failed%.failed}"

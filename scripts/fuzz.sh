@@ -5,39 +5,26 @@
 # cores. Exits non-zero on any finding; the input that caused it is left in
 # build/test/fuzz/findings/.
 #
-# scripts/fuzz.sh SECONDS PID: beside the process PID (./test.sh's runs of the
-# benchmarks), whose targets are built already; a target starts only while
-# PID's running children and the targets running leave a core free, so the
-# targets fill the cores the benchmarks leave idle, and none shares a core.
+# ./test.sh runs the targets, already built, among its benchmarks' runs, one
+# at a time through the two other forms:
+#   scripts/fuzz.sh --one SECONDS TARGET  runs one target, its exit status left
+#                                         in build/test/fuzz/<name>.status
+#   scripts/fuzz.sh --report SECONDS      reports on the runs of every target
+#                                         and exits non-zero on any finding
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:-30}"
-beside="${2:-}"
 build=build/test
-
-if [ -z "$beside" ]; then
-  ./scripts/setup.sh
-  if [ ! -f "$build/build.ninja" ]; then ./scripts/configure-test.sh "$build"; fi
-  cmake --build "$build" --target solmarch_fuzz_all
-fi
-
-export SOLMARCH_HEADLESS=1 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 out="$build/fuzz"
-mkdir -p "$out/findings"
-
-name_of() {
-  local name
-  name="$(basename "$1")"
-  echo "${name#fuzz_}"
-}
+export SOLMARCH_HEADLESS=1 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 
 # One target: new inputs go to a work corpus in the build folder (the seeds
 # stay as they are); the exit status is left in <name>.status.
 run_one() {
-  local target="$1" name
-  name="$(name_of "$target")"
+  local seconds="$1" target="$2" name
+  name="${target##*/}"
+  name="${name#fuzz_}"
   local work="$out/corpus/$name"
-  mkdir -p "$work"
+  mkdir -p "$work" "$out/findings"
   local seeds=()
   if [ -d "fuzz/corpus/$name" ]; then seeds=("fuzz/corpus/$name"); fi
   local status=0
@@ -52,71 +39,64 @@ run_one() {
   echo "$status" > "$out/$name.status"
 }
 
-targets=()
-for target in "$out"/fuzz_*; do
-  [ -x "$target" ] && targets+=("$target")
-done
-jobs_max="$(nproc)"
-echo "fuzz: ${#targets[@]} targets for ${seconds}s each, ${jobs_max} at a time"
-# The wait below looks five times a second and starts no process to look:
-# forks and programs at each look, over the minute a wave can last, cost as
-# much processor time as five of the targets. Its counts come from the
-# kernel's lists and the shell's own globbing, and it sleeps on a pipe that
-# never delivers.
-shopt -s nullglob
-# The cores PID's running children hold (none without PID or once it ended),
-# in busy_count.
-busy() {
-  busy_count=0
-  if [ -z "$beside" ] || [ ! -d "/proc/$beside" ]; then return; fi
-  local lists=("/proc/$beside"/task/*/children) list kids
-  if [ ${#lists[@]} -eq 0 ]; then  # a kernel without the lists
-    busy_count=$(pgrep -c -P "$beside" || true)
-    return
-  fi
-  for list in "${lists[@]}"; do
-    read -r -a kids 2>/dev/null <"$list" || true
-    busy_count=$((busy_count + ${#kids[@]}))
+targets() {
+  local target
+  for target in "$out"/fuzz_*; do
+    if [ -x "$target" ]; then echo "$target"; fi
   done
 }
-# A target has ended once its status is written.
-ended() {
-  local statuses=("$out"/*.status)
-  ended_count=${#statuses[@]}
+
+# Each target's status and what it reached: the edges (cov) and features (ft)
+# of its last report, for a change to the build flags to be checked against.
+# Read in one awk over every log, not a few programs a target.
+report() {
+  local seconds="$1"
+  local -a all
+  mapfile -t all < <(targets)
+  echo "fuzz: ${#all[@]} targets for ${seconds}s each, $(nproc) at a time"
+  local failed=() passed=0 target name
+  for target in "${all[@]}"; do
+    name="${target##*/}"
+    name="${name#fuzz_}"
+    local status=""
+    { read -r status <"$out/$name.status"; } 2>/dev/null || true
+    if [ "$status" = 0 ]; then
+      passed=$((passed + 1))
+    else
+      echo "fuzz: FINDING in $name (log: $out/$name.log)"
+      tail -n 40 "$out/$name.log" 2>/dev/null || true
+      failed+=("$name")
+    fi
+  done
+  local logs=()
+  for target in "${all[@]}"; do
+    name="${target##*/}"
+    if [ -f "$out/${name#fuzz_}.log" ]; then logs+=("$out/${name#fuzz_}.log"); fi
+  done
+  [ ${#logs[@]} -eq 0 ] || awk 'FNR == 1 { name = FILENAME; sub(/.*\//, "", name); sub(/\.log$/, "", name); names[++n] = name }
+       match($0, /cov: [0-9]+ ft: [0-9]+/) { split(substr($0, RSTART, RLENGTH), f, " "); reached[name] = f[2] "/" f[4] }
+       END { line = ""; for (i = 1; i <= n; ++i) line = line (i > 1 ? ", " : "") names[i] " " reached[names[i]]
+             print "fuzz: edges/features reached: " line }' "${logs[@]}" 2>/dev/null || true
+  [ ${#failed[@]} -eq 0 ] || echo "fuzz: findings in ${failed[*]}"
+  echo "fuzz: ${passed} passed, ${#failed[@]} failed"
+  [ ${#failed[@]} -eq 0 ]
 }
-exec {never}<> <(:)
+
+case "${1:-}" in
+  --one)
+    run_one "$2" "$3"
+    exit 0
+    ;;
+  --report)
+    report "$2"
+    exit
+    ;;
+esac
+
+seconds="${1:-30}"
+./scripts/setup.sh
+if [ ! -f "$build/build.ninja" ]; then ./scripts/configure-test.sh "$build"; fi
+cmake --build "$build" --target solmarch_fuzz_all
 rm -f "$out"/*.status
-started=0
-for target in "${targets[@]}"; do
-  while busy && ended && [ $((started - ended_count + busy_count)) -ge "$jobs_max" ]; do
-    read -r -t 0.2 -u "$never" _ || true
-  done
-  run_one "$target" &
-  started=$((started + 1))
-done
-wait
-
-failed=()
-passed=0
-for target in "${targets[@]}"; do
-  name="$(name_of "$target")"
-  if [ "$(cat "$out/$name.status" 2>/dev/null)" = 0 ]; then
-    passed=$((passed + 1))
-  else
-    echo "fuzz: FINDING in $name (log: $out/$name.log)"
-    tail -n 40 "$out/$name.log"
-    failed+=("$name")
-  fi
-done
-
-# What each target reached: the edges (cov) and features (ft) of its last
-# report, for a change to the build flags to be checked against.
-reached=()
-for target in "${targets[@]}"; do
-  name="$(name_of "$target")"
-  reached+=("$name $(grep -o 'cov: [0-9]* ft: [0-9]*' "$out/$name.log" | tail -n 1 | awk '{print $2 "/" $4}')")
-done
-echo "fuzz: edges/features reached: $(IFS=,; echo "${reached[*]}" | sed 's/,/, /g')"
-[ ${#failed[@]} -eq 0 ] || echo "fuzz: findings in ${failed[*]}"
-echo "fuzz: ${passed} passed, ${#failed[@]} failed"
-[ ${#failed[@]} -eq 0 ]
+targets | xargs -r -P "$(nproc)" -I{} ./scripts/fuzz.sh --one "$seconds" {}
+report "$seconds"
