@@ -89,7 +89,8 @@ for target in build/test/fuzz/fuzz_*; do
   if [ -x "$target" ]; then queue_fuzz+=(fuzz "$target"); fi
 done
 rm -f build/test/bench/*.failed build/test/fuzz/*.status build/test/fuzz.out
-printf '%s\0' "${queue_first[@]}" "${queue_fuzz[@]}" "${queue_last[@]}" |
+queue=("${queue_first[@]}" "${queue_fuzz[@]}" "${queue_last[@]}")
+[ ${#queue[@]} -eq 0 ] || printf '%s\0' "${queue[@]}" |
   xargs -0 -r -n 2 -P "$(nproc)" sh -c '
     if [ "$1" = fuzz ]; then exec ./scripts/fuzz.sh --one 5 "$2"; fi
     LP_NUM_THREADS=0 "$2" --short >"$2.out" 2>&1 || touch "$2.failed"' run ||

@@ -50,15 +50,16 @@ targets() {
 # of its last report, for a change to the build flags to be checked against.
 # Read in one awk over every log, not a few programs a target.
 report() {
-  local seconds="$1"
-  local -a all
-  mapfile -t all < <(targets)
-  echo "fuzz: ${#all[@]} targets for ${seconds}s each, $(nproc) at a time"
-  local failed=() passed=0 target name
-  for target in "${all[@]}"; do
+  local seconds="$1" target name status
+  local names=() logs=() failed=() passed=0
+  for target in "$out"/fuzz_*; do
+    if [ ! -x "$target" ]; then continue; fi
     name="${target##*/}"
-    name="${name#fuzz_}"
-    local status=""
+    names+=("${name#fuzz_}")
+  done
+  echo "fuzz: ${#names[@]} targets for ${seconds}s each, $(nproc) at a time"
+  for name in "${names[@]}"; do
+    status=""
     { read -r status <"$out/$name.status"; } 2>/dev/null || true
     if [ "$status" = 0 ]; then
       passed=$((passed + 1))
@@ -67,16 +68,13 @@ report() {
       tail -n 40 "$out/$name.log" 2>/dev/null || true
       failed+=("$name")
     fi
+    if [ -f "$out/$name.log" ]; then logs+=("$out/$name.log"); fi
   done
-  local logs=()
-  for target in "${all[@]}"; do
-    name="${target##*/}"
-    if [ -f "$out/${name#fuzz_}.log" ]; then logs+=("$out/${name#fuzz_}.log"); fi
-  done
-  [ ${#logs[@]} -eq 0 ] || awk 'FNR == 1 { name = FILENAME; sub(/.*\//, "", name); sub(/\.log$/, "", name); names[++n] = name }
-       match($0, /cov: [0-9]+ ft: [0-9]+/) { split(substr($0, RSTART, RLENGTH), f, " "); reached[name] = f[2] "/" f[4] }
-       END { line = ""; for (i = 1; i <= n; ++i) line = line (i > 1 ? ", " : "") names[i] " " reached[names[i]]
-             print "fuzz: edges/features reached: " line }' "${logs[@]}" 2>/dev/null || true
+  [ ${#logs[@]} -eq 0 ] || awk '
+    BEGIN { for (i = 1; i < ARGC; ++i) { name = ARGV[i]; sub(/.*\//, "", name); sub(/\.log$/, "", name); names[i] = name } }
+    match($0, /cov: [0-9]+ ft: [0-9]+/) { split(substr($0, RSTART, RLENGTH), f, " "); reached[FILENAME] = f[2] "/" f[4] }
+    END { line = ""; for (i = 1; i < ARGC; ++i) line = line (i > 1 ? ", " : "") names[i] " " reached[ARGV[i]]
+          print "fuzz: edges/features reached: " line }' "${logs[@]}" || true
   [ ${#failed[@]} -eq 0 ] || echo "fuzz: findings in ${failed[*]}"
   echo "fuzz: ${passed} passed, ${#failed[@]} failed"
   [ ${#failed[@]} -eq 0 ]
