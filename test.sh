@@ -85,9 +85,7 @@ for bench in build/test/bench/*; do
     *) queue_last+=(bench "$bench") ;;
   esac
 done
-for target in build/test/fuzz/fuzz_*; do
-  if [ -x "$target" ]; then queue_fuzz+=(fuzz "$target"); fi
-done
+while IFS= read -r target; do queue_fuzz+=(fuzz "$target"); done < <(./scripts/fuzz.sh --list)
 rm -f build/test/bench/*.failed build/test/fuzz/*.status build/test/fuzz.out
 queue=("${queue_first[@]}" "${queue_fuzz[@]}" "${queue_last[@]}")
 [ ${#queue[@]} -eq 0 ] || printf '%s\0' "${queue[@]}" |

@@ -6,7 +6,8 @@
 # build/test/fuzz/findings/.
 #
 # ./test.sh runs the targets, already built, among its benchmarks' runs, one
-# at a time through the two other forms:
+# at a time through the other forms:
+#   scripts/fuzz.sh --list                the targets built, a path a line
 #   scripts/fuzz.sh --one SECONDS TARGET  runs one target, its exit status left
 #                                         in build/test/fuzz/<name>.status
 #   scripts/fuzz.sh --report SECONDS      reports on the runs of every target
@@ -39,6 +40,7 @@ run_one() {
   echo "$status" > "$out/$name.status"
 }
 
+# The targets built: the one list every form reads.
 targets() {
   local target
   for target in "$out"/fuzz_*; do
@@ -51,9 +53,9 @@ targets() {
 # Read in one awk over every log, not a few programs a target.
 report() {
   local seconds="$1" target name status
-  local names=() logs=() failed=() passed=0
-  for target in "$out"/fuzz_*; do
-    if [ ! -x "$target" ]; then continue; fi
+  local listed=() names=() logs=() failed=() passed=0
+  mapfile -t listed < <(targets)
+  for target in "${listed[@]}"; do
     name="${target##*/}"
     names+=("${name#fuzz_}")
   done
@@ -81,6 +83,10 @@ report() {
 }
 
 case "${1:-}" in
+  --list)
+    targets
+    exit 0
+    ;;
   --one)
     run_one "$2" "$3"
     exit 0
