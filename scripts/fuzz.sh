@@ -33,8 +33,11 @@ run_one() {
   # No "NEW_FUNC" lines: naming a newly reached function starts the symbolizer
   # over the whole program, a third of a second of processor time a target
   # for a line nobody reads (a finding's stack is still symbolized).
+  # libFuzzer stops only once more whole seconds than its limit have passed
+  # since its start (a limit of 5 runs six), so it is given one less.
+  local limit=$((seconds > 1 ? seconds - 1 : 1))
   LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
-  "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -print_funcs=0 \
+  "$target" -max_total_time="$limit" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -print_funcs=0 \
     -artifact_prefix="$out/findings/${name}-" "$work" "${seeds[@]}" \
     >"$out/$name.log" 2>&1 || status=$?
   echo "$status" > "$out/$name.status"
