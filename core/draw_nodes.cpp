@@ -22,7 +22,13 @@ has_bone_t::has_bone_t(std::int32_t priority, float depth)
 
 state_t has_bone_t::child_state(const state_t& parent) const {
   state_t child = parent;
-  child.transform = compose_transform(transform, parent.transform);
+  if (is_shared_identity(parent.transform) || is_shared_identity(transform)) {
+    child.transform = compose_transform(transform, parent.transform);
+  } else {
+    if (!composed_ || composed_.use_count() > 1) composed_ = std::make_shared<D3DXMATRIXA16>();
+    D3DXMatrixMultiply(composed_.get(), transform.get(), parent.transform.get());
+    child.transform = composed_;
+  }
   if (parent.filter != 0) {
     // A filter decided above holds for the whole subtree; this node's
     // request is only carried along.

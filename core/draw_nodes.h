@@ -50,6 +50,11 @@ class has_bone_t : public node_t {
   double alpha = 1.0;
 
  protected:
+  // The composed transform of the last child state, rewritten in place when
+  // no state holds it any more: a tree is drawn every frame, and a new matrix
+  // for each node each time was a heap allocation each time.
+  mutable std::shared_ptr<D3DXMATRIXA16> composed_;
+
   // First pass over the content; nothing by default.
   virtual void draw_content(state_t& child, const state_t& parent) {}
   // Second pass over the content, with the node's filter and blend in force.

@@ -209,14 +209,21 @@ void state_saver_t::push(saved_state_t::kind_t kind, std::uint32_t index, std::u
   saved_state_t s{kind, index, state, 0, false};
   s.saved = d && SUCCEEDED(get_state(d, kind, index, state, &s.value));
   if (s.saved && set) set_state(d, kind, index, state, value);
-  saved_.push_back(s);
+  if (in_place_count_ < kInPlace)
+    in_place_[in_place_count_++] = s;
+  else
+    more_.push_back(s);
 }
 
 void state_saver_t::restore() {
   IDirect3DDevice9* d = device();
-  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
-    if (d && it->saved) set_state(d, it->kind, it->index, it->state, it->value);
-  saved_.clear();
+  const auto put_back = [d](const saved_state_t& s) {
+    if (d && s.saved) set_state(d, s.kind, s.index, s.state, s.value);
+  };
+  for (auto it = more_.rbegin(); it != more_.rend(); ++it) put_back(*it);
+  for (std::size_t i = in_place_count_; i > 0; --i) put_back(in_place_[i - 1]);
+  more_.clear();
+  in_place_count_ = 0;
 }
 
 state_saver_t::~state_saver_t() { restore(); }
@@ -422,7 +429,7 @@ scoped_filter_t::scoped_filter_t(DWORD filter) {
 }
 
 filter_holder_t::filter_holder_t(std::uint32_t current, std::uint32_t requested) {
-  if (requested != current && requested != 0) filter_ = std::make_unique<scoped_filter_t>(requested);
+  if (requested != current && requested != 0) filter_.emplace(requested);
 }
 
 blend_holder_t::blend_holder_t(std::int32_t current, std::int32_t requested) {
@@ -512,7 +519,10 @@ std::shared_ptr<D3DXMATRIXA16> identity_matrix() {
     D3DXMatrixIdentity(&m);
     return m;
   }();
-  return std::shared_ptr<D3DXMATRIXA16>(&identity, [](D3DXMATRIXA16*) {});
+  // One owner for the whole run, copied: every widget's draw asks for it, and
+  // a new owner each time was a heap allocation each time.
+  static const std::shared_ptr<D3DXMATRIXA16> shared(&identity, [](D3DXMATRIXA16*) {});
+  return shared;
 }
 
 std::shared_ptr<const D3DXMATRIX> make_translation(float x, float y) {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <array>
 #include <vector>
 
 #include "base/basic_string.h"
@@ -103,7 +105,12 @@ class state_saver_t : ostrel::noncopyable {
 
  private:
   void push(saved_state_t::kind_t kind, std::uint32_t index, std::uint32_t state, DWORD value, bool set);
-  std::vector<saved_state_t> saved_;
+  // A saver lives for one draw and saves a dozen states or so: those stay in
+  // place, so the thousands a frame allocate nothing; more go to the heap.
+  static constexpr std::size_t kInPlace = 24;
+  std::array<saved_state_t, kInPlace> in_place_;
+  std::size_t in_place_count_ = 0;
+  std::vector<saved_state_t> more_;
 };
 
 // The viewport of the whole back buffer (depth 0 to 1), fixed at the first
@@ -305,7 +312,8 @@ class filter_holder_t : ostrel::noncopyable {
   filter_holder_t(std::uint32_t current, std::uint32_t requested);
 
  private:
-  std::unique_ptr<scoped_filter_t> filter_;
+  // In place: a holder stands around every node's draw, every frame.
+  std::optional<scoped_filter_t> filter_;
 };
 
 // While the requested preset differs from the current one and is not -1, the

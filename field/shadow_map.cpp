@@ -84,9 +84,10 @@ namespace {
 
 using Polygon = std::vector<D3DXVECTOR3>;
 
-// Keeps the part of the polygon where dot(plane.xyz, p) + plane.w >= 0.
-Polygon ClipPolygon(const Polygon& in, const D3DXVECTOR4& plane) {
-  Polygon out;
+// Keeps the part of the polygon where dot(plane.xyz, p) + plane.w >= 0, in out
+// (whose room is reused from one clip to the next).
+void ClipPolygon(const Polygon& in, const D3DXVECTOR4& plane, Polygon& out) {
+  out.clear();
   const std::size_t n = in.size();
   for (std::size_t i = 0; i < n; ++i) {
     const D3DXVECTOR3& a = in[i];
@@ -96,7 +97,6 @@ Polygon ClipPolygon(const Polygon& in, const D3DXVECTOR4& plane) {
     if (da >= 0) out.push_back(a);
     if ((da >= 0) != (db >= 0)) out.push_back(a + (b - a) * (da / (da - db)));
   }
-  return out;
 }
 
 std::array<D3DXVECTOR3, 8> BoxCorners(const D3DXVECTOR3& lo, const D3DXVECTOR3& hi) {
@@ -106,9 +106,10 @@ std::array<D3DXVECTOR3, 8> BoxCorners(const D3DXVECTOR3& lo, const D3DXVECTOR3& 
 }
 
 // The six faces of a hexahedron given by its corners in BoxCorners order.
-std::array<Polygon, 6> HexFaces(const std::array<D3DXVECTOR3, 8>& c) {
-  return {Polygon{c[0], c[1], c[3], c[2]}, Polygon{c[4], c[6], c[7], c[5]}, Polygon{c[0], c[4], c[5], c[1]},
-          Polygon{c[2], c[3], c[7], c[6]}, Polygon{c[0], c[2], c[6], c[4]}, Polygon{c[1], c[5], c[7], c[3]}};
+using Quad = std::array<D3DXVECTOR3, 4>;
+std::array<Quad, 6> HexFaces(const std::array<D3DXVECTOR3, 8>& c) {
+  return {Quad{c[0], c[1], c[3], c[2]}, Quad{c[4], c[6], c[7], c[5]}, Quad{c[0], c[4], c[5], c[1]},
+          Quad{c[2], c[3], c[7], c[6]}, Quad{c[0], c[2], c[6], c[4]}, Quad{c[1], c[5], c[7], c[3]}};
 }
 
 // Where the ray from p along d leaves the box, when it meets it at t >= 0.
@@ -148,15 +149,22 @@ std::vector<D3DXVECTOR3> FocusPoints(const D3DXMATRIX& viewProjection, const D3D
   const D3DXVECTOR4 frustumPlanes[6] = {w + x, w - x, w + y, w - y, z, w - z};
   const D3DXVECTOR4 boxPlanes[6] = {{1, 0, 0, -lo.x}, {-1, 0, 0, hi.x}, {0, 1, 0, -lo.y},
                                     {0, -1, 0, hi.y}, {0, 0, 1, -lo.z}, {0, 0, -1, hi.z}};
-  // Every corner of the intersection lies on a face of one body inside the other.
-  for (Polygon face : HexFaces(frustum)) {
-    for (const D3DXVECTOR4& p : boxPlanes) face = ClipPolygon(face, p);
-    points.insert(points.end(), face.begin(), face.end());
-  }
-  for (Polygon face : HexFaces(BoxCorners(lo, hi))) {
-    for (const D3DXVECTOR4& p : frustumPlanes) face = ClipPolygon(face, p);
-    points.insert(points.end(), face.begin(), face.end());
-  }
+  // Every corner of the intersection lies on a face of one body inside the
+  // other. The shadow is projected every frame: the two polygons' room is
+  // reused face after face.
+  Polygon face, clipped;
+  const auto clip_faces = [&](const std::array<Quad, 6>& faces, const D3DXVECTOR4 (&planes)[6]) {
+    for (const Quad& quad : faces) {
+      face.assign(quad.begin(), quad.end());
+      for (const D3DXVECTOR4& p : planes) {
+        ClipPolygon(face, p, clipped);
+        face.swap(clipped);
+      }
+      points.insert(points.end(), face.begin(), face.end());
+    }
+  };
+  clip_faces(HexFaces(frustum), boxPlanes);
+  clip_faces(HexFaces(BoxCorners(lo, hi)), frustumPlanes);
   const std::size_t seen = points.size();
   for (std::size_t i = 0; i < seen; ++i) {
     D3DXVECTOR3 exit;

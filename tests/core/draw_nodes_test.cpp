@@ -107,6 +107,29 @@ TEST(DrawNodes, ChildStateComposesTransformAndOpacityKeepingSharedPointers) {
   }
 }
 
+// A node keeps one composed matrix and rewrites it frame after frame, but
+// never one a state still holds.
+TEST(DrawNodes, AComposedTransformStillHeldIsNeverRewritten) {
+  bone_probe bone;
+  bone.transform = make_translation(10.0f, 0.0f);
+  state_t parent;
+  parent.transform = make_translation(0.0f, 5.0f);
+  const state_t kept = bone.child_state(parent);
+  parent.transform = make_translation(0.0f, 7.0f);
+  state_t next = bone.child_state(parent);
+  EXPECT_NE(kept.transform.get(), next.transform.get());
+  EXPECT_FLOAT_EQ(5.0f, through(kept.transform, 0.0f, 0.0f).y);
+  EXPECT_FLOAT_EQ(7.0f, through(next.transform, 0.0f, 0.0f).y);
+  // Once no state holds it, the next frame writes into the same matrix.
+  const D3DXMATRIX* reused = next.transform.get();
+  next.transform.reset();
+  parent.transform = make_translation(0.0f, 9.0f);
+  const state_t later = bone.child_state(parent);
+  EXPECT_EQ(reused, later.transform.get());
+  EXPECT_FLOAT_EQ(9.0f, through(later.transform, 0.0f, 0.0f).y);
+  EXPECT_FLOAT_EQ(10.0f, through(later.transform, 0.0f, 0.0f).x);
+}
+
 TEST(DrawNodes, FilterIsInheritedOrDecidedFromTheComposedTransform) {
   struct case_t {
     std::uint32_t parent_filter;
