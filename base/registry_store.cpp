@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -25,19 +26,36 @@ std::string key_path_for_root(HKEY root, const char* subkey) {
   return key_path(root == REG_ROOT_COMMON ? "Common" : product_key_word, subkey);
 }
 
-// Reads at most `limit` bytes of a value; false when the key or the value is
-// missing or the value is larger than the limit.
-bool read_value(const std::string& path, const char* name, void* dest, DWORD limit, DWORD* size) {
+// The key the last read opened, kept open for the next: the settings are
+// read several times a frame, and opening the key each time (its path
+// built, split and resolved) was a few heap allocations each time. A key
+// that did not open is not kept; a kept key deleted later reads as empty,
+// as a fresh open of it would fail.
+struct open_key_t {
+  std::string product, subkey;
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  DWORD needed = 0;
-  bool ok = RegQueryValueExA(key, name, nullptr, nullptr, nullptr, &needed) == ERROR_SUCCESS;
-  if (ok && dest) {
-    DWORD got = limit;
-    ok = RegQueryValueExA(key, name, nullptr, nullptr, static_cast<BYTE*>(dest), &got) == ERROR_SUCCESS;
-    if (ok && size) *size = got;
+};
+std::mutex g_open_mutex;
+// Never destroyed: the key stays open until the process ends.
+open_key_t& g_open = *new open_key_t;
+
+// Reads at most `limit` bytes of a value of the product's subkey; false when
+// the key or the value is missing or the value is larger than the limit.
+bool read_value(const char* product, const char* subkey, const char* name, void* dest, DWORD limit, DWORD* size) {
+  if (!subkey) subkey = "";
+  std::lock_guard lock(g_open_mutex);
+  if (!g_open.key || g_open.product != product || g_open.subkey != subkey) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key_path(product, subkey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+      return false;
+    if (g_open.key) RegCloseKey(g_open.key);
+    g_open = {product, subkey, key};
   }
-  RegCloseKey(key);
+  // One query: a value larger than the room answers ERROR_MORE_DATA.
+  DWORD got = dest ? limit : 0;
+  const bool ok =
+      RegQueryValueExA(g_open.key, name, nullptr, nullptr, static_cast<BYTE*>(dest), &got) == ERROR_SUCCESS;
+  if (ok && dest && size) *size = got;
   return ok;
 }
 
@@ -103,13 +121,13 @@ const char* GetProductKeyWord() { return product_key_word; }
 const char* GetBuildWord() { return build_word; }
 
 bool RegValueExists(const char* subkey, const char* name) {
-  return read_value(key_path(product_key_word, subkey), name, nullptr, 0, nullptr);
+  return read_value(product_key_word, subkey, name, nullptr, 0, nullptr);
 }
 
 bool RegReadDword(const char* subkey, const char* name, void* dest, DWORD capacity, DWORD* size_out) {
   if (size_out) *size_out = 0;
   if (!dest) return false;
-  return read_value(key_path(product_key_word, subkey), name, dest, capacity, size_out);
+  return read_value(product_key_word, subkey, name, dest, capacity, size_out);
 }
 
 DWORD RegReadDwordOr(const char* subkey, const char* name) {
@@ -117,7 +135,7 @@ DWORD RegReadDwordOr(const char* subkey, const char* name) {
   DWORD value = 0;
   DWORD bytes = 0;
   unsigned char raw[4] = {};
-  if (!read_value(key_path(product_key_word, subkey), name, raw, 4, &bytes)) return 0;
+  if (!read_value(product_key_word, subkey, name, raw, 4, &bytes)) return 0;
   for (DWORD i = 0; i < bytes; ++i) value |= static_cast<DWORD>(raw[i]) << (8 * i);
   return value;
 }
@@ -125,7 +143,7 @@ DWORD RegReadDwordOr(const char* subkey, const char* name) {
 DWORD RegReadMainDword(const char* name, DWORD default_value) {
   DWORD bytes = 0;
   unsigned char raw[4] = {};
-  if (!read_value(key_path(product_key_word, "main"), name, raw, 4, &bytes)) return default_value;
+  if (!read_value(product_key_word, "main", name, raw, 4, &bytes)) return default_value;
   DWORD value = 0;
   for (DWORD i = 0; i < bytes; ++i) value |= static_cast<DWORD>(raw[i]) << (8 * i);
   return value;
@@ -195,7 +213,7 @@ DWORD GetKeyCustom(int index) {
   if (!g_key_custom.loaded) {
     unsigned char raw[48] = {};
     DWORD bytes = 0;
-    if (!read_value(key_path(product_key_word, "custom"), "KeyCustom", raw, 48, &bytes)) return 0;
+    if (!read_value(product_key_word, "custom", "KeyCustom", raw, 48, &bytes)) return 0;
     for (int i = 0; i < 12; ++i) {
       DWORD entry = 0;
       for (int b = 0; b < 4; ++b) entry |= static_cast<DWORD>(raw[i * 4 + b]) << (8 * b);
@@ -213,7 +231,7 @@ float GetFontScale(const char* face_name, bool use_registry) {
   if (use_registry) {
     unsigned char raw[4] = {};
     DWORD bytes = 0;
-    if (read_value(key_path("Common", "v1_font"), face_name, raw, 4, &bytes) && bytes == 4) {
+    if (read_value("Common", "v1_font", face_name, raw, 4, &bytes) && bytes == 4) {
       float value;
       std::memcpy(&value, raw, 4);
       if (std::isfinite(value)) return value;  // an infinite position counts as none

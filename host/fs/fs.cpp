@@ -30,11 +30,29 @@ constexpr const char* company_word = "VorleskWorks";
 
 // Never destroyed: settings are still written by objects that end at exit,
 // in whatever order the run time destroys them.
+// A folder below an XDG base as last worked out, with what it was worked out
+// from: the settings are read several times a frame, each read asking for
+// the settings folder, and working it out afresh cost a handful of
+// allocations each time.
+struct xdg_memo_t {
+  bool valid = false;
+  std::string product;
+  bool has_value = false, has_home = false;
+  std::string value, home;  // the XDG variable and HOME as they were
+  std::string folder;
+};
+
 struct roots_t {
   std::mutex mutex;
   std::string product_key_word = "solmarch_21_pc";
   std::string overrides[6];
+  xdg_memo_t xdg_memos[6];
 };
+
+// Whether an environment value is still the one remembered.
+bool same_value(bool had, const std::string& was, const char* now) {
+  return now ? had && was == now : !had;
+}
 roots_t& roots() {
   static roots_t* r = new roots_t;
   return *r;
@@ -315,15 +333,35 @@ std::string product_key_word() {
 }
 
 std::string folder(folder_t which) {
-  std::string product;
-  {
-    roots_t& r = roots();
-    std::lock_guard lock(r.mutex);
-    const std::string& override_path = r.overrides[static_cast<int>(which)];
-    if (!override_path.empty()) return override_path;
-    product = r.product_key_word;
+  const char* variable = which == folder_t::settings ? "XDG_CONFIG_HOME"
+                         : which == folder_t::write  ? "XDG_DATA_HOME"
+                         : which == folder_t::temp   ? "XDG_CACHE_HOME"
+                                                     : nullptr;
+  roots_t& r = roots();
+  std::unique_lock lock(r.mutex);
+  const int slot = static_cast<int>(which);
+  if (!r.overrides[slot].empty()) return r.overrides[slot];
+  if (!variable) {
+    const std::string product = r.product_key_word;
+    lock.unlock();
+    return default_folder(which, product);
   }
-  return default_folder(which, product);
+  const char* value = std::getenv(variable);
+  const char* home = std::getenv("HOME");
+  xdg_memo_t& memo = r.xdg_memos[slot];
+  if (memo.valid && memo.product == r.product_key_word && same_value(memo.has_value, memo.value, value) &&
+      same_value(memo.has_home, memo.home, home))
+    return memo.folder;
+  memo.folder = default_folder(which, r.product_key_word);
+  memo.product = r.product_key_word;
+  memo.has_value = value != nullptr;
+  memo.value = value ? value : "";
+  memo.has_home = home != nullptr;
+  memo.home = home ? home : "";
+  // Without HOME the home folder comes from the user database, which is not
+  // watched here: nothing is kept.
+  memo.valid = home != nullptr;
+  return memo.folder;
 }
 
 std::string set_folder_override(folder_t which, std::string disk_path) {

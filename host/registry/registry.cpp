@@ -273,10 +273,11 @@ void load_values(const std::string& file, std::vector<value_t>& values) {
   values.clear();
 }
 
-value_t* find_value(std::vector<value_t>& values, std::string_view name) {
-  for (value_t& v : values)
+template <typename Values>
+auto* find_value(Values& values, std::string_view name) {
+  for (auto& v : values)
     if (host::text::equal_no_case(v.name, name)) return &v;
-  return nullptr;
+  return static_cast<decltype(&values[0])>(nullptr);
 }
 
 // Which file a path names as it stands; replacing a file gives the path a
@@ -441,14 +442,25 @@ LONG RegQueryValueExA(HKEY key, LPCSTR name, DWORD* reserved, DWORD* type, BYTE*
   if (!key || is_predefined(key)) return ERROR_FILE_NOT_FOUND;
   if (!(key->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   if (data && !size) return ERROR_INVALID_PARAMETER;
-  std::vector<value_t> values;
+  // Only the value asked for is copied out of a cached key: a setting is read
+  // several times a frame, and copying the whole key each time was that many
+  // copies of every value in it.
+  value_t found;
   {
     std::lock_guard lock(g_mutex);
-    std::string file;
-    read_key(key->components, file, values);
+    const value_t* in_key = nullptr;
+    std::vector<value_t> values;
+    if (const cached_key_t* cached = cached_key(cache_name(key->components))) {
+      in_key = find_value(cached->values, name ? name : "");
+    } else {
+      std::string file;
+      read_key(key->components, file, values);
+      in_key = find_value(values, name ? name : "");
+    }
+    if (!in_key) return ERROR_FILE_NOT_FOUND;
+    found = *in_key;
   }
-  const value_t* value = find_value(values, name ? name : "");
-  if (!value) return ERROR_FILE_NOT_FOUND;
+  const value_t* value = &found;
   if (type) *type = value->type;
   if (!size) return ERROR_SUCCESS;
   DWORD needed = static_cast<DWORD>(value->data.size());

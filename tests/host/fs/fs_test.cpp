@@ -118,6 +118,15 @@ TEST(Fs, FolderRootsFollowTheEnvironment) {
   EXPECT_EQ(host::fs::folder(folder_t::documents), "/h/Documents/");
   EXPECT_EQ(host::fs::folder(folder_t::downloads), "/h/Downloads/");
   EXPECT_EQ(host::fs::folder_program_path(folder_t::data), "\\game\\");
+  // Asked again once the environment changed, the folders follow it.
+  {
+    scoped_env_t other_config("XDG_CONFIG_HOME", "/xc2");
+    scoped_env_t other_home("HOME", "/h2");
+    EXPECT_EQ(host::fs::folder(folder_t::settings), "/xc2/VorleskWorks/");
+    EXPECT_EQ(host::fs::folder(folder_t::temp), "/h2/.cache/VorleskWorks/" + word + "/");
+  }
+  EXPECT_EQ(host::fs::folder(folder_t::settings), "/xc/VorleskWorks/");
+  EXPECT_EQ(host::fs::folder(folder_t::temp), "/h/.cache/VorleskWorks/" + word + "/");
 }
 
 // Without HOME the user's home comes from the password database, never a
