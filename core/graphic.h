@@ -5,10 +5,10 @@
 // device; a state that cannot be read is neither changed nor restored.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <array>
 #include <vector>
 
 #include "base/basic_string.h"

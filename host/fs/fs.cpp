@@ -28,8 +28,6 @@ namespace {
 
 constexpr const char* company_word = "VorleskWorks";
 
-// Never destroyed: settings are still written by objects that end at exit,
-// in whatever order the run time destroys them.
 // A folder below an XDG base as last worked out, with what it was worked out
 // from: the settings are read several times a frame, each read asking for
 // the settings folder, and working it out afresh cost a handful of
@@ -42,6 +40,13 @@ struct xdg_memo_t {
   std::string folder;
 };
 
+// Whether an environment value is still the one remembered.
+bool same_value(bool had, const std::string& was, const char* now) {
+  return now ? had && was == now : !had;
+}
+
+// Never destroyed: settings are still written by objects that end at exit,
+// in whatever order the run time destroys them.
 struct roots_t {
   std::mutex mutex;
   std::string product_key_word = "solmarch_21_pc";
@@ -49,10 +54,6 @@ struct roots_t {
   xdg_memo_t xdg_memos[6];
 };
 
-// Whether an environment value is still the one remembered.
-bool same_value(bool had, const std::string& was, const char* now) {
-  return now ? had && was == now : !had;
-}
 roots_t& roots() {
   static roots_t* r = new roots_t;
   return *r;
