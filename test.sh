@@ -74,8 +74,8 @@ fi
 # GL take 4 to 9 s each, a fuzz target 7 (bound by time, not by work), the
 # other benchmarks a second or two. The fuzzers run six seconds a target,
 # from the seeds alone: that reaches 99 % of the edges that eleven seconds
-# do, at about half the processor time. Each run writes its output to a file, shown when it
-# fails.
+# do, at about half the processor time. Each run writes its output to a file,
+# shown when it fails.
 long_benches=" fight_frame scenario_frame text_draw main_frame field_frame camp_frame "
 queue_first=() queue_fuzz=() queue_last=()
 for bench in build/test/bench/*; do

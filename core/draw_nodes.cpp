@@ -9,12 +9,13 @@ bool is_shared_identity(const std::shared_ptr<const D3DXMATRIX>& transform) {
 }
 
 std::shared_ptr<const D3DXMATRIX> compose_transform(const std::shared_ptr<const D3DXMATRIX>& node,
-                                                    const std::shared_ptr<const D3DXMATRIX>& parent) {
+                                                    const std::shared_ptr<const D3DXMATRIX>& parent,
+                                                    std::shared_ptr<D3DXMATRIXA16>& room) {
   if (is_shared_identity(parent)) return is_shared_identity(node) ? graphic::identity_matrix() : node;
   if (is_shared_identity(node)) return parent;
-  auto product = std::make_shared<D3DXMATRIXA16>();
-  D3DXMatrixMultiply(product.get(), node.get(), parent.get());
-  return product;
+  if (!room || room.use_count() > 1) room = std::make_shared<D3DXMATRIXA16>();
+  D3DXMatrixMultiply(room.get(), node.get(), parent.get());
+  return room;
 }
 
 has_bone_t::has_bone_t(std::int32_t priority, float depth)
@@ -22,13 +23,7 @@ has_bone_t::has_bone_t(std::int32_t priority, float depth)
 
 state_t has_bone_t::child_state(const state_t& parent) const {
   state_t child = parent;
-  if (is_shared_identity(parent.transform) || is_shared_identity(transform)) {
-    child.transform = compose_transform(transform, parent.transform);
-  } else {
-    if (!composed_ || composed_.use_count() > 1) composed_ = std::make_shared<D3DXMATRIXA16>();
-    D3DXMatrixMultiply(composed_.get(), transform.get(), parent.transform.get());
-    child.transform = composed_;
-  }
+  child.transform = compose_transform(transform, parent.transform, composed_);
   if (parent.filter != 0) {
     // A filter decided above holds for the whole subtree; this node's
     // request is only carried along.

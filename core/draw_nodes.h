@@ -21,10 +21,11 @@ namespace ostrel::draw {
 bool is_shared_identity(const std::shared_ptr<const D3DXMATRIX>& transform);
 
 // Node's transform times the parent's: whichever side is the shared identity
-// hands the other pointer on unchanged, so only two real transforms meeting
-// allocate.
+// hands the other pointer on unchanged. Two real transforms meeting are
+// multiplied into `room`, made anew only while a state still holds it.
 std::shared_ptr<const D3DXMATRIX> compose_transform(const std::shared_ptr<const D3DXMATRIX>& node,
-                                                    const std::shared_ptr<const D3DXMATRIX>& parent);
+                                                    const std::shared_ptr<const D3DXMATRIX>& parent,
+                                                    std::shared_ptr<D3DXMATRIXA16>& room);
 
 class has_bone_t : public node_t {
  public:
@@ -50,9 +51,9 @@ class has_bone_t : public node_t {
   double alpha = 1.0;
 
  protected:
-  // The composed transform of the last child state, rewritten in place when
-  // no state holds it any more: a tree is drawn every frame, and a new matrix
-  // for each node each time was a heap allocation each time.
+  // The room of the composed transform, reused frame after frame: a tree is
+  // drawn every frame, and a new matrix for each node each time was a heap
+  // allocation each time.
   mutable std::shared_ptr<D3DXMATRIXA16> composed_;
 
   // First pass over the content; nothing by default.

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -35,14 +36,13 @@ constexpr const char* company_word = "VorleskWorks";
 struct xdg_memo_t {
   bool valid = false;
   std::string product;
-  bool has_value = false, has_home = false;
-  std::string value, home;  // the XDG variable and HOME as they were
+  std::optional<std::string> value, home;  // the XDG variable and HOME as they were
   std::string folder;
 };
 
 // Whether an environment value is still the one remembered.
-bool same_value(bool had, const std::string& was, const char* now) {
-  return now ? had && was == now : !had;
+bool same_value(const std::optional<std::string>& was, const char* now) {
+  return now ? was && *was == now : !was;
 }
 
 // Never destroyed: settings are still written by objects that end at exit,
@@ -350,15 +350,13 @@ std::string folder(folder_t which) {
   const char* value = std::getenv(variable);
   const char* home = std::getenv("HOME");
   xdg_memo_t& memo = r.xdg_memos[slot];
-  if (memo.valid && memo.product == r.product_key_word && same_value(memo.has_value, memo.value, value) &&
-      same_value(memo.has_home, memo.home, home))
+  if (memo.valid && memo.product == r.product_key_word && same_value(memo.value, value) &&
+      same_value(memo.home, home))
     return memo.folder;
   memo.folder = default_folder(which, r.product_key_word);
   memo.product = r.product_key_word;
-  memo.has_value = value != nullptr;
-  memo.value = value ? value : "";
-  memo.has_home = home != nullptr;
-  memo.home = home ? home : "";
+  memo.value = value ? std::optional<std::string>(value) : std::nullopt;
+  memo.home = home ? std::optional<std::string>(home) : std::nullopt;
   // Without HOME the home folder comes from the user database, which is not
   // watched here: nothing is kept.
   memo.valid = home != nullptr;
