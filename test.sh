@@ -71,11 +71,12 @@ fi
 # they check. The fuzz targets run in the same queue, as many at once as
 # there are cores: the longest steps first, so that the short ones fill the
 # cores at the end. The benchmarks that replay the sample's busiest frames on
-# GL take 4 to 9 s each, a fuzz target 7 (bound by time, not by work), the
-# other benchmarks a second or two. The fuzzers run six seconds a target,
-# from the seeds alone: that reaches 99 % of the edges that eleven seconds
-# do, at about half the processor time. Each run writes its output to a file,
-# shown when it fails.
+# GL take 4 to 9 s each, a fuzz target 2 to 6 (bound by time, not by work),
+# the other benchmarks a second or two. A fuzz target runs six seconds from
+# its seeds alone (that reaches 99 % of the edges that eleven seconds do),
+# and two once the corpus its earlier runs kept is there to replay first
+# (scripts/fuzz.sh): that reaches the edges of six from the seeds.
+# Each run writes its output to a file, shown when it fails.
 long_benches=" fight_frame scenario_frame text_draw main_frame field_frame camp_frame "
 queue_first=() queue_fuzz=() queue_last=()
 for bench in build/test/bench/*; do
@@ -90,10 +91,10 @@ rm -f build/test/bench/*.failed build/test/fuzz/*.status build/test/fuzz.out
 queue=("${queue_first[@]}" "${queue_fuzz[@]}" "${queue_last[@]}")
 [ ${#queue[@]} -eq 0 ] || printf '%s\0' "${queue[@]}" |
   xargs -0 -r -n 2 -P "$(nproc)" sh -c '
-    if [ "$1" = fuzz ]; then exec ./scripts/fuzz.sh --one 6 "$2"; fi
+    if [ "$1" = fuzz ]; then exec ./scripts/fuzz.sh --one 6/2 "$2"; fi
     LP_NUM_THREADS=0 "$2" --short >"$2.out" 2>&1 || touch "$2.failed"' run ||
   { echo "the benchmarks' and fuzz targets' runs did not all start"; status=1; }
-./scripts/fuzz.sh --report 6 >build/test/fuzz.out 2>&1 || status=1
+./scripts/fuzz.sh --report >build/test/fuzz.out 2>&1 || status=1
 for failed in build/test/bench/*.failed; do
   [ -e "$failed" ] || continue
   bench="${failed%.failed}"

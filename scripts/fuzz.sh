@@ -1,16 +1,29 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (fuzz/*.cpp) in the test build (build/test, see
 # scripts/configure-test.sh) and runs each for the given seconds (default 30)
-# from its seed corpus in fuzz/corpus/<name>/, as many at once as there are
-# cores. Exits non-zero on any finding; the input that caused it is left in
-# build/test/fuzz/findings/.
+# from its seed corpus in fuzz/corpus/<name>/ and the corpus its earlier runs
+# kept, as many at once as there are cores. Exits non-zero on any finding;
+# the input that caused it is left in build/test/fuzz/findings/.
+#
+# The inputs a run finds that reach new code are kept for the next run,
+# beside the compiler's cache and for every clone alike, in
+# ${XDG_CACHE_HOME:-~/.cache}/solmarch/fuzz/<name>/ (SOLMARCH_FUZZ_CORPUS
+# names another folder; without HOME they stay in build/test/fuzz/corpus/).
+# A run replays them first, so it starts where the last one stopped: two
+# seconds from a kept corpus reach the edges that six from the seeds alone
+# do (within a few edges in a thousand, and past them as the corpus grows
+# with each run). LibFuzzer deletes a kept input once a smaller one reaches
+# the same, so the corpus stays small.
 #
 # ./test.sh runs the targets, already built, among its benchmarks' runs, one
 # at a time through the other forms:
 #   scripts/fuzz.sh --list                the targets built, a path a line
-#   scripts/fuzz.sh --one SECONDS TARGET  runs one target, its exit status left
-#                                         in build/test/fuzz/<name>.status
-#   scripts/fuzz.sh --report SECONDS      reports on the runs of every target
+#   scripts/fuzz.sh --one SECONDS[/KEPT] TARGET
+#                                         runs one target (for KEPT seconds
+#                                         instead once it has a kept corpus),
+#                                         its exit status and seconds left in
+#                                         build/test/fuzz/<name>.status
+#   scripts/fuzz.sh --report              reports on the runs of every target
 #                                         and exits non-zero on any finding
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,14 +31,30 @@ build=build/test
 out="$build/fuzz"
 export SOLMARCH_HEADLESS=1 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 
-# One target: new inputs go to a work corpus in the build folder (the seeds
-# stay as they are); the exit status is left in <name>.status.
+# Where the targets' kept corpora live.
+kept_root() {
+  if [ -n "${SOLMARCH_FUZZ_CORPUS:-}" ]; then
+    echo "$SOLMARCH_FUZZ_CORPUS"
+  elif [ -n "${XDG_CACHE_HOME:-}" ]; then
+    echo "$XDG_CACHE_HOME/solmarch/fuzz"
+  elif [ -n "${HOME:-}" ]; then
+    echo "$HOME/.cache/solmarch/fuzz"
+  else
+    echo "$out/corpus"
+  fi
+}
+
+# One target: new inputs go to its kept corpus (the seeds stay as they are);
+# the exit status and the seconds it ran are left in <name>.status.
 run_one() {
-  local seconds="$1" target="$2" name
+  local seconds="${1%%/*}" kept_seconds="${1#*/}" target="$2" name
   name="${target##*/}"
   name="${name#fuzz_}"
-  local work="$out/corpus/$name"
+  local work
+  work="$(kept_root)/$name"
   mkdir -p "$work" "$out/findings"
+  # A corpus kept from earlier runs holds at least what the seeds reach.
+  if [ -n "$(ls -A "$work")" ]; then seconds="$kept_seconds"; fi
   local seeds=()
   if [ -d "fuzz/corpus/$name" ]; then seeds=("fuzz/corpus/$name"); fi
   local status=0
@@ -40,7 +69,7 @@ run_one() {
   "$target" -max_total_time="$limit" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -print_funcs=0 \
     -artifact_prefix="$out/findings/${name}-" "$work" "${seeds[@]}" \
     >"$out/$name.log" 2>&1 || status=$?
-  echo "$status" > "$out/$name.status"
+  echo "$status $seconds" > "$out/$name.status"
 }
 
 # The targets built: the one list every form reads.
@@ -55,17 +84,27 @@ targets() {
 # of its last report, for a change to the build flags to be checked against.
 # Read in one awk over every log, not a few programs a target.
 report() {
-  local seconds="$1" target name status
+  local target name status seconds
   local listed=() names=() logs=() failed=() passed=0
+  local -A runs=()
   mapfile -t listed < <(targets)
   for target in "${listed[@]}"; do
     name="${target##*/}"
     names+=("${name#fuzz_}")
   done
-  echo "fuzz: ${#names[@]} targets for ${seconds}s each, $(nproc) at a time"
+  local line=""
+  for name in "${names[@]}"; do
+    seconds=""
+    { read -r status seconds <"$out/$name.status"; } 2>/dev/null || true
+    [ -z "$seconds" ] || runs[$seconds]=$((${runs[$seconds]:-0} + 1))
+  done
+  for seconds in $(printf '%s\n' "${!runs[@]}" | sort -n); do
+    line="${line:+$line, }${runs[$seconds]} for ${seconds}s"
+  done
+  echo "fuzz: ${#names[@]} targets (${line:-none ran}), $(nproc) at a time, kept corpora in $(kept_root)"
   for name in "${names[@]}"; do
     status=""
-    { read -r status <"$out/$name.status"; } 2>/dev/null || true
+    { read -r status seconds <"$out/$name.status"; } 2>/dev/null || true
     if [ "$status" = 0 ]; then
       passed=$((passed + 1))
     else
@@ -95,7 +134,7 @@ case "${1:-}" in
     exit 0
     ;;
   --report)
-    report "$2"
+    report
     exit
     ;;
 esac
@@ -106,4 +145,4 @@ if [ ! -f "$build/build.ninja" ]; then ./scripts/configure-test.sh "$build"; fi
 cmake --build "$build" --target solmarch_fuzz_all
 rm -f "$out"/*.status
 targets | xargs -r -P "$(nproc)" -I{} ./scripts/fuzz.sh --one "$seconds" {}
-report "$seconds"
+report
