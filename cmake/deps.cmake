@@ -7,12 +7,9 @@ find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(Freetype REQUIRED)
 find_package(Fontconfig REQUIRED)
-find_package(CURL REQUIRED)
-# The network tests' loopback HTTPS server.
-find_package(OpenSSL REQUIRED)
-find_package(Iconv REQUIRED)
-find_package(Threads REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
+# iconv and the threads are the C library's own (glibc 2.34 on): nothing to
+# find or link for them.
 # The libraries below as pkg-config describes them, asked in one process:
 # pkg_check_modules starts pkg-config about a dozen times a module, each a fork
 # of the configuring CMake, a fifth of a second a module on a machine where
@@ -89,8 +86,10 @@ function(solmarch_pkg_targets)
 endfunction()
 # Regular expressions from data and scripts (PCRE2): a matcher that backtracks
 # on the heap under a budget, never on the stack (the wide texts are 32-bit).
+# OpenSSL serves the network tests' loopback HTTPS server; of libcurl, loaded
+# at the first request, only the headers are used.
 solmarch_pkg_targets(EPOXY=epoxy LUA=lua5.1-c++ MPG123=libmpg123 VORBISFILE=vorbisfile STB=stb IMGUI=imgui
-                     LIBDEFLATE=libdeflate PCRE2=libpcre2-32)
+                     LIBDEFLATE=libdeflate PCRE2=libpcre2-32 CURL=libcurl OPENSSL=openssl)
 
 # tolua++ 5.1 ships a static library and a header, no pkg-config file.
 find_library(TOLUA_LIBRARY NAMES libtolua++5.1.a tolua++5.1 PATHS /usr/lib REQUIRED)
