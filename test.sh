@@ -38,6 +38,39 @@ gcc_objects() {
   ninja -C build/gcc build.ninja >/dev/null  # the object list below is then the current one
   ninja -C build/gcc $(ninja -C build/gcc -t targets all | awk -F: '/_COMPILER__/ {print $1}')
 }
+# The check's answer depends on nothing but the sources, its settings and the
+# compiler with the system's headers and CMake's modules, so a tree that
+# passed is not checked again, as ccache would answer each of its files from
+# the cache anyway: the key of every file git sees (tracked or not, as it is
+# on disk), the settings, the compiler's and CMake's versions and every
+# installed package's is kept in the user's cache beside the fuzz corpora. A
+# tree that changed while it was checked keeps no key; outside a git work
+# tree the check always runs.
+gcc_passed="${XDG_CACHE_HOME:-${HOME:-/nonexistent}/.cache}/solmarch/gcc-check"
+gcc_key() {
+  git rev-parse --is-inside-work-tree >/dev/null 2>&1 || return 0
+  {
+    echo "${gcc_settings[*]}"
+    g++ --version
+    cmake --version
+    dpkg-query -W -f='${Package} ${Version}\n'
+    # A file listed but deleted is left out of the list, which still differs.
+    git ls-files -z -co --exclude-standard | xargs -0 sha256sum 2>/dev/null || true
+  } | sha256sum | cut -c1-64
+}
+gcc_check() {
+  local key
+  key="$(gcc_key)" || key=""
+  if [ -n "$key" ] && [ -e "$gcc_passed/$key" ]; then
+    echo "the gcc check passed on these very sources, settings and compiler before"
+    return 0
+  fi
+  gcc_configure && renice -n 10 -p "$BASHPID" >/dev/null && gcc_objects || return 1
+  [ -n "$key" ] && [ "$(gcc_key)" = "$key" ] || return 0
+  { mkdir -p "$gcc_passed" && touch "$gcc_passed/$key"; } 2>/dev/null || return 0
+  # The fifty latest keys are enough for the trees one goes back and forth between.
+  ls -t "$gcc_passed" | tail -n +51 | sed "s|^|$gcc_passed/|" | xargs -r rm -f || true
+}
 # Each stage has the cores to itself: the whole test build, then the tests,
 # then the benchmarks' short runs and the fuzz wave. Side by side, the later
 # ones at a lower priority, they slowed each other down (the machine's cores
@@ -48,7 +81,7 @@ gcc_objects() {
 # configuration, then checks its objects at a lower priority; they are mostly
 # cache hits, done before the test build ends.
 mkdir -p build
-(gcc_configure && renice -n 10 -p "$BASHPID" >/dev/null && gcc_objects) >build/gcc.out 2>&1 &
+gcc_check >build/gcc.out 2>&1 &
 gcc_built=$!
 ./scripts/configure-test.sh build/test
 status=0
