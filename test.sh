@@ -107,8 +107,8 @@ fi
 # GL take 4 to 9 s each, a fuzz target 2 to 6 (bound by time, not by work),
 # the other benchmarks a second or two. A fuzz target runs six seconds from
 # its seeds alone (that reaches 99 % of the edges that eleven seconds do),
-# and two once the corpus its earlier runs kept is there to replay first
-# (scripts/fuzz.sh): that reaches the edges of six from the seeds.
+# and two once it has run before, replaying first the corpus its earlier runs
+# kept (scripts/fuzz.sh): that reaches the edges of six from the seeds.
 # Each run writes its output to a file, shown when it fails.
 long_benches=" fight_frame scenario_frame text_draw main_frame field_frame camp_frame "
 queue_first=() queue_fuzz=() queue_last=()

@@ -20,7 +20,7 @@
 #   scripts/fuzz.sh --list                the targets built, a path a line
 #   scripts/fuzz.sh --one SECONDS[/KEPT] TARGET
 #                                         runs one target (for KEPT seconds
-#                                         instead once it has a kept corpus),
+#                                         instead once it has run before),
 #                                         its exit status and seconds left in
 #                                         build/test/fuzz/<name>.status
 #   scripts/fuzz.sh --report              reports on the runs of every target
@@ -53,8 +53,10 @@ run_one() {
   local work
   work="$(kept_root)/$name"
   mkdir -p "$work" "$out/findings"
-  # A corpus kept from earlier runs holds at least what the seeds reach.
-  if [ -n "$(ls -A "$work")" ]; then seconds="$kept_seconds"; fi
+  # A target that ran to its end before has kept what reached new code
+  # beyond its seeds (maybe nothing: some seeds reach all there is).
+  local ran="$work.ran"
+  if [ -e "$ran" ]; then seconds="$kept_seconds"; fi
   local seeds=()
   if [ -d "fuzz/corpus/$name" ]; then seeds=("fuzz/corpus/$name"); fi
   local status=0
@@ -70,6 +72,7 @@ run_one() {
     -artifact_prefix="$out/findings/${name}-" "$work" "${seeds[@]}" \
     >"$out/$name.log" 2>&1 || status=$?
   echo "$status $seconds" > "$out/$name.status"
+  if [ "$status" = 0 ]; then touch "$ran"; fi
 }
 
 # The targets built: the one list every form reads.
