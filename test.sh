@@ -42,15 +42,15 @@ gcc_objects() {
 # compiler with the system's headers and CMake's modules, so a tree that
 # passed is not checked again, as ccache would answer each of its files from
 # the cache anyway: the key of every file git sees (tracked or not, as it is
-# on disk), the settings, the compiler's and CMake's versions and every
-# installed package's is kept in the user's cache beside the fuzz corpora. A
-# tree that changed while it was checked keeps no key; outside a git work
-# tree the check always runs.
+# on disk), the settings (with the compiler variables CMake reads), the
+# compiler's and CMake's versions and every installed package's is kept in
+# the user's cache beside the fuzz corpora. A tree that changed while it was
+# checked keeps no key; outside a git work tree the check always runs.
 gcc_passed="${XDG_CACHE_HOME:-${HOME:-/nonexistent}/.cache}/solmarch/gcc-check"
 gcc_key() {
   git rev-parse --is-inside-work-tree >/dev/null 2>&1 || return 0
   {
-    echo "${gcc_settings[*]}"
+    echo "${gcc_settings[*]}" "${CC:-}" "${CXX:-}" "${CFLAGS:-}" "${CXXFLAGS:-}" "${LDFLAGS:-}"
     g++ --version
     cmake --version
     dpkg-query -W -f='${Package} ${Version}\n'
