@@ -65,7 +65,7 @@ gcc_check() {
     echo "the gcc check passed on these very sources, settings and compiler before"
     return 0
   fi
-  gcc_configure && renice -n 10 -p "$BASHPID" >/dev/null && gcc_objects || return 1
+  gcc_configure && renice -n 19 -p "$BASHPID" >/dev/null && gcc_objects || return 1
   [ -n "$key" ] && [ "$(gcc_key)" = "$key" ] || return 0
   { mkdir -p "$gcc_passed" && touch "$gcc_passed/$key"; } 2>/dev/null || return 0
   # The fifty latest keys are enough for the trees one goes back and forth between.
@@ -78,8 +78,10 @@ gcc_check() {
 # tests leave idle at their end were worth: a fresh clone's run took 180-183 s
 # and 1,280 s of processor time side by side, 162-165 s and 1,115 s in stages.
 # The gcc check configures on a core of its own beside the test build's
-# configuration, then checks its objects at a lower priority; they are mostly
-# cache hits, done before the test build ends.
+# configuration (which takes longer) and checks its objects, mostly cache
+# hits, on the cores that configuration leaves idle; at the lowest priority,
+# so that what is left of them takes as little as it can from the test
+# build.
 mkdir -p build
 gcc_check >build/gcc.out 2>&1 &
 gcc_built=$!
