@@ -12,8 +12,8 @@
 # A run replays them first, so it starts where the last one stopped: two
 # seconds from a kept corpus reach the edges that six from the seeds alone
 # do (within a few edges in a thousand, and past them as the corpus grows
-# with each run). LibFuzzer deletes a kept input once a smaller one reaches
-# the same, so the corpus stays small.
+# with each run). The corpus is minimized now and then (minimize below), so
+# that its replay stays short.
 #
 # ./test.sh runs the targets, already built, among its benchmarks' runs, one
 # at a time through the other forms:
@@ -44,6 +44,28 @@ kept_root() {
   fi
 }
 
+# Each run adds what it finds to a target's kept corpus, and its replay would
+# grow with it. Once the corpus holds twice as many inputs as after it was
+# last minimized (at first, past 500), libFuzzer's merge keeps only inputs
+# that each reach something the others do not: about a third of them. A
+# merge that fails leaves the corpus as it was.
+minimize() {
+  local target="$1" work="$2" name="$3" count last=250
+  count=$(find "$work" -maxdepth 1 -type f | wc -l)
+  if [ -f "$work.merged" ]; then read -r last <"$work.merged" || last=250; fi
+  [ "$count" -gt $((2 * last)) ] || return 0
+  local fresh="$work.merging.$$"
+  rm -rf "$fresh"
+  mkdir -p "$fresh"
+  if LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
+    "$target" -merge=1 -timeout=10 -rss_limit_mb=2048 "$fresh" "$work" >"$out/$name.merge.log" 2>&1; then
+    mv "$work" "$work.old.$$" && mv "$fresh" "$work" && rm -rf "$work.old.$$"
+    find "$work" -maxdepth 1 -type f | wc -l >"$work.merged"
+  else
+    rm -rf "$fresh"
+  fi
+}
+
 # One target: new inputs go to its kept corpus (the seeds stay as they are);
 # the exit status and the seconds it ran are left in <name>.status.
 run_one() {
@@ -67,6 +89,7 @@ run_one() {
   # libFuzzer stops only once more whole seconds than its limit have passed
   # since its start (a limit of 5 runs six), so it is given one less.
   local limit=$((seconds > 1 ? seconds - 1 : 1))
+  minimize "$target" "$work" "$name"
   LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
   "$target" -max_total_time="$limit" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -print_funcs=0 \
     -artifact_prefix="$out/findings/${name}-" "$work" "${seeds[@]}" \
