@@ -59,7 +59,7 @@ minimize() {
   mkdir -p "$fresh"
   if LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
     "$target" -merge=1 -timeout=10 -rss_limit_mb=2048 "$fresh" "$work" >"$out/$name.merge.log" 2>&1; then
-    mv "$work" "$work.old.$$" && mv "$fresh" "$work" && rm -rf "$work.old.$$"
+    mv "$work" "$work.old.$$" && mv "$fresh" "$work" && { rm -rf "$work.old.$$" || true; }
     find "$work" -maxdepth 1 -type f | wc -l >"$work.merged"
   else
     rm -rf "$fresh"
@@ -81,6 +81,7 @@ run_one() {
   if [ -e "$ran" ]; then seconds="$kept_seconds"; fi
   local seeds=()
   if [ -d "fuzz/corpus/$name" ]; then seeds=("fuzz/corpus/$name"); fi
+  minimize "$target" "$work" "$name"
   local status=0
   # The same suppressions as the tests: leaks inside system libraries only.
   # No "NEW_FUNC" lines: naming a newly reached function starts the symbolizer
@@ -89,7 +90,6 @@ run_one() {
   # libFuzzer stops only once more whole seconds than its limit have passed
   # since its start (a limit of 5 runs six), so it is given one less.
   local limit=$((seconds > 1 ? seconds - 1 : 1))
-  minimize "$target" "$work" "$name"
   LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
   "$target" -max_total_time="$limit" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -print_funcs=0 \
     -artifact_prefix="$out/findings/${name}-" "$work" "${seeds[@]}" \
