@@ -112,7 +112,12 @@ struct dressing_t {
 };
 
 struct run_settings_t {
-  int frames = 120;            // 3 in a short run
+  int frames = 120;            // 1 in a short run
+  // A short run (its figures are not measurements: it shows that every step
+  // still runs) draws one frame before those timed, where a full run draws
+  // each stage's own count.
+  bool short_run = false;
+  int WarmUp(int frames_wanted) const { return short_run ? 1 : frames_wanted; }
   const char* png = nullptr;      // --png FILE: the GL frame saved as a picture
   const char* raw_png = nullptr;  // --raw-png FILE: the raw GL replay's picture
 };
@@ -232,7 +237,7 @@ inline std::vector<double> TimeFrames(scene_t& scene, const dressing_t& dressing
     Draw(scene, device);
     if (finish) host::gpu::x::gl_finish();
   };
-  for (int i = 0; i < warm_up; ++i) frame();
+  for (int i = 0; i < Settings().WarmUp(warm_up); ++i) frame();
   std::vector<double> times;
   for (int f = 0; f < Settings().frames; ++f) times.push_back(TimeMs(frame));
   return times;
@@ -315,7 +320,7 @@ inline int RunGl(const dressing_t& dressing) {
       host::gpu::x::gl_finish();
     };
     auto raw_frame = [&] { raw.draw_frame(); };
-    run.paired = TimeBoth(device_frame, raw_frame, Settings().frames);
+    run.paired = TimeBoth(device_frame, raw_frame, Settings().frames, Settings().WarmUp(2));
     std::vector<DWORD> raw_picture;
     if (raw.read_last_target(raw_picture, run.scene_width, run.scene_height)) {
       run.match = ComparePictures(ReadBackBuffer(device), raw_picture);
@@ -330,7 +335,10 @@ inline int RunGl(const dressing_t& dressing) {
 // their own, or the one --device names on the sample's unpacked data.
 inline int Main(int argc, char** argv, const dressing_t& dressing) {
   const bool short_run = ShortRun(argc, argv);
-  if (short_run) Settings().frames = 3;
+  if (short_run) {
+    Settings().frames = 1;
+    Settings().short_run = true;
+  }
   const char* device = nullptr;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--device") == 0) device = argv[i + 1];

@@ -147,6 +147,7 @@ struct scene_t {
 };
 
 int g_frames = 200;           // 3 in a short run
+int g_replay_warm_up = 3;     // frames each side draws before the replay is timed; 1 in a short run
 const char* g_png = nullptr;  // --png FILE: the GL frame saved as a picture
 
 std::unique_ptr<scene_t> MakeScene() {
@@ -263,7 +264,7 @@ int RunGl() {
   run.frames = frames;
   run.width = kWidth;
   run.height = kHeight;
-  bench::RecordAndReplay(recorder, device, [&] { Draw(*scene, &recorder); }, g_frames, run, 3);
+  bench::RecordAndReplay(recorder, device, [&] { Draw(*scene, &recorder); }, g_frames, run, g_replay_warm_up);
   TearDown(scene);
   return bench::PrintReplayRun(run, bench::kBusiestRatioGoal);
 }
@@ -272,7 +273,10 @@ int RunGl() {
 
 int main(int argc, char** argv) {
   const bool short_run = bench::ShortRun(argc, argv);
-  if (short_run) g_frames = 3;
+  if (short_run) {
+    g_frames = 3;
+    g_replay_warm_up = 1;
+  }
   const char* device = nullptr;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--device") == 0) device = argv[i + 1];

@@ -148,6 +148,7 @@ bool StageData(const fs::path& sample, const fs::path& root) {
 }
 
 int g_frames = 200;           // 3 in a short run
+int g_replay_warm_up = 3;     // frames each side draws before the replay is timed; 1 in a short run
 const char* g_png = nullptr;  // --png FILE: the GL frame saved as a picture
 
 // The frame as the program's frame runs it, without the poll: the sprites',
@@ -269,7 +270,7 @@ int RunGl() {
   bench::replay_run_t run;
   run.width = kWidth;
   run.height = kHeight;
-  bench::RecordAndReplay(recorder, device, [&] { Draw(&recorder); }, g_frames, run, 3);
+  bench::RecordAndReplay(recorder, device, [&] { Draw(&recorder); }, g_frames, run, g_replay_warm_up);
   if (g_png && !SaveScreenshotTo(g_png)) std::fprintf(stderr, "scenario_frame: cannot save %s\n", g_png);
   // Then whole frames, the story going on.
   auto whole_frame = [&] {
@@ -288,7 +289,10 @@ int RunGl() {
 
 int main(int argc, char** argv) {
   const bool short_run = bench::ShortRun(argc, argv);
-  if (short_run) g_frames = 3;
+  if (short_run) {
+    g_frames = 3;
+    g_replay_warm_up = 1;
+  }
   const char* device = nullptr;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--device") == 0) device = argv[i + 1];

@@ -33,7 +33,9 @@
 
 namespace {
 
-constexpr int kLines = 2000;
+// A short run draws a tenth of the lines: the same paths, sheets and
+// comparison, at a tenth of the software rasteriser's work.
+int g_lines = 2000;  // 200 in a short run
 constexpr int kCharsPerLine = 40;
 int g_frames = 20;  // 1 in a short run
 constexpr int kWidth = 1280;
@@ -54,7 +56,7 @@ std::vector<std::string> MakeLines() {
   std::vector<std::string> lines;
   unsigned seed = 12345;
   const std::size_t count = sizeof(kPieces) / sizeof(kPieces[0]);
-  for (int i = 0; i < kLines; ++i) {
+  for (int i = 0; i < g_lines; ++i) {
     std::string utf8;
     for (int c = 0; c < kCharsPerLine; ++c) {
       seed = seed * 1103515245u + 12345u;
@@ -127,7 +129,10 @@ std::vector<RawDraw> LoadSheets(const std::vector<RecordedQuads>& recorded, host
 int main(int argc, char** argv) {
   const char* png = nullptr;
   const char* backend = "gl";
-  if (bench::ShortRun(argc, argv)) g_frames = 1;
+  if (bench::ShortRun(argc, argv)) {
+    g_frames = 1;
+    g_lines = 200;
+  }
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--png") == 0) png = argv[i + 1];
     if (std::strcmp(argv[i], "--backend") == 0) backend = argv[i + 1];
@@ -228,11 +233,11 @@ int main(int argc, char** argv) {
 
   std::size_t quadCount = 0;
   for (const RawDraw& d : draws) quadCount += d.quads->vertices.size() / d.quads->stride / 4;
-  const double glyphs = static_cast<double>(g_frames) * kLines * kCharsPerLine;
+  const double glyphs = static_cast<double>(g_frames) * g_lines * kCharsPerLine;
   double deviceTotal = 0;
   for (double ms : deviceMs) deviceTotal += ms;
   std::printf("backend=%s frames=%d lines_per_frame=%d glyphs_per_line=%d font_height=%d\n", backend, g_frames,
-              kLines, kCharsPerLine, static_cast<int>(desc.logFont.lfHeight));
+              g_lines, kCharsPerLine, static_cast<int>(desc.logFont.lfHeight));
   std::printf("glyph quads per frame: %zu in %zu draws\n", quadCount, draws.size());
   std::printf("pixels matching the raw GL picture: %zu of %zu\n", matching, rawPicture.size());
   std::printf("draw_calls_us_per_glyph=%.4f\n", frameDrawMs * 1e3 / glyphs);
@@ -268,7 +273,7 @@ int main(int argc, char** argv) {
   g_D3DApplication = nullptr;
   // The raw path stands for the device's only while it draws the same
   // quads: every glyph's, and the same picture.
-  const std::size_t glyphQuads = static_cast<std::size_t>(kLines) * kCharsPerLine;
+  const std::size_t glyphQuads = static_cast<std::size_t>(g_lines) * kCharsPerLine;
   if (quadCount != glyphQuads || matching != rawPicture.size() || rawPicture.empty()) {
     std::printf("the raw GL path does not draw the device's quads (%zu quads for %zu glyphs, %zu of %zu pixels "
                 "alike)\nratio=nan\n",
