@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "host/gpu/device.h"
 #include "host/gpu/format.h"
@@ -113,8 +114,22 @@ void surface_t::allocate_pixels(bool cleared) {
   pixels_.reset(cleared ? new BYTE[size]() : new BYTE[size]);
 }
 
+void surface_t::defer_whole_fill(const BYTE* texel, UINT bytes) {
+  if (bytes == 0 || bytes > sizeof fill_texel_) return;
+  std::memcpy(fill_texel_, texel, bytes);
+  fill_bytes_ = bytes;
+}
+
 BYTE* surface_t::pixels() {
-  allocate_pixels();
+  // A deferred fill writes every byte: a copy made for it need not be zeroed.
+  allocate_pixels(fill_bytes_ == 0);
+  if (fill_bytes_) {
+    const UINT bytes = std::exchange(fill_bytes_, 0);
+    BYTE* first = pixels_.get();
+    for (UINT x = 0; x < desc_.Width; ++x) std::memcpy(first + x * bytes, fill_texel_, bytes);
+    const std::size_t row = static_cast<std::size_t>(desc_.Width) * bytes;
+    for (UINT y = 1; y < desc_.Height; ++y) std::memcpy(first + static_cast<std::size_t>(y) * pitch_, first, row);
+  }
   if (gpu_newer) {
     device_->backend().download(*this);
     gpu_newer = false;

@@ -120,6 +120,12 @@ class surface_t final : public device_child_t<IDirect3DSurface9> {
   bool has_pixels() const { return pixels_ != nullptr; }
   BYTE* raw_pixels() { return pixels_.get(); }
   void allocate_pixels(bool cleared = true);
+  // A fill of the whole surface with one texel (its `bytes` bytes, at most
+  // 16), for a back end that keeps no texels apart from the CPU copy: it is
+  // written into the copy at the copy's next use, and a later whole fill
+  // replaces it. Full-screen targets are cleared every frame and most are
+  // never read back, so the null back end's clears cost nothing until then.
+  void defer_whole_fill(const BYTE* texel, UINT bytes);
 
   texture_storage_t* container() const { return container_; }
   UINT level() const { return level_; }
@@ -139,6 +145,8 @@ class surface_t final : public device_child_t<IDirect3DSurface9> {
   DWORD lock_flags_ = 0;
   UINT pitch_ = 0;
   std::unique_ptr<BYTE[]> pixels_;
+  BYTE fill_texel_[16] = {};
+  UINT fill_bytes_ = 0;  // 0: no fill deferred
 };
 
 // What 2D and cube textures share: levels, format, pool, usage, the level

@@ -49,15 +49,22 @@ class null_backend_t final : public backend_t {
   void fill(surface_t& s, const RECT& r, D3DCOLOR color) override {
     const D3DFORMAT format = s.desc().Format;
     const UINT bpp = format_info(format).bytes_per_pixel;
-    BYTE* p = s.pixels();
     // A format whose encoding writes every byte of the pixel is encoded once
-    // and copied (clears of full-screen targets run every frame); others
-    // keep what their encoding leaves untouched.
+    // and copied (clears of full-screen targets run every frame), and a fill
+    // of the whole surface is left to the CPU copy's next use; others keep
+    // what their encoding leaves untouched.
     BYTE zeros[16] = {}, ones[16];
     std::memset(ones, 0xFF, sizeof ones);
     encode_color(format, color, zeros);
     encode_color(format, color, ones);
-    if (bpp == 0 || bpp > sizeof zeros || std::memcmp(zeros, ones, bpp) != 0) {
+    const bool every_byte = bpp != 0 && bpp <= sizeof zeros && std::memcmp(zeros, ones, bpp) == 0;
+    if (every_byte && r.left == 0 && r.top == 0 && static_cast<UINT>(r.right) == s.desc().Width &&
+        static_cast<UINT>(r.bottom) == s.desc().Height) {
+      s.defer_whole_fill(zeros, bpp);
+      return;
+    }
+    BYTE* p = s.pixels();
+    if (!every_byte) {
       for (LONG y = r.top; y < r.bottom; ++y)
         for (LONG x = r.left; x < r.right; ++x) encode_color(format, color, p + y * s.pitch() + x * bpp);
       return;

@@ -317,6 +317,31 @@ TEST(DeviceState, NullFillsWriteOnlyTheirRectangleInEachPixelSize) {
   }
 }
 
+// The null device leaves a whole fill to the surface's next read: every
+// way of reading sees the last fill, over what was written before it.
+TEST(DeviceState, AWholeFillIsWhatEveryLaterReadSees) {
+  device_fixture_t f("null");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  IDirect3DSurface9* rt = nullptr;
+  ASSERT_EQ(d->CreateRenderTarget(8, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &rt, nullptr), D3D_OK);
+  D3DLOCKED_RECT lr{};
+  ASSERT_EQ(rt->LockRect(&lr, nullptr, 0), D3D_OK);
+  static_cast<DWORD*>(lr.pBits)[0] = 0xFF123456;  // written before the fills
+  rt->UnlockRect();
+  ASSERT_EQ(d->ColorFill(rt, nullptr, 0xFFFF0000), D3D_OK);
+  ASSERT_EQ(d->ColorFill(rt, nullptr, 0xFF00FF00), D3D_OK);  // the last fill wins
+  EXPECT_EQ(f.pixel(0, 0, rt), 0xFF00FF00u);
+  EXPECT_EQ(f.pixel(7, 7, rt), 0xFF00FF00u);
+  ASSERT_EQ(d->ColorFill(rt, nullptr, 0xFF0000FF), D3D_OK);
+  IDirect3DSurface9* copy = nullptr;
+  ASSERT_EQ(d->CreateRenderTarget(8, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &copy, nullptr), D3D_OK);
+  ASSERT_EQ(d->StretchRect(rt, nullptr, copy, nullptr, D3DTEXF_POINT), D3D_OK);  // a copy reads it too
+  EXPECT_EQ(f.pixel(3, 5, copy), 0xFF0000FFu);
+  copy->Release();
+  rt->Release();
+}
+
 // Viewports may reach past the target and take any depth range; Clear
 // reads its rectangles only when given, whatever the count says.
 TEST(DeviceState, ViewportsAndClearRectanglesTakeWhatDirect3DTakes) {
