@@ -105,7 +105,7 @@ solmarch_sample_step(effect_sounds COMMAND solmarch-tool gen-effect-sounds ${SOL
 solmarch_sample_step(effect_meshes COMMAND solmarch-tool gen-effect-meshes ${SOLMARCH_SAMPLE_STAGE}/mesh/obj
                      DEPENDS solmarch-tool)
 set(png_helper ${CMAKE_SOURCE_DIR}/scripts/sample_png.py)
-foreach(script sprites articulated story scenes camp system title)
+foreach(script sprites articulated story camp system title)
   set(where ${SOLMARCH_SAMPLE_STAGE})
   if(script STREQUAL "sprites")
     set(where ${SOLMARCH_SAMPLE_STAGE}/sprite)
@@ -118,6 +118,16 @@ foreach(script sprites articulated story scenes camp system title)
   solmarch_sample_step(${script} SCRIPT
                        COMMAND ${SOLMARCH_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make_sample_${script}.py ${where}
                        DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make_sample_${script}.py ${png_helper} ${after})
+endforeach()
+# The story's stage is drawn in four parts side by side: each of its three
+# backgrounds alone took as long as the rest of its pictures, and drawn in
+# one step they were the last of the scripts by seconds.
+foreach(part dusk cave map figures)
+  solmarch_sample_step(scenes_${part} SCRIPT
+                       COMMAND ${SOLMARCH_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make_sample_scenes.py
+                               ${SOLMARCH_SAMPLE_STAGE} ${part}
+                       DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make_sample_scenes.py ${png_helper}
+                               ${CMAKE_SOURCE_DIR}/scripts/make_sample_sprites.py)
 endforeach()
 solmarch_sample_step(cursor SCRIPT
                      COMMAND ${SOLMARCH_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Draws the pictures the sample's opening story shows behind its windows,
-into the staged sample folder (the one argument):
+into the staged sample folder (the first argument; the sample folder of
+this tree without one), all of them or the parts named after it: "dusk"
+(scene_dusk.png), "cave" (scene_cave.png), "map"
+(scene_map.png) and "figures" (the others):
 
   bmp/visual/scene_dusk.png   the first background: a dusk sky over dark
       hills, its lower part deep blue where the message window lies;
@@ -286,29 +289,20 @@ def link_sheet(x, y):
     return (0, 0, 0, 0)
 
 
-def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "sample")
-    visual = os.path.join(root, "bmp", "visual")
-    trans = os.path.join(root, "bmp", "trans")
+def draw_dusk(root):
+    sample_png.write_rows(os.path.join(root, "bmp", "visual", "scene_dusk.png"), W, H, dusk())
+
+
+def draw_cave(root):
+    sample_png.write_rows(os.path.join(root, "bmp", "visual", "scene_cave.png"), W, H, cave())
+
+
+def draw_map(root):
+    sample_png.write_rows(os.path.join(root, "bmp", "visual", "scene_map.png"), W, H, parchment())
+
+
+def draw_links(root):
     sprite = os.path.join(root, "sprite")
-    for folder in (visual, trans, sprite):
-        os.makedirs(folder, exist_ok=True)
-    sample_png.write_rows(os.path.join(visual, "scene_dusk.png"), W, H, dusk())
-    sample_png.write_rows(os.path.join(visual, "scene_cave.png"), W, H, cave())
-    sample_png.write_png(os.path.join(visual, "lantern.png"), 96, 96, lantern)
-    sample_png.write_rows(os.path.join(trans, "scene_wipe.png"), 512, 256, wipe())
-    sample_png.write_png(os.path.join(sprite, "FIREFLY.png"), 4 * FIREFLY, FIREFLY, firefly_sheet)
-    cells = [(f + 1, f * FIREFLY, 0) for f in range(4)]
-    with open(os.path.join(sprite, "FIREFLY.spr"), "wb") as f:
-        f.write(spa4("FIREFLY.png", cells, [("GLOW", "s150p1-4")], (FIREFLY, FIREFLY),
-                     (-FIREFLY // 2, -FIREFLY // 2)))
-    stands = os.path.join(root, "bmp", "stand")
-    os.makedirs(stands, exist_ok=True)
-    for name, palette in PALETTES.items():
-        for pose in (1, 2):
-            sample_png.write_rows(os.path.join(stands, "s_%s%02d.png" % (name, pose)), STAND_W, STAND_H,
-                                 stand(palette, pose == 2))
-    sample_png.write_rows(os.path.join(visual, "scene_map.png"), W, H, parchment())
     sample_png.write_png(os.path.join(sprite, "MAPLINK.png"), LINK * len(LINK_CELLS), LINK, link_sheet)
     cells = [(i + 1, i * LINK, 0) for i in range(len(LINK_CELLS))]
     animations = []
@@ -318,6 +312,42 @@ def main():
                        (sign + "_C", "s120p%d-%d" % (first + 3, first + 4))]
     with open(os.path.join(sprite, "MAPLINK.spr"), "wb") as f:
         f.write(spa4("MAPLINK.png", cells, animations, (LINK, LINK), (-LINK // 2, -LINK // 2)))
+
+
+def draw_figures(root):
+    """The lantern, the rule picture, the firefly, the stand pictures and the
+    map's links."""
+    sample_png.write_png(os.path.join(root, "bmp", "visual", "lantern.png"), 96, 96, lantern)
+    sample_png.write_rows(os.path.join(root, "bmp", "trans", "scene_wipe.png"), 512, 256, wipe())
+    sprite = os.path.join(root, "sprite")
+    sample_png.write_png(os.path.join(sprite, "FIREFLY.png"), 4 * FIREFLY, FIREFLY, firefly_sheet)
+    cells = [(f + 1, f * FIREFLY, 0) for f in range(4)]
+    with open(os.path.join(sprite, "FIREFLY.spr"), "wb") as f:
+        f.write(spa4("FIREFLY.png", cells, [("GLOW", "s150p1-4")], (FIREFLY, FIREFLY),
+                     (-FIREFLY // 2, -FIREFLY // 2)))
+    stands = os.path.join(root, "bmp", "stand")
+    for name, palette in PALETTES.items():
+        for pose in (1, 2):
+            sample_png.write_rows(os.path.join(stands, "s_%s%02d.png" % (name, pose)), STAND_W, STAND_H,
+                                  stand(palette, pose == 2))
+    draw_links(root)
+
+
+# The parts a run can be asked for: each background takes about as long as
+# the rest together, so the build draws the four side by side.
+PARTS = {"dusk": draw_dusk, "cave": draw_cave, "map": draw_map, "figures": draw_figures}
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "sample")
+    parts = sys.argv[2:] or list(PARTS)
+    unknown = [p for p in parts if p not in PARTS]
+    if unknown:
+        sys.exit("make_sample_scenes.py: no part %s (the parts: %s)" % (", ".join(unknown), " ".join(PARTS)))
+    for sub in ("bmp/visual", "bmp/trans", "bmp/stand", "sprite"):
+        os.makedirs(os.path.join(root, sub), exist_ok=True)
+    for part in parts:
+        PARTS[part](root)
 
 
 if __name__ == "__main__":
