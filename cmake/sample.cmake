@@ -30,8 +30,8 @@ set(SOLMARCH_SAMPLE_STAGE ${CMAKE_BINARY_DIR}/sample_stage)
 set(SOLMARCH_SAMPLE_PAK ${CMAKE_BINARY_DIR}/game00.pak)
 # The interpreter itself, as it names itself. Debian's /usr/bin/python3 (the
 # package python3, which scripts/setup.sh installs) comes first: a version
-# manager's own build of the interpreter may be slower (pyenv's took a third
-# to a half longer over the sample's scripts), and the python3 on the path
+# manager's own build of the interpreter may be slower (pyenv's took up to
+# half as long again over the sample's scripts), and the python3 on the path
 # may be its shim, which runs scripts of its own at every call, about a second
 # of processor time each. Without it, the python3 on the path. The one chosen
 # is asked once which interpreter it runs and whether that is a Python 3
