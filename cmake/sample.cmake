@@ -28,26 +28,38 @@ file(GLOB_RECURSE SOLMARCH_SAMPLE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sa
 file(GLOB SOLMARCH_SAMPLE_TABLES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sample/tables/*.json)
 set(SOLMARCH_SAMPLE_STAGE ${CMAKE_BINARY_DIR}/sample_stage)
 set(SOLMARCH_SAMPLE_PAK ${CMAKE_BINARY_DIR}/game00.pak)
-# The interpreter itself, as it names itself: the python3 found on the path
-# may be a version manager's shim (pyenv's), which runs scripts of its own
-# at every call, about a second of processor time each. The shim is asked
-# once which interpreter it runs and whether that is a Python 3 (CMake's own
-# search asks the interpreter half a dozen questions, a second of every
-# configure); the sample's steps and the tests' checks call it by that name.
-# -DPython3_EXECUTABLE=<path> names another interpreter.
+# The interpreter itself, as it names itself. Debian's /usr/bin/python3 (the
+# package python3, which scripts/setup.sh installs) comes first: a version
+# manager's own build of the interpreter may be slower (pyenv's took up to
+# half as long again over the sample's scripts), and the python3 on the path
+# may be its shim, which runs scripts of its own at every call, about a second
+# of processor time each. Without it, the python3 on the path. The one chosen
+# is asked once which interpreter it runs and whether that is a Python 3
+# (CMake's own search asks the interpreter half a dozen questions, a second
+# of every configure); the sample's steps and the tests' checks call the
+# interpreter by that name. -DPython3_EXECUTABLE=<path> names another
+# interpreter.
 if(NOT SOLMARCH_PYTHON)
-  set(asked ${Python3_EXECUTABLE})
-  if(NOT asked)
+  if(Python3_EXECUTABLE)
+    set(candidates ${Python3_EXECUTABLE})
+  else()
     find_program(SOLMARCH_PYTHON_ON_PATH python3)
-    set(asked ${SOLMARCH_PYTHON_ON_PATH})
+    set(candidates /usr/bin/python3 ${SOLMARCH_PYTHON_ON_PATH})
   endif()
-  if(asked)
-    execute_process(COMMAND ${asked} -c "import sys; print(sys.executable if sys.version_info[0] == 3 else '')"
-                    OUTPUT_VARIABLE itself OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  endif()
-  if(NOT itself OR NOT EXISTS "${itself}")
+  set(itself "")
+  foreach(asked IN LISTS candidates)
+    if(asked)
+      execute_process(COMMAND ${asked} -c "import sys; print(sys.executable if sys.version_info[0] == 3 else '')"
+                      OUTPUT_VARIABLE itself OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    endif()
+    if(itself AND EXISTS "${itself}")
+      break()
+    endif()
+    set(itself "")
+  endforeach()
+  if(NOT itself)
     message(FATAL_ERROR "The sample is made by Python 3 scripts, and no Python 3 answered "
-                        "(python3 on the path, or the one -DPython3_EXECUTABLE names)")
+                        "(/usr/bin/python3 or python3 on the path, or the one -DPython3_EXECUTABLE names)")
   endif()
   set(SOLMARCH_PYTHON ${itself} CACHE FILEPATH "The Python 3 interpreter the build runs")
 endif()
@@ -105,7 +117,7 @@ solmarch_sample_step(effect_sounds COMMAND solmarch-tool gen-effect-sounds ${SOL
 solmarch_sample_step(effect_meshes COMMAND solmarch-tool gen-effect-meshes ${SOLMARCH_SAMPLE_STAGE}/mesh/obj
                      DEPENDS solmarch-tool)
 set(png_helper ${CMAKE_SOURCE_DIR}/scripts/sample_png.py)
-foreach(script sprites articulated story scenes camp system title)
+foreach(script sprites articulated story camp system title)
   set(where ${SOLMARCH_SAMPLE_STAGE})
   if(script STREQUAL "sprites")
     set(where ${SOLMARCH_SAMPLE_STAGE}/sprite)
@@ -118,6 +130,16 @@ foreach(script sprites articulated story scenes camp system title)
   solmarch_sample_step(${script} SCRIPT
                        COMMAND ${SOLMARCH_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make_sample_${script}.py ${where}
                        DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make_sample_${script}.py ${png_helper} ${after})
+endforeach()
+# The story's stage is drawn in four parts side by side: each of its three
+# backgrounds alone took as long as the rest of its pictures, and drawn in
+# one step they were the last of the scripts by seconds.
+foreach(part dusk cave map figures)
+  solmarch_sample_step(scenes_${part} SCRIPT
+                       COMMAND ${SOLMARCH_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make_sample_scenes.py
+                               ${SOLMARCH_SAMPLE_STAGE} ${part}
+                       DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make_sample_scenes.py ${png_helper}
+                               ${CMAKE_SOURCE_DIR}/scripts/make_sample_sprites.py)
 endforeach()
 solmarch_sample_step(cursor SCRIPT
                      COMMAND ${SOLMARCH_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Draws the pictures the sample's opening story shows behind its windows,
-into the staged sample folder (the one argument):
+into the staged sample folder (the first argument; the sample folder of
+this tree without one), all of them or the parts named after it: "dusk"
+(scene_dusk.png), "cave" (scene_cave.png), "map"
+(scene_map.png) and "figures" (the others):
 
   bmp/visual/scene_dusk.png   the first background: a dusk sky over dark
       hills, its lower part deep blue where the message window lies;
@@ -38,37 +41,76 @@ from make_sample_sprites import spa4
 W, H = 1280, 720
 
 
-def mix(a, b, t):
-    t = max(0.0, min(1.0, t))
-    return (a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t)
+def clamp(t):
+    """t held to 0-1, as max(0.0, min(1.0, t)) holds it. The big pictures
+    below mix their colours inline, a + (b - a) * clamp(t) channel by
+    channel: a call for each of their millions of mixes was most of their
+    time."""
+    return (t if t > 0.0 else 0.0) if t < 1.0 else 1.0
 
 
-def dusk(x, y):
+def dusk():
+    """The first background, as a row function for sample_png.write_rows."""
     # The hills' ridge: two slow waves.
-    ridge = 470 + 40 * math.sin(x / 170.0) + 25 * math.sin(x / 61.0 + 1.3)
-    if y > ridge:
-        r, g, b = mix((34, 30, 70), (10, 14, 48), (y - ridge) / 200.0)
-    else:
-        r, g, b = mix((250, 150, 90), (70, 60, 140), 1 - y / ridge)
-        # The setting sun, low over the ridge.
-        d = math.hypot(x - 900, y - 430)
-        if d < 70:
-            r, g, b = mix((r, g, b), (255, 230, 150), 1 - d / 70.0)
-    return (r, g, b, 255)
+    ridges = [470 + 40 * math.sin(x / 170.0) + 25 * math.sin(x / 61.0 + 1.3) for x in range(W)]
+    hypot = math.hypot
+
+    def row(y):
+        out = []
+        # The setting sun, low over the ridge, reaches no row 70 or more away
+        # from its centre.
+        sun = abs(y - 430) < 70
+        for x, ridge in enumerate(ridges):
+            if y > ridge:
+                t = (y - ridge) / 200.0
+                t = (t if t > 0.0 else 0.0) if t < 1.0 else 1.0
+                r, g, b = 34 + (10 - 34) * t, 30 + (14 - 30) * t, 70 + (48 - 70) * t
+            else:
+                t = 1 - y / ridge
+                t = (t if t > 0.0 else 0.0) if t < 1.0 else 1.0
+                r, g, b = 250 + (70 - 250) * t, 150 + (60 - 150) * t, 90 + (140 - 90) * t
+                if sun:
+                    d = hypot(x - 900, y - 430)
+                    if d < 70:
+                        t = 1 - d / 70.0
+                        t = (t if t > 0.0 else 0.0) if t < 1.0 else 1.0
+                        r, g, b = r + (255 - r) * t, g + (230 - g) * t, b + (150 - b) * t
+            out += (r, g, b, 255)
+        return out
+
+    return row
 
 
-def cave(x, y):
+def cave():
+    """The second background, as a row function for sample_png.write_rows."""
     # The cave's mouth: an arch of teal light in dark rock.
-    dx, dy = (x - 640) / 420.0, (y - 560) / 420.0
-    inside = dx * dx + dy * dy
-    if inside < 1 and y < 560:
-        r, g, b = mix((70, 170, 160), (20, 60, 70), inside)
-    else:
-        moss = 0.5 + 0.5 * math.sin(x / 37.0) * math.sin(y / 23.0)
-        r, g, b = mix((30, 60, 35), (15, 30, 22), moss)
-    if y > 520:
-        r, g, b = mix((r, g, b), (8, 16, 40), (y - 520) / 200.0)
-    return (r, g, b, 255)
+    across = [dx * dx for dx in ((x - 640) / 420.0 for x in range(W))]
+    moss_across = [0.5 * math.sin(x / 37.0) for x in range(W)]
+
+    def row(y):
+        out = []
+        dy = (y - 560) / 420.0
+        down = dy * dy
+        mouth = y < 560
+        moss_down = math.sin(y / 23.0)
+        dark = y > 520
+        if dark:
+            shade = clamp((y - 520) / 200.0)
+        for reach, moss in zip(across, moss_across):
+            reach += down
+            if reach < 1 and mouth:
+                t = (reach if reach > 0.0 else 0.0) if reach < 1.0 else 1.0
+                r, g, b = 70 + (20 - 70) * t, 170 + (60 - 170) * t, 160 + (70 - 160) * t
+            else:
+                t = 0.5 + moss * moss_down
+                t = (t if t > 0.0 else 0.0) if t < 1.0 else 1.0
+                r, g, b = 30 + (15 - 30) * t, 60 + (30 - 60) * t, 35 + (22 - 35) * t
+            if dark:
+                r, g, b = r + (8 - r) * shade, g + (16 - g) * shade, b + (40 - b) * shade
+            out += (r, g, b, 255)
+        return out
+
+    return row
 
 
 def lantern(x, y):
@@ -79,11 +121,20 @@ def lantern(x, y):
     return (255, 200 + 40 * glow, 90 + 100 * glow, 255 * glow)
 
 
-def wipe(x, y):
+def wipe():
+    """The rule picture, as a row function for sample_png.write_rows."""
     # 0 at the top left, 255 at the bottom right, rippled.
-    t = (x / 512.0 + y / 256.0) / 2 + 0.04 * math.sin(x / 9.0)
-    v = max(0, min(255, int(t * 255)))
-    return (v, v, v, v)
+    across = [(x / 512.0, 0.04 * math.sin(x / 9.0)) for x in range(512)]
+
+    def row(y):
+        out = []
+        down = y / 256.0
+        for along, ripple in across:
+            v = max(0, min(255, int(((along + down) / 2 + ripple) * 255)))
+            out += (v, v, v, v)
+        return out
+
+    return row
 
 
 FIREFLY = 32
@@ -112,56 +163,93 @@ PALETTES = {
 
 
 def stand(palette, raised):
-    hair, skin, clothes, trim = palette
+    """A stand picture, as a row function for sample_png.write_rows."""
+    hair, skin, clothes, trim = (colour + (255,) for colour in palette)
+    clear = (0, 0, 0, 0)
+    cx = STAND_W / 2
+    # Per column: its share of the head's ellipse, its distance from the
+    # middle and whether an eye lies in it.
+    columns = [(((x - cx) / 46) ** 2, abs(x - cx), abs(x - (cx - 16)) <= 4 or abs(x - (cx + 16)) <= 4)
+               for x in range(STAND_W)]
 
-    def pixel(x, y):
-        cx = STAND_W / 2
-        # head and hair
-        if inside(x, y, cx, 95, 46, 54):
-            if y < 82 or abs(x - cx) > 36:
-                return hair + (255,)
-            if 100 <= y <= 106 and (abs(x - (cx - 16)) <= 4 or abs(x - (cx + 16)) <= 4):
-                return (80, 30, 50, 255)  # eyes
-            if raised and 124 <= y <= 127 and abs(x - cx) <= 10:
-                return (170, 60, 70, 255)  # a smile in the second pose
-            return skin + (255,)
-        if 145 <= y <= 165 and abs(x - cx) <= 12:
-            return skin + (255,)  # neck
+    def row(y):
+        out = []
+        head = ((y - 95) / 54) ** 2
+        crown = y < 82
+        eyes = 100 <= y <= 106
+        smile = raised and 124 <= y <= 127
+        neck = 145 <= y <= 165
         # the body: a robe widening toward the feet
-        if 160 <= y <= 500:
+        body = 160 <= y <= 500
+        if body:
             half = 48 + (y - 160) * 0.22
-            if abs(x - cx) <= half:
-                edge = half - abs(x - cx)
-                return (trim if edge < 5 or (y - 160) % 90 < 4 else clothes) + (255,)
+            hem = (y - 160) % 90 < 4
         # the arms: down at the sides, or the right one raised
+        arms = []
         for side in (-1, 1):
             up = raised and side == 1
             sx = cx + side * 58
             if up:
-                if 60 <= y <= 190 and abs(x - (sx + 10 + (y - 190) * -0.12)) <= 13:
-                    return (skin if y < 85 else clothes) + (255,)
-            elif 170 <= y <= 360 and abs(x - (sx + side * (y - 170) * 0.08)) <= 13:
-                return (skin if y > 335 else clothes) + (255,)
-        return (0, 0, 0, 0)
+                if 60 <= y <= 190:
+                    arms.append((sx + 10 + (y - 190) * -0.12, skin if y < 85 else clothes))
+            elif 170 <= y <= 360:
+                arms.append((sx + side * (y - 170) * 0.08, skin if y > 335 else clothes))
+        for x, (across, off, eye) in enumerate(columns):
+            # head and hair
+            if across + head <= 1.0:
+                if crown or off > 36:
+                    out += hair
+                elif eyes and eye:
+                    out += (80, 30, 50, 255)  # eyes
+                elif smile and off <= 10:
+                    out += (170, 60, 70, 255)  # a smile in the second pose
+                else:
+                    out += skin
+            elif neck and off <= 12:
+                out += skin
+            elif body and off <= half:
+                out += trim if half - off < 5 or hem else clothes
+            else:
+                for centre, colour in arms:
+                    if abs(x - centre) <= 13:
+                        out += colour
+                        break
+                else:
+                    out += clear
+        return out
 
-    return pixel
+    return row
 
 
 def inside(x, y, cx, cy, rx, ry):
     return ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1.0
 
 
-def parchment(x, y):
-    grain = 0.5 + 0.5 * math.sin(x / 13.0 + math.sin(y / 29.0)) * math.sin(y / 17.0)
-    r, g, b = mix((226, 200, 150), (200, 170, 120), grain)
-    # a dotted path from the cave to the field
-    py = 360 + 40 * math.sin((x - 380) / 160.0)
-    if 420 <= x <= 860 and abs(y - py) < 4 and (x // 14) % 2 == 0:
-        r, g, b = (140, 70, 50)
-    # a frame round the map
-    if min(x, y, W - 1 - x, H - 1 - y) < 24:
-        r, g, b = mix((r, g, b), (110, 60, 40), 0.7)
-    return (r, g, b, 255)
+def parchment():
+    """The map, as a row function for sample_png.write_rows."""
+    # Per column: the grain's phase, the dotted path from the cave to the
+    # field (its height, where a dot lies in the column) and the frame.
+    columns = [(x / 13.0, 360 + 40 * math.sin((x - 380) / 160.0) if 420 <= x <= 860 and (x // 14) % 2 == 0 else None,
+                x < 24 or W - 1 - x < 24) for x in range(W)]
+    sin = math.sin
+
+    def row(y):
+        out = []
+        wave, grain_down = sin(y / 29.0), sin(y / 17.0)
+        # a frame round the map
+        framed_row = y < 24 or H - 1 - y < 24
+        for phase, path, framed in columns:
+            t = 0.5 + 0.5 * sin(phase + wave) * grain_down
+            t = (t if t > 0.0 else 0.0) if t < 1.0 else 1.0
+            r, g, b = 226 + (200 - 226) * t, 200 + (170 - 200) * t, 150 + (120 - 150) * t
+            if path is not None and abs(y - path) < 4:
+                r, g, b = (140, 70, 50)
+            if framed_row or framed:
+                r, g, b = r + (110 - r) * 0.7, g + (60 - g) * 0.7, b + (40 - b) * 0.7
+            out += (r, g, b, 255)
+        return out
+
+    return row
 
 
 LINK = 128
@@ -201,29 +289,20 @@ def link_sheet(x, y):
     return (0, 0, 0, 0)
 
 
-def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "sample")
-    visual = os.path.join(root, "bmp", "visual")
-    trans = os.path.join(root, "bmp", "trans")
+def draw_dusk(root):
+    sample_png.write_rows(os.path.join(root, "bmp", "visual", "scene_dusk.png"), W, H, dusk())
+
+
+def draw_cave(root):
+    sample_png.write_rows(os.path.join(root, "bmp", "visual", "scene_cave.png"), W, H, cave())
+
+
+def draw_map(root):
+    sample_png.write_rows(os.path.join(root, "bmp", "visual", "scene_map.png"), W, H, parchment())
+
+
+def draw_links(root):
     sprite = os.path.join(root, "sprite")
-    for folder in (visual, trans, sprite):
-        os.makedirs(folder, exist_ok=True)
-    sample_png.write_png(os.path.join(visual, "scene_dusk.png"), W, H, dusk)
-    sample_png.write_png(os.path.join(visual, "scene_cave.png"), W, H, cave)
-    sample_png.write_png(os.path.join(visual, "lantern.png"), 96, 96, lantern)
-    sample_png.write_png(os.path.join(trans, "scene_wipe.png"), 512, 256, wipe)
-    sample_png.write_png(os.path.join(sprite, "FIREFLY.png"), 4 * FIREFLY, FIREFLY, firefly_sheet)
-    cells = [(f + 1, f * FIREFLY, 0) for f in range(4)]
-    with open(os.path.join(sprite, "FIREFLY.spr"), "wb") as f:
-        f.write(spa4("FIREFLY.png", cells, [("GLOW", "s150p1-4")], (FIREFLY, FIREFLY),
-                     (-FIREFLY // 2, -FIREFLY // 2)))
-    stands = os.path.join(root, "bmp", "stand")
-    os.makedirs(stands, exist_ok=True)
-    for name, palette in PALETTES.items():
-        for pose in (1, 2):
-            sample_png.write_png(os.path.join(stands, "s_%s%02d.png" % (name, pose)), STAND_W, STAND_H,
-                                 stand(palette, pose == 2))
-    sample_png.write_png(os.path.join(visual, "scene_map.png"), W, H, parchment)
     sample_png.write_png(os.path.join(sprite, "MAPLINK.png"), LINK * len(LINK_CELLS), LINK, link_sheet)
     cells = [(i + 1, i * LINK, 0) for i in range(len(LINK_CELLS))]
     animations = []
@@ -233,6 +312,42 @@ def main():
                        (sign + "_C", "s120p%d-%d" % (first + 3, first + 4))]
     with open(os.path.join(sprite, "MAPLINK.spr"), "wb") as f:
         f.write(spa4("MAPLINK.png", cells, animations, (LINK, LINK), (-LINK // 2, -LINK // 2)))
+
+
+def draw_figures(root):
+    """The lantern, the rule picture, the firefly, the stand pictures and the
+    map's links."""
+    sample_png.write_png(os.path.join(root, "bmp", "visual", "lantern.png"), 96, 96, lantern)
+    sample_png.write_rows(os.path.join(root, "bmp", "trans", "scene_wipe.png"), 512, 256, wipe())
+    sprite = os.path.join(root, "sprite")
+    sample_png.write_png(os.path.join(sprite, "FIREFLY.png"), 4 * FIREFLY, FIREFLY, firefly_sheet)
+    cells = [(f + 1, f * FIREFLY, 0) for f in range(4)]
+    with open(os.path.join(sprite, "FIREFLY.spr"), "wb") as f:
+        f.write(spa4("FIREFLY.png", cells, [("GLOW", "s150p1-4")], (FIREFLY, FIREFLY),
+                     (-FIREFLY // 2, -FIREFLY // 2)))
+    stands = os.path.join(root, "bmp", "stand")
+    for name, palette in PALETTES.items():
+        for pose in (1, 2):
+            sample_png.write_rows(os.path.join(stands, "s_%s%02d.png" % (name, pose)), STAND_W, STAND_H,
+                                  stand(palette, pose == 2))
+    draw_links(root)
+
+
+# The parts a run can be asked for: each background takes about as long as
+# the rest together, so the build draws the four side by side.
+PARTS = {"dusk": draw_dusk, "cave": draw_cave, "map": draw_map, "figures": draw_figures}
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "sample")
+    parts = sys.argv[2:] or list(PARTS)
+    unknown = [p for p in parts if p not in PARTS]
+    if unknown:
+        sys.exit("make_sample_scenes.py: no part %s (the parts: %s)" % (", ".join(unknown), " ".join(PARTS)))
+    for sub in ("bmp/visual", "bmp/trans", "bmp/stand", "sprite"):
+        os.makedirs(os.path.join(root, sub), exist_ok=True)
+    for part in parts:
+        PARTS[part](root)
 
 
 if __name__ == "__main__":

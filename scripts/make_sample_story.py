@@ -165,20 +165,24 @@ def speech(syllables, pitch):
     """A voice: each syllable a glottal buzz shaped by its vowel's two
     formants, with a falling pitch and soft edges."""
     samples = []
+    sin = math.sin
     for n, vowel in enumerate(syllables):
         f1, f2 = FORMANTS[vowel]
         length = int(RATE * (0.13 if n % 3 else 0.17))
         f0 = pitch * (1.08 - 0.16 * n / max(1, len(syllables) - 1))
-        for i in range(length):
-            t = i / RATE
-            value = 0.0
-            harmonic = 1
-            while harmonic * f0 < 4000:
-                f = harmonic * f0
-                gain = 1.0 / harmonic
-                gain *= 1.0 / (1.0 + ((f - f1) / 90.0) ** 2) + 0.6 / (1.0 + ((f - f2) / 140.0) ** 2)
-                value += gain * math.sin(2 * math.pi * f * t)
-                harmonic += 1
+        # The syllable is summed harmonic by harmonic over all its samples,
+        # each sample's sum in the same order as one sample at a time.
+        times = [i / RATE for i in range(length)]
+        values = [0.0] * length
+        harmonic = 1
+        while harmonic * f0 < 4000:
+            f = harmonic * f0
+            gain = 1.0 / harmonic
+            gain *= 1.0 / (1.0 + ((f - f1) / 90.0) ** 2) + 0.6 / (1.0 + ((f - f2) / 140.0) ** 2)
+            w = 2 * math.pi * f
+            values = [value + gain * sin(w * t) for value, t in zip(values, times)]
+            harmonic += 1
+        for i, value in enumerate(values):
             envelope = min(1.0, i / (0.02 * RATE), (length - i) / (0.03 * RATE))
             samples.append(value * envelope)
         samples.extend([0.0] * int(RATE * 0.03))
@@ -187,7 +191,7 @@ def speech(syllables, pitch):
 
 
 def write_wav(path, samples):
-    data = b"".join(struct.pack("<h", s) for s in samples)
+    data = struct.pack("<%dh" % len(samples), *samples)
     header = b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVE"
     header += b"fmt " + struct.pack("<IHHIIHH", 16, 1, 1, RATE, RATE * 2, 2, 16)
     with open(path, "wb") as f:

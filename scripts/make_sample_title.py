@@ -147,79 +147,107 @@ class Text:
         return pen, size, cover
 
 
-def back_pixel(name, sub):
-    name_w, name_h, name_cover = name if name else (0, 0, {})
-    sub_w, sub_h, sub_cover = sub if sub else (0, 0, {})
-    nx, ny = (W - name_w) // 2, 120
-    sx, sy = (W - sub_w) // 2, 240
+def ink_rows(mask, left, top, width, height):
+    """Where a line of text (a mask, or None) drawn with its top-left corner
+    at (left, top) covers a box of width x height: box row -> [(x, coverage
+    0-1)]. The pictures lay it over their rows this way instead of looking
+    every pixel up in the mask."""
+    rows = {}
+    if mask:
+        for (mx, my), v in mask[2].items():
+            x, y = left + mx, top + my
+            if 0 <= x < width and 0 <= y < height:
+                rows.setdefault(y, []).append((x, v / 255.0))
+    return rows
 
-    def pixel(x, y):
+
+def ink(out, covered, colour):
+    """Mixes the ink's colour into the pixels of a row (r, g, b, a each) by
+    their coverage."""
+    for x, c in covered:
+        i = 4 * x
+        r, g, b = out[i:i + 3]
+        out[i:i + 3] = r + (colour[0] - r) * c, g + (colour[1] - g) * c, b + (colour[2] - b) * c
+
+
+def back_rows(name, sub):
+    """The title's background, as a row function for sample_png.write_rows."""
+    name_ink = ink_rows(name, (W - name[0]) // 2 if name else 0, 120, W, H)
+    sub_ink = ink_rows(sub, (W - sub[0]) // 2 if sub else 0, 240, W, H)
+    # Two hills against the sky.
+    hills = [560 + 40 * math.sin(x / 170.0) + 20 * math.sin(x / 53.0) for x in range(W)]
+
+    def row(y):
         t = y / H
-        r, g, b = 30 + 90 * t, 24 + 40 * t, 70 + 30 * (1 - t)
-        # Two hills against the sky.
-        hill = 560 + 40 * math.sin(x / 170.0) + 20 * math.sin(x / 53.0)
-        if y > hill:
-            r, g, b = 20, 40 + (y - hill) * 0.1, 38
-        # Stars in the upper sky.
-        if y < 300 and ((x * 73856093) ^ (y * 19349663)) % 1201 == 0:
-            r, g, b = 255, 250, 220
-        c = name_cover.get((x - nx, y - ny), 0) / 255.0
-        if c:
-            r, g, b = r + (255 - r) * c, g + (226 - g) * c, b + (150 - b) * c
-        c = sub_cover.get((x - sx, y - sy), 0) / 255.0
-        if c:
-            r, g, b = r + (235 - r) * c, g + (235 - g) * c, b + (245 - b) * c
-        return (r, g, b, 255)
+        sky = (30 + 90 * t, 24 + 40 * t, 70 + 30 * (1 - t), 255)
+        out = []
+        for x, hill in enumerate(hills):
+            # Stars in the upper sky.
+            if y < 300 and ((x * 73856093) ^ (y * 19349663)) % 1201 == 0:
+                out += (255, 250, 220, 255)
+            elif y > hill:
+                out += (20, 40 + (y - hill) * 0.1, 38, 255)
+            else:
+                out += sky
+        ink(out, name_ink.get(y, ()), (255, 226, 150))
+        ink(out, sub_ink.get(y, ()), (235, 235, 245))
+        return out
 
-    return pixel
+    return row
 
 
-def town_pixel(name):
-    name_w, name_h, name_cover = name if name else (0, 0, {})
-    nx, ny = 80, 60
+def town_rows(name):
+    """The town's background, as a row function for sample_png.write_rows."""
+    name_ink = ink_rows(name, 80, 60, W, H)
+    roofs = [300 + 60 * abs(math.sin(x / 90.0)) for x in range(W)]
+    walls = ((200, 170, 130, 255), (180, 150, 120, 255), (210, 190, 150, 255))
 
-    def pixel(x, y):
+    def row(y):
         # A pale sky, roofs along a street and the paving of a square.
-        r, g, b = 150 + 60 * (y / H), 190 + 30 * (y / H), 235
-        roof = 300 + 60 * abs(math.sin(x / 90.0))
-        if y > roof:
-            wall = (x // 120) % 3
-            r, g, b = ((200, 170, 130), (180, 150, 120), (210, 190, 150))[wall]
-            if y < roof + 24:
-                r, g, b = 150, 60, 50
-            elif (x % 120) in range(40, 80) and 380 < y < 440:
-                r, g, b = 70, 50, 40
+        sky = (150 + 60 * (y / H), 190 + 30 * (y / H), 235, 255)
+        door_row = 380 < y < 440
+        out = []
         if y > 480:
-            stone = ((x // 40) + (y // 20)) % 2
-            r, g, b = (150, 145, 135) if stone else (135, 130, 120)
-        c = name_cover.get((x - nx, y - ny), 0) / 255.0
-        if c:
-            r, g, b = r + (60 - r) * c, g + (40 - g) * c, b + (30 - b) * c
-        return (r, g, b, 255)
-
-    return pixel
-
-
-def menu_pixel(labels, lit, item_w=ITEM_W, item_h=ITEM_H):
-    def pixel(x, y):
-        i, ly = y // item_h, y % item_h
-        edge = x < 2 or x >= item_w - 2 or ly < 2 or ly >= item_h - 2
-        if lit:
-            fill, border, ink = (70, 110, 190, 235), (250, 230, 160, 255), (255, 255, 255)
+            for x in range(W):
+                out += (150, 145, 135, 255) if ((x // 40) + (y // 20)) % 2 else (135, 130, 120, 255)
         else:
-            fill, border, ink = (20, 24, 48, 190), (140, 150, 190, 255), (225, 225, 235)
-        r, g, b, a = border if edge else fill
-        label = labels[i] if i < len(labels) else None
-        if label:
-            w, h, cover = label
-            lx, top = (item_w - w) // 2, (item_h - h) // 2
-            c = cover.get((x - lx, ly - top), 0) / 255.0
-            if c:
-                r, g, b = r + (ink[0] - r) * c, g + (ink[1] - g) * c, b + (ink[2] - b) * c
-                a = max(a, 255 * c)
-        return (r, g, b, a)
+            for x, roof in enumerate(roofs):
+                if y <= roof:
+                    out += sky
+                elif y < roof + 24:
+                    out += (150, 60, 50, 255)
+                elif door_row and 40 <= x % 120 < 80:
+                    out += (70, 50, 40, 255)
+                else:
+                    out += walls[(x // 120) % 3]
+        ink(out, name_ink.get(y, ()), (60, 40, 30))
+        return out
 
-    return pixel
+    return row
+
+
+def menu_rows(labels, lit, item_w=ITEM_W, item_h=ITEM_H):
+    """A sheet of items, one under another, as a row function for
+    sample_png.write_rows."""
+    if lit:
+        fill, border, colour = (70, 110, 190, 235), (250, 230, 160, 255), (255, 255, 255)
+    else:
+        fill, border, colour = (20, 24, 48, 190), (140, 150, 190, 255), (225, 225, 235)
+    inks = [ink_rows(label, (item_w - label[0]) // 2, (item_h - label[1]) // 2, item_w, item_h) if label else {}
+            for label in labels]
+    edge_row = list(border) * item_w
+    inner_row = list(border) * 2 + list(fill) * (item_w - 4) + list(border) * 2
+
+    def row(y):
+        i, ly = y // item_h, y % item_h
+        out = list(edge_row if ly < 2 or ly >= item_h - 2 else inner_row)
+        for x, c in inks[i].get(ly, ()) if i < len(inks) else ():
+            at = 4 * x
+            r, g, b, a = out[at:at + 4]
+            out[at:at + 4] = r + (colour[0] - r) * c, g + (colour[1] - g) * c, b + (colour[2] - b) * c, max(a, 255 * c)
+        return out
+
+    return row
 
 
 def name_field(text, size=32):
@@ -265,19 +293,19 @@ def main():
     for sub in ("bmp/title", "data"):
         os.makedirs(os.path.join(root, sub), exist_ok=True)
     text = Text()
-    sample_png.write_png(os.path.join(root, "bmp", "title", "back.png"), W, H,
-                         back_pixel(text.mask(NAME, 96), text.mask(SUBTITLE, 30)))
+    sample_png.write_rows(os.path.join(root, "bmp", "title", "back.png"), W, H,
+                          back_rows(text.mask(NAME, 96), text.mask(SUBTITLE, 30)))
     labels = [text.mask(t, 30) for t in ITEMS]
-    sample_png.write_png(os.path.join(root, "bmp", "title", "menu.png"), ITEM_W, ITEM_H * len(ITEMS),
-                         menu_pixel(labels, False))
-    sample_png.write_png(os.path.join(root, "bmp", "title", "menu_on.png"), ITEM_W, ITEM_H * len(ITEMS),
-                         menu_pixel(labels, True))
-    sample_png.write_png(os.path.join(root, "bmp", "title", "town.png"), W, H, town_pixel(text.mask(TOWN_NAME, 64)))
+    sample_png.write_rows(os.path.join(root, "bmp", "title", "menu.png"), ITEM_W, ITEM_H * len(ITEMS),
+                          menu_rows(labels, False))
+    sample_png.write_rows(os.path.join(root, "bmp", "title", "menu_on.png"), ITEM_W, ITEM_H * len(ITEMS),
+                          menu_rows(labels, True))
+    sample_png.write_rows(os.path.join(root, "bmp", "title", "town.png"), W, H, town_rows(text.mask(TOWN_NAME, 64)))
     town_labels = [text.mask(t, 24) for t, _ in TOWN]
-    sample_png.write_png(os.path.join(root, "bmp", "title", "town_menu.png"), TOWN_W, TOWN_H * len(TOWN),
-                         menu_pixel(town_labels, False, TOWN_W, TOWN_H))
-    sample_png.write_png(os.path.join(root, "bmp", "title", "town_menu_on.png"), TOWN_W, TOWN_H * len(TOWN),
-                         menu_pixel(town_labels, True, TOWN_W, TOWN_H))
+    sample_png.write_rows(os.path.join(root, "bmp", "title", "town_menu.png"), TOWN_W, TOWN_H * len(TOWN),
+                          menu_rows(town_labels, False, TOWN_W, TOWN_H))
+    sample_png.write_rows(os.path.join(root, "bmp", "title", "town_menu_on.png"), TOWN_W, TOWN_H * len(TOWN),
+                          menu_rows(town_labels, True, TOWN_W, TOWN_H))
     data = os.path.join(root, "data")
     with open(os.path.join(data, "town_items.dat"), "wb") as f:
         f.write(item_record(0, ["town", "*", "*"], 0, 0, 1, 1, 1, 1, W, H, 0, 0, 0, 0, "*", "*", -1, -1))

@@ -9,7 +9,7 @@ packages=(
   libmpg123-dev libvorbis-dev libogg-dev zlib1g-dev libdeflate-dev libpng-dev libjpeg-dev libstb-dev
   libtinyxml2-dev liblua5.1-0-dev 'libtolua++5.1-dev' libcurl4-openssl-dev
   libimgui-dev xvfb xauth cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
-  clang lld ccache nlohmann-json3-dev vorbis-tools lame libssl-dev libpcre2-dev
+  clang lld ccache nlohmann-json3-dev vorbis-tools lame libssl-dev libpcre2-dev python3
 )
 
 # One query for every package (one a package took five seconds): each line

@@ -7,8 +7,7 @@ every enemy out of the picture). Usage: footer_pixels.py SHOT.png"""
 import struct
 import sys
 import zlib
-from itertools import accumulate
-from operator import add
+from functools import lru_cache
 
 ENEMY_GAUGE = (240, 200, 70)
 PLAYER_GAUGE = (90, 220, 120)
@@ -18,8 +17,27 @@ TOLERANCE = 24
 AT_LEAST = 20
 
 
-# A byte's low eight bits, as a function the decoding maps over whole rows.
-_LOW = (255).__and__
+@lru_cache(maxsize=None)
+def _lanes(stride, bpp):
+    """For rows of stride bytes read as little-endian integers: the masks of
+    every byte's low seven bits and of its top bit, and the shifts (in bits)
+    by one pixel of bpp bytes, two, four and so on up to the row's width."""
+    low = int.from_bytes(b"\x7f" * stride, "little")
+    high = int.from_bytes(b"\x80" * stride, "little")
+    shifts = []
+    step = bpp
+    while step < stride:
+        shifts.append(8 * step)
+        step *= 2
+    return low, high, shifts
+
+
+def _add_bytes(x, y, low, high):
+    """Two rows as integers added byte by byte, each sum modulo 256: the low
+    seven bits of each pair are added with no carry out of their byte, and
+    the top bit of each sum is that addition's carry into it XOR the pair's
+    top bits."""
+    return ((x & low) + (y & low)) ^ ((x ^ y) & high)
 
 
 def _paeth(raw, above, above_left):
@@ -50,10 +68,20 @@ def _unfilter(kind, line, prev, bpp):
     """Undoes a row's filter in place, channel by channel: the left
     neighbour of a byte is the byte of its channel one pixel before."""
     if kind == 1:  # Sub: a running sum along each channel
-        for ch in range(bpp):
-            line[ch::bpp] = bytes(map(_LOW, accumulate(line[ch::bpp])))
+        # The row as one integer, every channel at once: each step adds to
+        # every byte the one a pixel before it, then the one two pixels
+        # before, four and so on, until each holds the sum of its channel up
+        # to it (a loop over the bytes of the game's screenshots, all of them
+        # Sub rows, was most of a check's time).
+        low, high, shifts = _lanes(len(line), bpp)
+        x = int.from_bytes(line, "little")
+        for shift in shifts:
+            x = _add_bytes(x, x << shift, low, high)
+        line[:] = x.to_bytes(len(line), "little")
     elif kind == 2:  # Up
-        line[:] = bytes(map(_LOW, map(add, line, prev)))
+        low, high, _ = _lanes(len(line), bpp)
+        x = _add_bytes(int.from_bytes(line, "little"), int.from_bytes(prev, "little"), low, high)
+        line[:] = x.to_bytes(len(line), "little")
     elif kind == 3:
         for ch in range(bpp):
             line[ch::bpp] = _average(line[ch::bpp], prev[ch::bpp])

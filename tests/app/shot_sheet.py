@@ -19,16 +19,32 @@ SHRINK = 4
 PER_ROW = 4
 
 
+_LOW_HALF = (0xFFFF).__and__
+
+
+def block_sums(bw):
+    """A function giving an iterator over the sums of a channel's bytes in
+    each block of a line. Below 65521 such a sum is the low half of the
+    bytes' Adler-32 begun at 0, one call a block in C instead of a loop over
+    its bytes: so for blocks up to 256 pixels wide; wider ones are summed."""
+    cuts = [slice(bx * bw, (bx + 1) * bw) for bx in range(COLUMNS)]
+    if 255 * bw < 65521:
+        zeros = [0] * COLUMNS
+        return lambda channel: map(_LOW_HALF, map(zlib.adler32, map(channel.__getitem__, cuts), zeros))
+    return lambda channel: map(sum, map(channel.__getitem__, cuts))
+
+
 def signature(width, bpp, rows):
-    """Mean luminance (0.299 R + 0.587 G + 0.114 B) of each block, row by row."""
+    """Mean luminance (0.299 R + 0.587 G + 0.114 B) of each block, row by row:
+    each line adds its part to the blocks' sums in turn."""
     bw, bh = width // COLUMNS, len(rows) // ROWS
+    sums_of = block_sums(bw)
     out = []
     for by in range(ROWS):
         sums = [0.0] * COLUMNS
         for line in rows[by * bh:(by + 1) * bh]:
-            for bx in range(COLUMNS):
-                a, b = bx * bw * bpp, (bx + 1) * bw * bpp
-                sums[bx] += 0.299 * sum(line[a:b:bpp]) + 0.587 * sum(line[a + 1:b:bpp]) + 0.114 * sum(line[a + 2:b:bpp])
+            parts = zip(sums, sums_of(line[0::bpp]), sums_of(line[1::bpp]), sums_of(line[2::bpp]))
+            sums = [s + (0.299 * r + 0.587 * g + 0.114 * b) for s, r, g, b in parts]
         out += [round(s / (bw * bh)) for s in sums]
     return out
 
