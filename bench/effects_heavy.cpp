@@ -7,7 +7,8 @@
 // with no effect behind them; the two take turns a second at a time. Prints
 // how many registered numbers were ranked, the heaviest number, the peak of
 // live billboards, the median frame (thread CPU time, so other programs on
-// the machine do not count) of the effects and of the baseline, the goal,
+// the machine do not count) of the effects and of the baseline, the median
+// update and draw of each (to tell where a frame goes), the goal,
 // worst_ratio= (the worst round's) and, last, ratio=<effects / baseline>,
 // the median of the rounds' ratios.
 #include <algorithm>
@@ -167,11 +168,18 @@ int main(int argc, char** argv) {
       Play(ranked[i].second, at);
     }
   };
-  const auto effects_frame = [] {
+  // The frame's two halves are kept apart as well, to tell where a side
+  // spends its frame; the frame is their sum.
+  std::vector<double> update_ms, draw_ms;
+  const auto effects_frame = [&update_ms, &draw_ms] {
     const double start = bench::ThreadMs();
     UpdateEffects(kStep);
+    const double updated = bench::ThreadMs();
     DrawLayers();
-    return bench::ThreadMs() - start;
+    const double drawn = bench::ThreadMs();
+    update_ms.push_back(updated - start);
+    draw_ms.push_back(drawn - updated);
+    return drawn - start;
   };
   std::set<com_ptr<D3DTexture>> keep;
   std::vector<quads_t> frames;
@@ -183,18 +191,24 @@ int main(int argc, char** argv) {
     frames.push_back(HeldQuads(keep));
   }
 
-  std::vector<double> effects_ms;
+  std::vector<double> effects_ms, effects_update_ms, effects_draw_ms;
   const auto effects_second = [&](int) {
     std::vector<double> ms;
     start_all();
+    update_ms.clear();
+    draw_ms.clear();
     for (int frame = 0; frame < g_cycle; ++frame) ms.push_back(effects_frame());
     effects_ms.insert(effects_ms.end(), ms.begin(), ms.end());
+    effects_update_ms.insert(effects_update_ms.end(), update_ms.begin(), update_ms.end());
+    effects_draw_ms.insert(effects_draw_ms.end(), draw_ms.begin(), draw_ms.end());
     return bench::MedianOf(ms);
   };
   // The same quads as plain billboards, laid before each frame is timed.
-  std::vector<double> baseline_ms;
+  std::vector<double> baseline_ms, baseline_update_ms, baseline_draw_ms;
   const auto baseline_second = [&](int) {
     std::vector<double> ms;
+    update_ms.clear();
+    draw_ms.clear();
     for (const quads_t& quads : frames) {
       Reset();
       for (const auto& [key, count] : quads) {
@@ -213,6 +227,8 @@ int main(int argc, char** argv) {
       ms.push_back(effects_frame());
     }
     baseline_ms.insert(baseline_ms.end(), ms.begin(), ms.end());
+    baseline_update_ms.insert(baseline_update_ms.end(), update_ms.begin(), update_ms.end());
+    baseline_draw_ms.insert(baseline_draw_ms.end(), draw_ms.begin(), draw_ms.end());
     return bench::MedianOf(ms);
   };
   const bench::paired_t paired = bench::Alternate(g_rounds, effects_second, baseline_second);
@@ -231,6 +247,10 @@ int main(int argc, char** argv) {
   std::printf("peak_billboards=%d\n", peak);
   std::printf("baseline_ms=%.3f\n", baseline);
   std::printf("frame_ms=%.3f\n", frame_ms);
+  std::printf("update_ms: effects %.3f, baseline %.3f\n", bench::MedianOf(effects_update_ms),
+              bench::MedianOf(baseline_update_ms));
+  std::printf("draw_ms: effects %.3f, baseline %.3f\n", bench::MedianOf(effects_draw_ms),
+              bench::MedianOf(baseline_draw_ms));
   bench::PrintRatio(paired, kGoal, kWorstGoal);
   return 0;
 }
