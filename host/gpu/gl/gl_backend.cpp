@@ -354,7 +354,7 @@ class gl_backend_t final : public backend_t {
     img->target = t.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
     glGenTextures(1, &img->texture);
     glBindTexture(img->target, img->texture);
-    gl_format_t g = gl_format(t.format);
+    const gl_format_t g = gl_texture_format(t.format, (t.usage & D3DUSAGE_RENDERTARGET) != 0);
     glTexParameteri(img->target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(t.levels - 1));
     glTexParameteriv(img->target, GL_TEXTURE_SWIZZLE_RGBA, g.swizzle);
     for (UINT f = 0; f < t.faces; ++f)

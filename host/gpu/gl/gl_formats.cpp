@@ -55,4 +55,11 @@ gl_format_t gl_format(D3DFORMAT f) {
   return g;
 }
 
+gl_format_t gl_texture_format(D3DFORMAT f, bool render_target) {
+  gl_format_t g = gl_format(f);
+  if (!render_target && g.internal == GL_RGBA8 && g.format == GL_BGRA && g.type == GL_UNSIGNED_BYTE)
+    g.internal = GL_RGBA;
+  return g;
+}
+
 }  // namespace host::gpu::gl

@@ -16,5 +16,12 @@ struct gl_format_t {
 
 // The GL form of the format; internal 0 for formats GL does not hold.
 gl_format_t gl_format(D3DFORMAT f);
+// The GL form of a texture's format. A texture nothing draws into keeps its
+// 32-bit texels in the byte order the device holds them (blue first): the
+// unsized internal format lets the driver pick the store that matches the
+// uploads, which then are plain copies; the sized one makes the software
+// rasteriser swap red and blue of every texel of every upload. Render
+// targets keep the sized format they are drawn into with.
+gl_format_t gl_texture_format(D3DFORMAT f, bool render_target);
 
 }  // namespace host::gpu::gl
