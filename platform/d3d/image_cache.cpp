@@ -131,20 +131,15 @@ ImageBytes ImageCache::Fetch(const char* path) {
   return out;
 }
 
-std::shared_ptr<const std::vector<std::uint8_t>> ImageCache::Decode(const void* bytes, DWORD size) {
+std::shared_ptr<const host::image::byte_buffer_t> ImageCache::Decode(const void* bytes, DWORD size) {
   lock_t lock(g_TextureLock);
-  host::image::picture_t picture;
-  std::string why;
   // DDS files keep their mip levels and cube faces only in their own form.
   if (host::image::sniff(bytes, size) == host::image::file_kind_t::dds) return nullptr;
   // Not logged: the undecoded bytes go on to the loader, which says why.
-  if (!host::image::decode(bytes, size, picture, &why)) return nullptr;
   // The cached form keeps the file's own alpha, so a picture without one
   // (a JPEG) gets the same texture format with the cache as without.
-  host::image::picture_info_t info;
-  const bool alpha = !host::image::read_info(bytes, size, info, nullptr) || info.format != D3DFMT_X8R8G8B8;
-  auto block = std::make_shared<std::vector<std::uint8_t>>();
-  if (!host::image::write_bmp(picture, *block, alpha)) return nullptr;
+  auto block = std::make_shared<host::image::byte_buffer_t>();
+  if (!host::image::decode_to_bmp(bytes, size, *block, nullptr)) return nullptr;
   return block;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/base/win_types.h"
+#include "host/gpu/image/image.h"
 
 // The bytes of one picture as a fetch returns them. A cached block is shared
 // with the cache, so an eviction by another thread cannot free it while this
@@ -25,7 +26,7 @@ struct ImageBytes {
   void Release();
 
   void* local = nullptr;                                   // raw file bytes (LocalFree)
-  std::shared_ptr<const std::vector<std::uint8_t>> block;  // a cached BMP image
+  std::shared_ptr<const host::image::byte_buffer_t> block;  // a cached BMP image
   DWORD size = 0;
   const void* data = nullptr;
 };
@@ -44,7 +45,7 @@ class ImageCache {
   // SuspendGuard lives, else the raw file.
   ImageBytes FetchPicture(const char* path);
   // The picture re-encoded as a BMP image, or null when it does not decode.
-  static std::shared_ptr<const std::vector<std::uint8_t>> Decode(const void* bytes, DWORD size);
+  static std::shared_ptr<const host::image::byte_buffer_t> Decode(const void* bytes, DWORD size);
   // Empties the cache and zeroes both counters.
   void Clear();
 
@@ -78,7 +79,7 @@ class ImageCache {
 
  private:
   struct Entry {
-    std::shared_ptr<const std::vector<std::uint8_t>> block;
+    std::shared_ptr<const host::image::byte_buffer_t> block;
     double lastUse;
   };
 

@@ -50,11 +50,13 @@ std::uint32_t le32(const std::uint8_t* p) {
 }
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+template <class Bytes>
+void put16(Bytes& out, std::uint32_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
   out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+template <class Bytes>
+void put32(Bytes& out, std::uint32_t v) {
   put16(out, v & 0xFFFF);
   put16(out, v >> 16);
 }
@@ -421,15 +423,21 @@ bool unfilter_row(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* ab
 // with nothing decided, for any other file or any doubt (a checksum or the
 // amount of data that does not agree): libpng then reads it and says why it
 // fails where it does.
-bool plain_png_read(const std::uint8_t* p, std::size_t size, picture_t& out) {
-  static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (size < 8 || std::memcmp(p, kSignature, 8) != 0) return false;
+struct plain_png_t {
   std::uint32_t width = 0, height = 0;
   std::size_t channels = 0;
   // The data, where one chunk holds it all, or else gathered from its chunks.
   const std::uint8_t* data = nullptr;
   std::size_t data_size = 0;
   std::vector<std::uint8_t> gathered;
+
+  std::size_t row_bytes() const { return std::size_t{width} * channels; }
+  std::size_t filtered_bytes() const { return (row_bytes() + 1) * height; }
+};
+
+bool parse_plain_png(const std::uint8_t* p, std::size_t size, plain_png_t& png) {
+  static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (size < 8 || std::memcmp(p, kSignature, 8) != 0) return false;
   bool data_ended = false, ended = false;
   for (std::size_t at = 8; !ended;) {
     if (size - at < 12) return false;
@@ -440,21 +448,21 @@ bool plain_png_read(const std::uint8_t* p, std::size_t size, picture_t& out) {
     if (libdeflate_crc32(0, kind, length + 4) != be32(body + length)) return false;
     if (at == 8) {
       if (std::memcmp(kind, "IHDR", 4) != 0 || length != 13) return false;
-      width = be32(body);
-      height = be32(body + 4);
+      png.width = be32(body);
+      png.height = be32(body + 4);
       if (body[8] != 8 || (body[9] != 2 && body[9] != 6) || body[10] || body[11] || body[12]) return false;
-      if (!size_in_range(width, height)) return false;
-      channels = body[9] == 6 ? 4 : 3;
+      if (!size_in_range(png.width, png.height)) return false;
+      png.channels = body[9] == 6 ? 4 : 3;
     } else if (std::memcmp(kind, "IDAT", 4) == 0) {
       if (data_ended) return false;
-      if (data && gathered.empty()) gathered.assign(data, data + data_size);
-      if (data) {
-        gathered.insert(gathered.end(), body, body + length);
-        data = gathered.data();
-        data_size = gathered.size();
+      if (png.data && png.gathered.empty()) png.gathered.assign(png.data, png.data + png.data_size);
+      if (png.data) {
+        png.gathered.insert(png.gathered.end(), body, body + length);
+        png.data = png.gathered.data();
+        png.data_size = png.gathered.size();
       } else {
-        data = body;
-        data_size = length;
+        png.data = body;
+        png.data_size = length;
       }
     } else if (std::memcmp(kind, "IEND", 4) == 0) {
       if (length != 0) return false;
@@ -462,57 +470,91 @@ bool plain_png_read(const std::uint8_t* p, std::size_t size, picture_t& out) {
     } else {
       return false;
     }
-    if (data && std::memcmp(kind, "IDAT", 4) != 0) data_ended = true;
+    if (png.data && std::memcmp(kind, "IDAT", 4) != 0) data_ended = true;
     at += 12 + static_cast<std::size_t>(length);
   }
-  if (!data) return false;
-  const std::size_t row_bytes = static_cast<std::size_t>(width) * channels, texel_bytes = std::size_t{width} * 4;
-  const std::size_t filtered_bytes = (row_bytes + 1) * height;
-  picture_t picture;
-  picture.width = width;
-  picture.height = height;
-  // RGBA rows are unpacked into the picture's own memory and turned into
-  // texels where they lie: each row's texels begin before its filtered bytes
-  // (one filter byte less a row), and are written from a copy of the row.
-  // RGB rows grow on the way and are unpacked beside the picture.
-  std::unique_ptr<std::uint8_t[]> beside;
-  std::uint8_t* filtered = nullptr;
+  return png.data != nullptr;
+}
+
+// One row of the file's RGBA or RGB texels as BGRA texels; `opaque` makes
+// every alpha 0xFF.
+void texels_of_row(const std::uint8_t* c, std::uint8_t* texel, std::uint32_t width, std::size_t channels,
+                   bool opaque) {
   if (channels == 4) {
-    picture.bgra.resize(filtered_bytes);
-    filtered = picture.bgra.data();
-  } else {
-    beside.reset(new (std::nothrow) std::uint8_t[filtered_bytes]);  // every byte is inflated or the read given up
-    if (!beside) return false;
-    picture.bgra.resize(texel_bytes * height);
-    filtered = beside.get();
+    // A texel at a time as a 32-bit word, red and blue swapped: a loop the
+    // compiler turns into vector code.
+    const std::uint32_t set = opaque ? 0xFF000000u : 0;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::uint32_t v;
+      std::memcpy(&v, c + std::size_t{x} * 4, 4);
+      v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16) | set;
+      std::memcpy(texel + std::size_t{x} * 4, &v, 4);
+    }
+    return;
   }
+  for (std::uint32_t x = 0; x < width; ++x, texel += 4, c += 3) {
+    texel[0] = c[2];
+    texel[1] = c[1];
+    texel[2] = c[0];
+    texel[3] = 0xFF;
+  }
+}
+
+// Inflates the file's rows into `filtered` (png.filtered_bytes() of it) and
+// turns row y into texels at texels_at(y), which may lie inside `filtered`
+// as long as it starts no later than row y's own bytes do: each row is
+// unfiltered in a copy of its own before its texels are written.
+template <class At>
+bool unpack_plain_png(const plain_png_t& png, std::uint8_t* filtered, At texels_at, bool opaque) {
   struct free_t {
     void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
   };
   thread_local std::unique_ptr<libdeflate_decompressor, free_t> inflater(libdeflate_alloc_decompressor());
   if (!inflater) return false;
   std::size_t used = 0;
-  if (libdeflate_zlib_decompress_ex(inflater.get(), data, data_size, filtered, filtered_bytes, &used, nullptr) !=
-          LIBDEFLATE_SUCCESS ||
-      used != data_size)
+  if (libdeflate_zlib_decompress_ex(inflater.get(), png.data, png.data_size, filtered, png.filtered_bytes(), &used,
+                                    nullptr) != LIBDEFLATE_SUCCESS ||
+      used != png.data_size)
     return false;
+  const std::size_t row_bytes = png.row_bytes();
   std::vector<std::uint8_t> rows(2 * row_bytes);  // this row and the one above, unfiltered
-  for (std::uint32_t y = 0; y < height; ++y) {
+  for (std::uint32_t y = 0; y < png.height; ++y) {
     std::uint8_t* row = &rows[(y % 2) * row_bytes];
     const std::uint8_t* from = filtered + y * (row_bytes + 1);
     std::memcpy(row, from + 1, row_bytes);
-    if (!unfilter_row(from[0], row, y > 0 ? &rows[((y + 1) % 2) * row_bytes] : nullptr, row_bytes, channels))
+    if (!unfilter_row(from[0], row, y > 0 ? &rows[((y + 1) % 2) * row_bytes] : nullptr, row_bytes, png.channels))
       return false;
-    std::uint8_t* texel = &picture.bgra[y * texel_bytes];
-    const std::uint8_t* c = row;
-    for (std::uint32_t x = 0; x < width; ++x, texel += 4, c += channels) {
-      texel[0] = c[2];
-      texel[1] = c[1];
-      texel[2] = c[0];
-      texel[3] = channels == 4 ? c[3] : 0xFF;
-    }
+    texels_of_row(row, texels_at(y), png.width, png.channels, opaque);
   }
-  picture.bgra.resize(texel_bytes * height);
+  return true;
+}
+
+bool plain_png_read(const std::uint8_t* p, std::size_t size, picture_t& out) {
+  plain_png_t png;
+  if (!parse_plain_png(p, size, png)) return false;
+  const std::size_t texel_bytes = std::size_t{png.width} * 4;
+  picture_t picture;
+  picture.width = png.width;
+  picture.height = png.height;
+  // RGBA rows are unpacked into the picture's own memory and turned into
+  // texels where they lie: each row's texels begin before its filtered bytes
+  // (one filter byte less a row). RGB rows grow on the way and are unpacked
+  // beside the picture.
+  std::unique_ptr<std::uint8_t[]> beside;
+  std::uint8_t* filtered = nullptr;
+  if (png.channels == 4) {
+    picture.bgra.resize(png.filtered_bytes());
+    filtered = picture.bgra.data();
+  } else {
+    beside.reset(new (std::nothrow) std::uint8_t[png.filtered_bytes()]);  // every byte is inflated or the read given up
+    if (!beside) return false;
+    picture.bgra.resize(texel_bytes * png.height);
+    filtered = beside.get();
+  }
+  std::uint8_t* texels = picture.bgra.data();
+  if (!unpack_plain_png(png, filtered, [&](std::uint32_t y) { return texels + y * texel_bytes; }, false))
+    return false;
+  picture.bgra.resize(texel_bytes * png.height);
   out = std::move(picture);
   return true;
 }
@@ -846,22 +888,28 @@ void copy_own_bmp(const own_bmp_t& bmp, std::uint8_t* to, std::size_t pitch) {
   }
 }
 
-bool write_bmp(const bgra_rows_t& rows, std::vector<std::uint8_t>& out, bool alpha) {
+namespace {
+
+constexpr std::uint32_t kBmpHeader = 14 + 108;
+
+// Empties `out` and puts write_bmp's headers in it, with room reserved for
+// the texels; false for a picture too large for the file.
+template <class Bytes>
+bool start_bmp(Bytes& out, UINT width, UINT height, bool alpha) {
   // 32-bit with an alpha mask in a version 4 header, so a decoded picture
   // keeps its transparency when the image cache stores it as a BMP.
-  const std::uint32_t header = 14 + 108;
-  const std::uint64_t pixels = static_cast<std::uint64_t>(rows.width) * rows.height * 4;
-  if (pixels > 0x7FFFFFFF - header) return false;
+  const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height * 4;
+  if (pixels > 0x7FFFFFFF - kBmpHeader) return false;
   out.clear();
-  out.reserve(header + pixels);
+  out.reserve(kBmpHeader + pixels);
   out.push_back('B');
   out.push_back('M');
-  put32(out, static_cast<std::uint32_t>(header + pixels));
+  put32(out, static_cast<std::uint32_t>(kBmpHeader + pixels));
   put32(out, 0);
-  put32(out, header);
+  put32(out, kBmpHeader);
   put32(out, 108);
-  put32(out, rows.width);
-  put32(out, rows.height);  // bottom-up rows
+  put32(out, width);
+  put32(out, height);  // bottom-up rows
   put16(out, 1);
   put16(out, 32);
   put32(out, 3);  // BI_BITFIELDS
@@ -876,6 +924,12 @@ bool write_bmp(const bgra_rows_t& rows, std::vector<std::uint8_t>& out, bool alp
   put32(out, alpha ? 0xFF000000 : 0);
   put32(out, 0x73524742);  // 'sRGB'
   for (int i = 0; i < 12; ++i) put32(out, 0);  // end points and gamma
+  return true;
+}
+
+template <class Bytes>
+bool write_bmp_into(const bgra_rows_t& rows, Bytes& out, bool alpha) {
+  if (!start_bmp(out, rows.width, rows.height, alpha)) return false;
   for (UINT y = rows.height; y-- > 0;) {
     const std::uint8_t* row = rows.row(y);
     const std::size_t at = out.size();
@@ -883,6 +937,38 @@ bool write_bmp(const bgra_rows_t& rows, std::vector<std::uint8_t>& out, bool alp
     if (!alpha || rows.opaque)
       for (std::size_t i = at + 3; i < out.size(); i += 4) out[i] = 0xFF;
   }
+  return true;
+}
+
+}  // namespace
+
+bool write_bmp(const bgra_rows_t& rows, std::vector<std::uint8_t>& out, bool alpha) {
+  return write_bmp_into(rows, out, alpha);
+}
+
+bool decode_to_bmp(const void* data, std::size_t size, byte_buffer_t& out, std::string* why) {
+  plain_png_t png;
+  if (sniff(data, size) == file_kind_t::png && parse_plain_png(static_cast<const std::uint8_t*>(data), size, png)) {
+    // The rows go from the inflated file straight into the BMP's, bottom
+    // up, each byte of it written once. Should the data not inflate, the
+    // general path below reads the file again and says why.
+    const bool alpha = png.channels == 4;
+    const std::size_t texel_bytes = std::size_t{png.width} * 4;
+    std::unique_ptr<std::uint8_t[]> filtered(new (std::nothrow) std::uint8_t[png.filtered_bytes()]);
+    if (filtered && start_bmp(out, png.width, png.height, alpha)) {
+      out.resize(kBmpHeader + texel_bytes * png.height);
+      std::uint8_t* bottom = out.data() + kBmpHeader + texel_bytes * (png.height - 1);
+      if (unpack_plain_png(png, filtered.get(), [&](std::uint32_t y) { return bottom - y * texel_bytes; }, !alpha))
+        return true;
+    }
+  }
+  picture_t picture;
+  if (!decode(data, size, picture, why)) return false;
+  // The file's own alpha stays, so a picture without one (a JPEG) reads
+  // back as X8R8G8B8, as the file itself does.
+  picture_info_t info;
+  const bool alpha = !read_info(data, size, info, nullptr) || info.format != D3DFMT_X8R8G8B8;
+  if (!write_bmp_into(rows_of(picture), out, alpha)) return fail(why, "picture is too large for a BMP file");
   return true;
 }
 

@@ -8,7 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/gpu/d3d9_types.h"
@@ -93,6 +96,34 @@ bgra_rows_t rows_of(const picture_t& picture);
 // Writers. alpha: keep the alpha channel (PNG and 32-bit BMP); else opaque
 // (a BMP then has no alpha mask, so it reads back as X8R8G8B8).
 bool write_bmp(const bgra_rows_t& rows, std::vector<std::uint8_t>& out, bool alpha = true);
+
+// Bytes a resize leaves unset, for memory written whole before it is read:
+// a picture's texels are then written once, not cleared first.
+template <class T>
+struct uninitialized_allocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = uninitialized_allocator<U>;
+  };
+  uninitialized_allocator() = default;
+  template <class U>
+  uninitialized_allocator(const uninitialized_allocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using byte_buffer_t = std::vector<std::uint8_t, uninitialized_allocator<std::uint8_t>>;
+
+// The picture of any file decode reads as write_bmp writes it, keeping the
+// alpha channel unless the file has none (it reads as X8R8G8B8): the form
+// the image cache keeps. A plain PNG goes into it straight, without a
+// picture between.
+bool decode_to_bmp(const void* data, std::size_t size, byte_buffer_t& out, std::string* why);
 bool write_png(const bgra_rows_t& rows, bool alpha, std::vector<std::uint8_t>& out, std::string* why);
 bool write_jpeg(const bgra_rows_t& rows, int quality, std::vector<std::uint8_t>& out, std::string* why);
 bool write_bmp(const picture_t& picture, std::vector<std::uint8_t>& out, bool alpha = true);

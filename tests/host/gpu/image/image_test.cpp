@@ -273,6 +273,42 @@ TEST(ImageDecode, PlainPngFilesReadAsEveryOtherPngDoes) {
   }
 }
 
+// The image cache's form of a picture (decode_to_bmp) is the BMP write_bmp
+// makes of the decoded picture, alpha mask and all, whichever way the file
+// takes to it; a file that does not decode fails.
+TEST(ImageDecode, CachedFormIsTheBmpOfTheDecodedPicture) {
+  picture_t p;
+  p.width = 7;
+  p.height = 11;
+  for (unsigned i = 0; i < p.width * p.height * 4; ++i) p.bgra.push_back(static_cast<std::uint8_t>(i * 59 + i / 3));
+  const struct {
+    const char* name;
+    bytes_t file;
+    bool alpha;  // the file has an alpha channel
+  } cases[] = {{"plain rgba png", hand_made_png(p, true, 1, false), true},
+               {"plain rgba png in three chunks", hand_made_png(p, true, 3, false), true},
+               {"plain rgb png", hand_made_png(p, false, 2, false), false},
+               {"png with a text chunk", hand_made_png(p, true, 1, true), true},
+               {"32-bit tga", tga32(), true},
+               {"24-bit bmp", bmp24(), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    picture_t decoded;
+    std::string why;
+    ASSERT_TRUE(host::image::decode(c.file.data(), c.file.size(), decoded, &why)) << why;
+    bytes_t want;
+    ASSERT_TRUE(host::image::write_bmp(decoded, want, c.alpha));
+    host::image::byte_buffer_t got;
+    ASSERT_TRUE(host::image::decode_to_bmp(c.file.data(), c.file.size(), got, &why)) << why;
+    EXPECT_EQ(want, bytes_t(got.begin(), got.end()));
+  }
+  const bytes_t bad_filter = hand_made_png(p, true, 1, false, 6);
+  host::image::byte_buffer_t none;
+  std::string why;
+  EXPECT_FALSE(host::image::decode_to_bmp(bad_filter.data(), bad_filter.size(), none, &why));
+  EXPECT_FALSE(why.empty());
+}
+
 TEST(ImageDecode, EachFormatGivesItsTexels) {
   struct case_t {
     const char* name;
