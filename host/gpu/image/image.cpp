@@ -501,11 +501,12 @@ void texels_of_row(const std::uint8_t* c, std::uint8_t* texel, std::uint32_t wid
 }
 
 // Inflates the file's rows into `filtered` (png.filtered_bytes() of it) and
-// turns row y into texels at texels_at(y), which may lie inside `filtered`
-// as long as it starts no later than row y's own bytes do: each row is
+// turns row y into texels at texels_at(y). Texels `apart` from `filtered`
+// let each row be unfiltered where it lies; else they may lie inside it, as
+// long as row y's start no later than its own bytes do, and each row is
 // unfiltered in a copy of its own before its texels are written.
 template <class At>
-bool unpack_plain_png(const plain_png_t& png, std::uint8_t* filtered, At texels_at, bool opaque) {
+bool unpack_plain_png(const plain_png_t& png, std::uint8_t* filtered, At texels_at, bool opaque, bool apart) {
   struct free_t {
     void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
   };
@@ -517,13 +518,17 @@ bool unpack_plain_png(const plain_png_t& png, std::uint8_t* filtered, At texels_
       used != png.data_size)
     return false;
   const std::size_t row_bytes = png.row_bytes();
-  std::vector<std::uint8_t> rows(2 * row_bytes);  // this row and the one above, unfiltered
+  std::vector<std::uint8_t> rows(apart ? 0 : 2 * row_bytes);  // this row and the one above, unfiltered
   for (std::uint32_t y = 0; y < png.height; ++y) {
-    std::uint8_t* row = &rows[(y % 2) * row_bytes];
-    const std::uint8_t* from = filtered + y * (row_bytes + 1);
-    std::memcpy(row, from + 1, row_bytes);
-    if (!unfilter_row(from[0], row, y > 0 ? &rows[((y + 1) % 2) * row_bytes] : nullptr, row_bytes, png.channels))
-      return false;
+    std::uint8_t* from = filtered + y * (row_bytes + 1);
+    std::uint8_t* row = from + 1;
+    const std::uint8_t* above = y > 0 ? row - (row_bytes + 1) : nullptr;
+    if (!apart) {
+      row = &rows[(y % 2) * row_bytes];
+      std::memcpy(row, from + 1, row_bytes);
+      above = y > 0 ? &rows[((y + 1) % 2) * row_bytes] : nullptr;
+    }
+    if (!unfilter_row(from[0], row, above, row_bytes, png.channels)) return false;
     texels_of_row(row, texels_at(y), png.width, png.channels, opaque);
   }
   return true;
@@ -552,7 +557,8 @@ bool plain_png_read(const std::uint8_t* p, std::size_t size, picture_t& out) {
     filtered = beside.get();
   }
   std::uint8_t* texels = picture.bgra.data();
-  if (!unpack_plain_png(png, filtered, [&](std::uint32_t y) { return texels + y * texel_bytes; }, false))
+  if (!unpack_plain_png(png, filtered, [&](std::uint32_t y) { return texels + y * texel_bytes; }, false,
+                        png.channels != 4))
     return false;
   picture.bgra.resize(texel_bytes * png.height);
   out = std::move(picture);
@@ -958,7 +964,8 @@ bool decode_to_bmp(const void* data, std::size_t size, byte_buffer_t& out, std::
     if (filtered && start_bmp(out, png.width, png.height, alpha)) {
       out.resize(kBmpHeader + texel_bytes * png.height);
       std::uint8_t* bottom = out.data() + kBmpHeader + texel_bytes * (png.height - 1);
-      if (unpack_plain_png(png, filtered.get(), [&](std::uint32_t y) { return bottom - y * texel_bytes; }, !alpha))
+      if (unpack_plain_png(png, filtered.get(), [&](std::uint32_t y) { return bottom - y * texel_bytes; }, !alpha,
+                           true))
         return true;
     }
   }
