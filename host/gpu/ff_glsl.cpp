@@ -184,7 +184,7 @@ std::string ff_vertex_source(const ff_key_t& k) {
   add(s, "%sout vec4 v_diffuse;\n%sout vec4 v_specular;\n", interpolation(k), interpolation(k));
   s += "out float v_fog;\n";
   for (int i = 0; i < k.stage_count; ++i)
-    if (k.stages[i].texture) add(s, "out vec4 v_texcoord%d;\n", i);
+    if (k.stages[i].texture || k.stages[i].texcoord_size) add(s, "out vec4 v_texcoord%d;\n", i);
   s += "void main() {\n";
   add(s, "  vec4 c0 = %s;\n", k.has_diffuse ? "a_color0" : "vec4(1.0)");
   add(s, "  vec4 c1 = %s;\n", k.has_specular ? "a_color1" : "vec4(0.0)");
@@ -222,7 +222,7 @@ std::string ff_vertex_source(const ff_key_t& k) {
   }
   for (int i = 0; i < k.stage_count; ++i) {
     const ff_stage_key_t& st = k.stages[i];
-    if (!st.texture) continue;
+    if (!st.texture && !st.texcoord_size) continue;
     std::string in;
     switch (st.texgen) {
       case 1: in = "vec4(N, 1.0)"; break;
@@ -262,16 +262,27 @@ std::string ff_fragment_source(const ff_key_t& k) {
   s += "in float v_fog;\n";
   s += "uniform vec4 u_tfactor; uniform vec4 u_constant[8]; uniform float u_alpha_ref;\n"
        "uniform vec4 u_fog; uniform vec4 u_fog_color;\n";
+  bool unset = false;
   for (int i = 0; i < k.stage_count; ++i) {
-    if (!k.stages[i].texture) continue;
-    add(s, "in vec4 v_texcoord%d;\n", i);
-    add(s, "uniform %s u_sampler%d;\n", k.stages[i].texture == texture_cube ? "samplerCube" : "sampler2D", i);
+    if (k.stages[i].texture || k.stages[i].texcoord_size) add(s, "in vec4 v_texcoord%d;\n", i);
+    if (k.stages[i].texture)
+      add(s, "uniform %s u_sampler%d;\n", k.stages[i].texture == texture_cube ? "samplerCube" : "sampler2D", i);
+    else if (k.stages[i].texcoord_size)
+      unset = true;
   }
+  // No draw sets it, so it is 0 (as every uniform is when a program is
+  // linked); the compiler cannot know that.
+  if (unset) s += "uniform float u_unset;\n";
   s += "out vec4 o_color;\nvoid main() {\n  vec4 cur = v_diffuse; vec4 temp = vec4(0.0);\n";
   for (int i = 0; i < k.stage_count; ++i) {
     const ff_stage_key_t& st = k.stages[i];
     if (st.texture == texture_cube) add(s, "  vec4 tex%d = texture(u_sampler%d, v_texcoord%d.xyz);\n", i, i, i);
     else if (st.texture) add(s, "  vec4 tex%d = texture(u_sampler%d, v_texcoord%d.xy);\n", i, i, i);
+    else if (st.texcoord_size)
+      // White, as without coordinates; reading them under a condition that
+      // never holds keeps them an input of the program (and no NaN they
+      // might hold reaches a pixel).
+      add(s, "  vec4 tex%d = vec4(1.0); if (u_unset != 0.0) tex%d.xy = v_texcoord%d.xy;\n", i, i, i);
     else add(s, "  vec4 tex%d = vec4(1.0);\n", i);
     std::string color = op_expression(st.color_op, st.color_arg, i, "rgb");
     std::string alpha = st.alpha_op == D3DTOP_DISABLE ? "cur.a" : op_expression(st.alpha_op, st.alpha_arg, i, "a");

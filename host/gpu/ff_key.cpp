@@ -147,6 +147,17 @@ ff_key_t make_ff_key(const device_state_t& s, const vertex_layout_t& layout, con
         }
       }
       sk.texcoord_size = sk.texgen ? 0 : layout.texcoord_size[sk.texcoord_set];
+    } else if (!has_texture && (reads_texture(sk.color_op, sk.color_arg) || reads_texture(sk.alpha_op, sk.alpha_arg))) {
+      // A stage that reads no texture but whose vertices carry its
+      // coordinates takes them as its textured twin does (they change no
+      // pixel, see ff_fragment_source): the software rasteriser builds the
+      // routine that sets up a triangle's inputs for each set of them (some
+      // 5 ms at start-up), and the twins then share one.
+      const DWORD set = st[D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+      if (!(st[D3DTSS_TEXCOORDINDEX] >> 16) && set < 8 && layout.texcoord_size[set] >= 2) {
+        sk.texcoord_set = static_cast<BYTE>(set);
+        sk.texcoord_size = 2;
+      }
     }
     k.stage_count = static_cast<BYTE>(i + 1);
   }

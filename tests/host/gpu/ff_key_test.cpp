@@ -147,6 +147,27 @@ TEST(FfKey, UntexturedStageSelectsTheCurrentColour) {
   EXPECT_EQ(k.stages[0].color_arg[1], D3DTA_TEXTURE);  // modulate reads the texture as white
 }
 
+// An untextured stage whose vertices carry coordinates takes them, so its
+// program has the inputs of its textured twin; the texture still reads as
+// white. Without coordinates it has none.
+TEST(FfKey, UntexturedStageTakesTheCoordinatesItsTexturedTwinTakes) {
+  key_fixture_t f;
+  const ff_key_t textured = f.key(f.screen);
+  f.textures[0] = texture_none;
+  const ff_key_t untextured = f.key(f.screen);
+  EXPECT_EQ(untextured.stages[0].texcoord_size, textured.stages[0].texcoord_size);
+  const std::string vs = ff_vertex_source(untextured), fs = ff_fragment_source(untextured);
+  EXPECT_NE(vs.find("v_texcoord0 = vec4(a_texcoord0.xy, 1.0, 0.0);"), std::string::npos) << vs;
+  EXPECT_NE(fs.find("in vec4 v_texcoord0;"), std::string::npos) << fs;
+  EXPECT_EQ(fs.find("u_sampler0"), std::string::npos) << fs;
+  EXPECT_NE(fs.find("vec4 tex0 = vec4(1.0); if (u_unset != 0.0)"), std::string::npos) << fs;
+
+  layout_from_fvf(D3DFVF_XYZRHW | D3DFVF_DIFFUSE, f.screen);
+  const ff_key_t bare = f.key(f.screen);
+  EXPECT_EQ(bare.stages[0].texcoord_size, 0);
+  EXPECT_EQ(ff_fragment_source(bare).find("v_texcoord0"), std::string::npos);
+}
+
 TEST(FfKey, GeneratedSourcesNameTheirInputs) {
   key_fixture_t f;
   f.state.lights[0].set = f.state.lights[0].enabled = true;
