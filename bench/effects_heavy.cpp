@@ -168,17 +168,22 @@ int main(int argc, char** argv) {
       Play(ranked[i].second, at);
     }
   };
-  // The frame's two halves are kept apart as well, to tell where a side
-  // spends its frame; the frame is their sum.
-  std::vector<double> update_ms, draw_ms;
-  const auto effects_frame = [&update_ms, &draw_ms] {
+  // Every timed frame of a side, and its two halves apart, to tell where
+  // the side spends its frame; the frame is their sum.
+  struct side_t {
+    std::vector<double> frame_ms, update_ms, draw_ms;
+  };
+  const auto effects_frame = [](side_t* side) {
     const double start = bench::ThreadMs();
     UpdateEffects(kStep);
     const double updated = bench::ThreadMs();
     DrawLayers();
     const double drawn = bench::ThreadMs();
-    update_ms.push_back(updated - start);
-    draw_ms.push_back(drawn - updated);
+    if (side) {
+      side->frame_ms.push_back(drawn - start);
+      side->update_ms.push_back(updated - start);
+      side->draw_ms.push_back(drawn - updated);
+    }
     return drawn - start;
   };
   std::set<com_ptr<D3DTexture>> keep;
@@ -186,29 +191,22 @@ int main(int argc, char** argv) {
   int peak = 0;
   start_all();
   for (int frame = 0; frame < g_cycle; ++frame) {
-    effects_frame();
+    effects_frame(nullptr);
     peak = std::max(peak, LiveBillboards());
     frames.push_back(HeldQuads(keep));
   }
 
-  std::vector<double> effects_ms, effects_update_ms, effects_draw_ms;
+  side_t effects;
   const auto effects_second = [&](int) {
     std::vector<double> ms;
     start_all();
-    update_ms.clear();
-    draw_ms.clear();
-    for (int frame = 0; frame < g_cycle; ++frame) ms.push_back(effects_frame());
-    effects_ms.insert(effects_ms.end(), ms.begin(), ms.end());
-    effects_update_ms.insert(effects_update_ms.end(), update_ms.begin(), update_ms.end());
-    effects_draw_ms.insert(effects_draw_ms.end(), draw_ms.begin(), draw_ms.end());
+    for (int frame = 0; frame < g_cycle; ++frame) ms.push_back(effects_frame(&effects));
     return bench::MedianOf(ms);
   };
   // The same quads as plain billboards, laid before each frame is timed.
-  std::vector<double> baseline_ms, baseline_update_ms, baseline_draw_ms;
+  side_t baseline_side;
   const auto baseline_second = [&](int) {
     std::vector<double> ms;
-    update_ms.clear();
-    draw_ms.clear();
     for (const quads_t& quads : frames) {
       Reset();
       for (const auto& [key, count] : quads) {
@@ -224,11 +222,8 @@ int main(int argc, char** argv) {
           }
         }
       }
-      ms.push_back(effects_frame());
+      ms.push_back(effects_frame(&baseline_side));
     }
-    baseline_ms.insert(baseline_ms.end(), ms.begin(), ms.end());
-    baseline_update_ms.insert(baseline_update_ms.end(), update_ms.begin(), update_ms.end());
-    baseline_draw_ms.insert(baseline_draw_ms.end(), draw_ms.begin(), draw_ms.end());
     return bench::MedianOf(ms);
   };
   const bench::paired_t paired = bench::Alternate(g_rounds, effects_second, baseline_second);
@@ -237,7 +232,7 @@ int main(int argc, char** argv) {
   g_D3DApplication->Destroy();
   g_D3DApplication = nullptr;
 
-  const double frame_ms = bench::MedianOf(effects_ms), baseline = bench::MedianOf(baseline_ms);
+  const double frame_ms = bench::MedianOf(effects.frame_ms), baseline = bench::MedianOf(baseline_side.frame_ms);
   std::string chosen;
   for (const auto& [count, id] : ranked) chosen += (chosen.empty() ? "" : ",") + std::to_string(id);
   std::printf("ranked=%zu\n", ranked_count);
@@ -247,10 +242,10 @@ int main(int argc, char** argv) {
   std::printf("peak_billboards=%d\n", peak);
   std::printf("baseline_ms=%.3f\n", baseline);
   std::printf("frame_ms=%.3f\n", frame_ms);
-  std::printf("update_ms: effects %.3f, baseline %.3f\n", bench::MedianOf(effects_update_ms),
-              bench::MedianOf(baseline_update_ms));
-  std::printf("draw_ms: effects %.3f, baseline %.3f\n", bench::MedianOf(effects_draw_ms),
-              bench::MedianOf(baseline_draw_ms));
+  std::printf("update_ms: effects %.3f, baseline %.3f\n", bench::MedianOf(effects.update_ms),
+              bench::MedianOf(baseline_side.update_ms));
+  std::printf("draw_ms: effects %.3f, baseline %.3f\n", bench::MedianOf(effects.draw_ms),
+              bench::MedianOf(baseline_side.draw_ms));
   bench::PrintRatio(paired, kGoal, kWorstGoal);
   return 0;
 }

@@ -476,18 +476,15 @@ bool parse_plain_png(const std::uint8_t* p, std::size_t size, plain_png_t& png) 
   return png.data != nullptr;
 }
 
-// One row of the file's RGBA or RGB texels as BGRA texels; `opaque` makes
-// every alpha 0xFF.
-void texels_of_row(const std::uint8_t* c, std::uint8_t* texel, std::uint32_t width, std::size_t channels,
-                   bool opaque) {
+// One row of the file's RGBA or RGB texels as BGRA texels (RGB ones opaque).
+void texels_of_row(const std::uint8_t* c, std::uint8_t* texel, std::uint32_t width, std::size_t channels) {
   if (channels == 4) {
     // A texel at a time as a 32-bit word, red and blue swapped: a loop the
     // compiler turns into vector code.
-    const std::uint32_t set = opaque ? 0xFF000000u : 0;
     for (std::uint32_t x = 0; x < width; ++x) {
       std::uint32_t v;
       std::memcpy(&v, c + std::size_t{x} * 4, 4);
-      v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16) | set;
+      v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
       std::memcpy(texel + std::size_t{x} * 4, &v, 4);
     }
     return;
@@ -506,7 +503,7 @@ void texels_of_row(const std::uint8_t* c, std::uint8_t* texel, std::uint32_t wid
 // long as row y's start no later than its own bytes do, and each row is
 // unfiltered in a copy of its own before its texels are written.
 template <class At>
-bool unpack_plain_png(const plain_png_t& png, std::uint8_t* filtered, At texels_at, bool opaque, bool apart) {
+bool unpack_plain_png(const plain_png_t& png, std::uint8_t* filtered, At texels_at, bool apart) {
   struct free_t {
     void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
   };
@@ -529,7 +526,7 @@ bool unpack_plain_png(const plain_png_t& png, std::uint8_t* filtered, At texels_
       above = y > 0 ? &rows[((y + 1) % 2) * row_bytes] : nullptr;
     }
     if (!unfilter_row(from[0], row, above, row_bytes, png.channels)) return false;
-    texels_of_row(row, texels_at(y), png.width, png.channels, opaque);
+    texels_of_row(row, texels_at(y), png.width, png.channels);
   }
   return true;
 }
@@ -557,8 +554,7 @@ bool plain_png_read(const std::uint8_t* p, std::size_t size, picture_t& out) {
     filtered = beside.get();
   }
   std::uint8_t* texels = picture.bgra.data();
-  if (!unpack_plain_png(png, filtered, [&](std::uint32_t y) { return texels + y * texel_bytes; }, false,
-                        png.channels != 4))
+  if (!unpack_plain_png(png, filtered, [&](std::uint32_t y) { return texels + y * texel_bytes; }, png.channels != 4))
     return false;
   picture.bgra.resize(texel_bytes * png.height);
   out = std::move(picture);
@@ -964,8 +960,7 @@ bool decode_to_bmp(const void* data, std::size_t size, byte_buffer_t& out, std::
     if (filtered && start_bmp(out, png.width, png.height, alpha)) {
       out.resize(kBmpHeader + texel_bytes * png.height);
       std::uint8_t* bottom = out.data() + kBmpHeader + texel_bytes * (png.height - 1);
-      if (unpack_plain_png(png, filtered.get(), [&](std::uint32_t y) { return bottom - y * texel_bytes; }, !alpha,
-                           true))
+      if (unpack_plain_png(png, filtered.get(), [&](std::uint32_t y) { return bottom - y * texel_bytes; }, true))
         return true;
     }
   }
