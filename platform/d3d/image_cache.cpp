@@ -135,10 +135,10 @@ std::shared_ptr<const host::image::byte_buffer_t> ImageCache::Decode(const void*
   lock_t lock(g_TextureLock);
   // DDS files keep their mip levels and cube faces only in their own form.
   if (host::image::sniff(bytes, size) == host::image::file_kind_t::dds) return nullptr;
-  // Not logged: the undecoded bytes go on to the loader, which says why.
   // The cached form keeps the file's own alpha, so a picture without one
   // (a JPEG) gets the same texture format with the cache as without.
   auto block = std::make_shared<host::image::byte_buffer_t>();
+  // Not logged: the undecoded bytes go on to the loader, which says why.
   if (!host::image::decode_to_bmp(bytes, size, *block, nullptr)) return nullptr;
   return block;
 }
