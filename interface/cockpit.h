@@ -25,6 +25,9 @@
 namespace ostrel::core {
 class core_t;
 }
+namespace ostrel::graphic {
+class file_texture_t;
+}
 
 namespace ostrel::Interface {
 
@@ -204,6 +207,8 @@ class cockpit_t {
   std::shared_ptr<radar_t> radar_;
   battle_screen_t* screen_ = nullptr;
   std::weak_ptr<scope_t> scope_;
+  // The scope overlays' picture, made with the first of them.
+  std::shared_ptr<graphic::file_texture_t> scope_picture_;
   std::weak_ptr<loss_t> loss_;
   std::weak_ptr<dark_t> dark_;
   std::unique_ptr<std::unordered_map<std::int32_t, float>> dark_levels_;

@@ -100,17 +100,25 @@ const std::array<std::uint16_t, 54>& scope_t::indices() {
 }
 
 std::shared_ptr<scope_t> scope_t::create(core::core_t& core, battle_screen_t* screen, std::int32_t size_class,
-                                         bool immediate) {
-  return join_core(core, pre_shared::make_pre_shared<scope_t>(screen, size_class, immediate));
+                                         bool immediate, std::shared_ptr<graphic::file_texture_t> picture) {
+  return join_core(core, pre_shared::make_pre_shared<scope_t>(screen, size_class, immediate, std::move(picture)));
 }
 
-scope_t::scope_t(battle_screen_t* screen, std::int32_t size_class, bool immediate)
+namespace {
+
+std::shared_ptr<graphic::file_texture_t> hole_picture() {
+  return std::make_shared<graphic::file_texture_t>(basic_string_t(DataPathA(g_PathTableA, 18, "battle\\hole")), 1);
+}
+
+}  // namespace
+
+scope_t::scope_t(battle_screen_t* screen, std::int32_t size_class, bool immediate,
+                 std::shared_ptr<graphic::file_texture_t> picture)
     : draw::node_t(scope_priority, 1.0f),
       advancer::node_t(0),
       life_(screen ? std::weak_ptr<implement_t*>(screen->life()) : std::weak_ptr<implement_t*>()),
       screen_(screen),
-      texture_(std::make_shared<graphic::file_texture_t>(basic_string_t(DataPathA(g_PathTableA, 18, "battle\\hole")),
-                                                         1)),
+      texture_(picture ? std::move(picture) : hole_picture()),
       window_(scope_window(size_class, static_cast<float>(graphic::display_scale()))),
       alpha_(immediate ? 1.0 : 0.0),
       size_class_(size_class) {
@@ -514,7 +522,8 @@ void cockpit_t::scope(std::int32_t size_class, std::weak_ptr<void> holder, bool 
   if (!shown || shown->size_class() != size_class) {
     if (shown) shown->release_holders();
     if (!core_) return;
-    shown = scope_t::create(*core_, screen_, size_class, immediate);
+    shown = scope_t::create(*core_, screen_, size_class, immediate, scope_picture_);
+    if (!scope_picture_) scope_picture_ = shown->picture();
     scope_ = shown;
   }
   shown->add_holder(std::move(holder));

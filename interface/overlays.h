@@ -67,9 +67,13 @@ class scope_t final : public suicider::node_t, public draw::node_t, public advan
   };
   using vertices_t = std::array<vertex_t, 16>;
 
+  // Without a picture, the hole's is looked for. A cockpit hands every scope
+  // it shows the one its first scope made, so the hole is looked for and
+  // loaded once a battle rather than once an overlay.
   static std::shared_ptr<scope_t> create(core::core_t& core, battle_screen_t* screen, std::int32_t size_class,
-                                         bool immediate);
-  scope_t(battle_screen_t* screen, std::int32_t size_class, bool immediate);
+                                         bool immediate, std::shared_ptr<graphic::file_texture_t> picture = nullptr);
+  scope_t(battle_screen_t* screen, std::int32_t size_class, bool immediate,
+          std::shared_ptr<graphic::file_texture_t> picture = nullptr);
   ~scope_t() override;
 
   // Shows the overlay while the holder lives too.
@@ -83,6 +87,7 @@ class scope_t final : public suicider::node_t, public draw::node_t, public advan
   void draw(draw::state_t& state) override;
 
   std::int32_t size_class() const { return size_class_; }
+  const std::shared_ptr<graphic::file_texture_t>& picture() const { return texture_; }
   double alpha() const { return alpha_; }
   const scope_window_t& window() const { return window_; }
   const vertices_t& base_vertices() const { return base_; }

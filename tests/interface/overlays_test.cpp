@@ -161,9 +161,14 @@ TEST_F(Overlays, AScopeOfAnotherClassReplacesTheShownOneWhichFadesOut) {
   run(screen().scope(3, holder, true));
   EXPECT_NE(cockpit().scope_overlay(), old.lock());
   EXPECT_EQ(old.lock()->holder_count(), 0u);
+  const std::shared_ptr<graphic::file_texture_t> picture = old.lock()->picture();
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(cockpit().scope_overlay()->picture(), picture) << "the hole is looked for and loaded once";
   advance(0.35);
   EXPECT_TRUE(old.expired());
   EXPECT_EQ(cockpit().scope_overlay()->size_class(), 3);
+  run(screen().scope(1, holder, true));
+  EXPECT_EQ(cockpit().scope_overlay()->picture(), picture);
 }
 
 TEST_F(Overlays, AScopeWithoutACameraFollowDrawsAndKeepsNoMovingCopyWithoutAnAnchor) {
