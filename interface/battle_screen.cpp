@@ -56,6 +56,34 @@ class traced_t : public Base {
   std::string line_;
 };
 
+// A command that, once reached and while its condition holds, writes its
+// line to the trace and runs its body. The three are the node's own: a
+// callback around one function holding them would take another block and
+// another call for every command a turn runs.
+class traced_command_t : public moment_command_t {
+ public:
+  traced_command_t(const battle_screen_t* screen, std::string line, implement_t::function_t body,
+                   std::function<bool()> when, implement_t* owner)
+      : moment_command_t(owner),
+        screen_(screen),
+        line_(std::move(line)),
+        body_(std::move(body)),
+        when_(std::move(when)) {}
+
+ protected:
+  void invoke() override {
+    if (when_ && !when_()) return;
+    screen_->write_trace(line_);
+    if (body_) body_();
+  }
+
+ private:
+  const battle_screen_t* screen_;
+  std::string line_;
+  implement_t::function_t body_;
+  std::function<bool()> when_;
+};
+
 template <class Node, class... A>
 handle_t make_node(std::uint32_t unit, A&&... args) {
   if (unit == 0) return std::make_shared<Node>(std::forward<A>(args)...);
@@ -105,12 +133,7 @@ void battle_screen_t::write_trace(const std::string& line) const { trace(now(), 
 
 handle_t battle_screen_t::make_command(std::string line, function_t body, std::function<bool()> when,
                                        std::uint32_t unit) {
-  function_t run = [this, line = std::move(line), body = std::move(body), when = std::move(when)] {
-    if (when && !when()) return;
-    write_trace(line);
-    if (body) body();
-  };
-  return make_node<callback_t>(unit, std::move(run), this);
+  return make_node<traced_command_t>(unit, this, std::move(line), std::move(body), std::move(when), this);
 }
 
 handle_t battle_screen_t::make_wait(std::string line, double seconds, std::uint32_t unit) {
