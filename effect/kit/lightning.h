@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/smart_ptr.h"
+#include "effect/billboard_pool.h"
 #include "effect/effect.h"
 #include "host/gpu/x/d3dx_math.h"
 
@@ -24,6 +25,12 @@ class CEffectThunder : public CEffect {
   CEffectThunder(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c, float half_width, float jitter,
                  float rebuild_step);
   ~CEffectThunder() override;
+
+  // Bolts come by the thousand and live a second at most: from the pool
+  // (lowest free slot first), the walks over the effect table find them
+  // packed together rather than scattered across the heap.
+  static void* operator new(std::size_t size) { return billboard_pool::Allocate(size); }
+  static void operator delete(void* object, std::size_t size) noexcept { billboard_pool::Free(object, size); }
 
   bool Update(double dt) override;
   bool Draw() override;
