@@ -6,8 +6,8 @@
 // Taking the lowest free slot (never the most recently freed) keeps the live
 // ones packed at the front of the first chunks, in the order they were made
 // when nothing was freed between. A chunk goes back to the heap as soon as
-// it empties, so nothing outlives the billboards in it. Lightning bolts, as
-// many and as short-lived, come from it too.
+// it empties, so nothing outlives the billboards in it. Lightning bolts and
+// effect models, which heavy scenes hold by the thousand too, come from it.
 #pragma once
 
 #include <cstddef>

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/smart_ptr.h"
+#include "effect/billboard_pool.h"
 #include "effect/billboard_track.h"
 #include "effect/ease.h"
 #include "effect/effect.h"
@@ -136,6 +137,11 @@ class CEffectModel : public CEffect {
  public:
   CEffectModel(double duration, const ModelDesc& desc, int layer);
   ~CEffectModel() override;
+
+  // Heavy scenes hold models by the thousand: from the pool, as bolts, the
+  // walks over the effect table find them packed together.
+  static void* operator new(std::size_t size) { return billboard_pool::Allocate(size); }
+  static void operator delete(void* object, std::size_t size) noexcept { billboard_pool::Free(object, size); }
 
   bool Update(double dt) override;
   bool Draw() override;
