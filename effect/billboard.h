@@ -59,7 +59,9 @@ enum BillboardTrackIndex {
 // The extended-track bit of a track: 1 position … 7 texture rectangle.
 inline constexpr std::uint32_t ExtendedTrackBit(int track) { return 1u << (track + 1); }
 
-class CBillboard {
+// Billboards of every class come from the billboard pool (lowest free slot
+// first), so the batchers' walks find them packed together.
+class CBillboard : public billboard_pool::pooled_t {
  public:
   static constexpr std::uint32_t kHeld = 1u << 0;
   static constexpr std::uint32_t kUpdatedOnce = 1u << 1;
@@ -69,10 +71,7 @@ class CBillboard {
   virtual ~CBillboard();
   CBillboard& operator=(const CBillboard&) = delete;
 
-  // Billboards of every class come from the billboard pool (lowest free
-  // slot first), so the batchers' walks find them packed together.
-  static void* operator new(std::size_t size) { return billboard_pool::Allocate(size); }
-  static void operator delete(void* object, std::size_t size) noexcept { billboard_pool::Free(object, size); }
+  using billboard_pool::pooled_t::operator new;
   // Rebuilding a billboard in place (a scene's dead particle) keeps its slot.
   static void* operator new(std::size_t, void* at) noexcept { return at; }
 

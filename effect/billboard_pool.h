@@ -20,4 +20,11 @@ void Free(void* object, std::size_t size) noexcept;
 // Chunks held at the moment (over every size).
 std::size_t ChunkCount();
 
+// A class whose objects come from the pool derives from this: their
+// allocation and their release (of the size the object has) are the pool's.
+struct pooled_t {
+  static void* operator new(std::size_t size) { return Allocate(size); }
+  static void operator delete(void* object, std::size_t size) noexcept { Free(object, size); }
+};
+
 }  // namespace billboard_pool

@@ -133,15 +133,12 @@ enum ModelTrackIndex {
   kModelTrackCount
 };
 
-class CEffectModel : public CEffect {
+// Heavy scenes hold models by the thousand: from the pool, as bolts, the
+// walks over the effect table find them packed together.
+class CEffectModel : public CEffect, public billboard_pool::pooled_t {
  public:
   CEffectModel(double duration, const ModelDesc& desc, int layer);
   ~CEffectModel() override;
-
-  // Heavy scenes hold models by the thousand: from the pool, as bolts, the
-  // walks over the effect table find them packed together.
-  static void* operator new(std::size_t size) { return billboard_pool::Allocate(size); }
-  static void operator delete(void* object, std::size_t size) noexcept { billboard_pool::Free(object, size); }
 
   bool Update(double dt) override;
   bool Draw() override;

@@ -19,18 +19,15 @@ struct D3DTexture;
 inline constexpr int kThunderMaxSegments = 32;
 inline constexpr int kBeamMaxPoints = 129;
 
-class CEffectThunder : public CEffect {
+// Bolts come by the thousand and live a second at most: from the pool
+// (lowest free slot first), the walks over the effect table find them
+// packed together rather than scattered across the heap.
+class CEffectThunder : public CEffect, public billboard_pool::pooled_t {
  public:
   // The step is the rebuild period (0: never rebuilt), kept as the float given.
   CEffectThunder(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c, float half_width, float jitter,
                  float rebuild_step);
   ~CEffectThunder() override;
-
-  // Bolts come by the thousand and live a second at most: from the pool
-  // (lowest free slot first), the walks over the effect table find them
-  // packed together rather than scattered across the heap.
-  static void* operator new(std::size_t size) { return billboard_pool::Allocate(size); }
-  static void operator delete(void* object, std::size_t size) noexcept { billboard_pool::Free(object, size); }
 
   bool Update(double dt) override;
   bool Draw() override;
