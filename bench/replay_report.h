@@ -24,9 +24,11 @@ namespace bench {
 // one frame the machine slowed does not make a round.
 constexpr int kFramesPerRound = 10;
 
-// Alternates the two frames round by round (so both see the same load on a
-// shared machine) after warming both up: `frames` frames of each in rounds
-// of up to kFramesPerRound, each side's round the median of its frames.
+// Alternates the two frames one by one (so both see the same load on a
+// shared machine, even one whose speed changes from second to second) after
+// warming both up: `frames` frames of each in rounds of up to
+// kFramesPerRound pairs, each side's round the median of its frames. Which
+// of a pair goes first alternates, so that neither always runs warm.
 template <typename DeviceFrame, typename RawFrame>
 paired_t TimeBoth(DeviceFrame device_frame, RawFrame raw_frame, int frames, int warm_up = 2) {
   for (int i = 0; i < warm_up; ++i) {
@@ -34,14 +36,22 @@ paired_t TimeBoth(DeviceFrame device_frame, RawFrame raw_frame, int frames, int 
     raw_frame();
   }
   const int per_round = std::max(1, std::min(frames, kFramesPerRound));
-  const auto round = [per_round](auto& frame) {
-    std::vector<double> ms;
-    for (int f = 0; f < per_round; ++f) ms.push_back(TimeMs(frame));
-    return Median(ms) * 1e-3;
-  };
-  return Alternate(
-      std::max(1, frames / per_round), [&](int) { return round(device_frame); },
-      [&](int) { return round(raw_frame); });
+  paired_t paired;
+  for (int r = 0, rounds = std::max(1, frames / per_round); r < rounds; ++r) {
+    std::vector<double> device_ms, raw_ms;
+    for (int f = 0; f < per_round; ++f) {
+      if ((r + f) % 2) {
+        raw_ms.push_back(TimeMs(raw_frame));
+        device_ms.push_back(TimeMs(device_frame));
+      } else {
+        device_ms.push_back(TimeMs(device_frame));
+        raw_ms.push_back(TimeMs(raw_frame));
+      }
+    }
+    paired.subject.push_back(Median(device_ms) * 1e-3);
+    paired.baseline.push_back(Median(raw_ms) * 1e-3);
+  }
+  return paired;
 }
 
 // The GL device at the size, with a D24S8 depth-stencil buffer, and a
