@@ -16,7 +16,7 @@
 //                  uniforms, textures, targets and fixed states GL holds at
 //                  each) and drawn again by a hand-written loop from its own
 //                  copies. The device's frame is its draw calls alone (no
-//                  update), finished; the two alternate round by round;
+//                  update), finished; the two alternate frame by frame;
 //                  ratio= is device over raw GL for the same frame (the
 //                  median of the rounds, the worst beside it), and the raw
 //                  picture is compared with the device's back buffer

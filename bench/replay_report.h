@@ -28,7 +28,8 @@ constexpr int kFramesPerRound = 10;
 // shared machine, even one whose speed changes from second to second) after
 // warming both up: `frames` frames of each in rounds of up to
 // kFramesPerRound pairs, each side's round the median of its frames. Which
-// of a pair goes first alternates, so that neither always runs warm.
+// of a pair goes first alternates (as Alternate has it), so that neither
+// always runs warm.
 template <typename DeviceFrame, typename RawFrame>
 paired_t TimeBoth(DeviceFrame device_frame, RawFrame raw_frame, int frames, int warm_up = 2) {
   for (int i = 0; i < warm_up; ++i) {
@@ -36,20 +37,19 @@ paired_t TimeBoth(DeviceFrame device_frame, RawFrame raw_frame, int frames, int 
     raw_frame();
   }
   const int per_round = std::max(1, std::min(frames, kFramesPerRound));
+  const int rounds = std::max(1, frames / per_round);
+  // Frame by frame, in turns; then each round's frames taken together.
+  const paired_t each = Alternate(
+      rounds * per_round, [&](int) { return TimeMs(device_frame) * 1e-3; },
+      [&](int) { return TimeMs(raw_frame) * 1e-3; });
+  const auto round_of = [per_round](const std::vector<double>& seconds, int r) {
+    const auto first = seconds.begin() + static_cast<std::ptrdiff_t>(r) * per_round;
+    return Median(std::vector<double>(first, first + per_round));
+  };
   paired_t paired;
-  for (int r = 0, rounds = std::max(1, frames / per_round); r < rounds; ++r) {
-    std::vector<double> device_ms, raw_ms;
-    for (int f = 0; f < per_round; ++f) {
-      if ((r + f) % 2) {
-        raw_ms.push_back(TimeMs(raw_frame));
-        device_ms.push_back(TimeMs(device_frame));
-      } else {
-        device_ms.push_back(TimeMs(device_frame));
-        raw_ms.push_back(TimeMs(raw_frame));
-      }
-    }
-    paired.subject.push_back(Median(device_ms) * 1e-3);
-    paired.baseline.push_back(Median(raw_ms) * 1e-3);
+  for (int r = 0; r < rounds; ++r) {
+    paired.subject.push_back(round_of(each.subject, r));
+    paired.baseline.push_back(round_of(each.baseline, r));
   }
   return paired;
 }
