@@ -61,15 +61,20 @@ class container_t {
   // attached to the owner's registry.
   template <class U>
   std::shared_ptr<U> push(const std::shared_ptr<U>& node) {
+    add(std::static_pointer_cast<Node>(node));
+    return node;
+  }
+
+  // As push, handing nothing back: a list of thousands of entries a frame
+  // then pays no reference count for a pointer the caller drops.
+  void add(std::shared_ptr<Node>&& node) {
     if (depth_of_passes_ == 0) prune_ends();
     if (node) {
       if (size() >= max_entries) throw std::length_error("list too long");
-      std::shared_ptr<Node> as_node = std::static_pointer_cast<Node>(node);
-      Node* raw = as_node.get();
-      entries_.push_back(entry_t{Ref(std::move(as_node)), raw, ++last_serial_});
+      Node* raw = node.get();
+      entries_.push_back(entry_t{Ref(std::move(node)), raw, ++last_serial_});
     }
     if constexpr (sorted) ++Derived::insertion_counter();
-    return node;
   }
 
   void sort_if_needed() {

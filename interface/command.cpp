@@ -32,10 +32,11 @@ bool implementation_ref_t::gone(const char* what) const {
 }
 
 void moment_command_t::start() {
-  // The node may be the last reference to itself once it has finished.
+  // The node may be the last reference to itself once it has finished; the
+  // one held here also keeps it through its own finish.
   handle_t self = shared_from_this();
   if (!owner().gone("moment_command_t::start")) invoke();
-  drive_and_release();
+  finish(false);
 }
 
 void callback_t::invoke() {
@@ -129,11 +130,10 @@ void sustained_command_t::start() {
   implement_t* facade = implementation();
   if (owner().gone("sustained_command_t::start") || !facade || !facade->command_advancers()) {
     // Nothing would ever advance it: it ends here rather than hold its chain.
-    drive_and_release();
+    finish(false);
     return;
   }
-  facade->command_advancers()->push(std::static_pointer_cast<advancer::node_t>(
-      std::shared_ptr<sustained_command_t>(self, this)));
+  facade->command_advancers()->add(std::shared_ptr<advancer::node_t>(std::move(self), this));
 }
 
 void sustained_actor_command_t::start() {
@@ -173,10 +173,7 @@ void sustained_command_t::advance(inputter::state_t& state) {
   step(state);
 }
 
-void sustained_command_t::complete() {
-  handle_t self = shared_from_this();
-  drive_and_release();
-}
+void sustained_command_t::complete() { drive_and_release(); }
 
 wait_time_t::wait_time_t(implement_t* owner, double seconds)
     : sustained_command_t(owner), remaining_(std::isnan(seconds) ? 0.0 : seconds) {}

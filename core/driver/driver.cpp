@@ -257,15 +257,18 @@ void run_cascade(cascade_t& state) {
 }  // namespace
 
 void node_t::finish_node(bool notify) {
+  std::shared_ptr<detail::container_t> driver = driver_.lock();
   if (!finished_) {
     finished_ = true;
-    if (auto driver = driver_.lock()) {
+    if (driver) {
       if (driven_) driver->drive_list.remove(driven_, drive_key_);
       driver->running.remove(this, running_key_);
     }
     on_finish();
+    // A driver whose last owner went in on_finish starts nothing more: only
+    // this reference would still keep it.
+    if (driver && driver.use_count() == 1) driver.reset();
   }
-  std::shared_ptr<detail::container_t> driver = driver_.lock();
   if (!driver) return;
   if (successors_.empty()) {
     note_idle(*driver);
@@ -285,16 +288,17 @@ void node_t::finish_node(bool notify) {
 void node_t::start(detail::container_t& driver) {
   if (started_) return;
   started_ = true;
-  std::shared_ptr<detail::container_t> owner = driver.shared_from_this();
-  driver_ = owner;
+  // Thousands of nodes start a frame: each reference taken here is an
+  // atomic count, so none is taken that is dropped at once.
+  driver_ = driver.weak_from_this();
   std::shared_ptr<node_t> self = shared_from_this();
   if (has_on_drive_t* driven = driven_part(*this)) {
     driven_ = driven;
-    driver.drive_list.push(std::shared_ptr<has_on_drive_t>(self, driven));
+    driver.drive_list.add(std::shared_ptr<has_on_drive_t>(self, driven));
     drive_key_ = driver.drive_list.last_key();
   }
   driver.running.prune_front();
-  driver.running.push(self);
+  driver.running.add(std::shared_ptr<node_t>(self));
   running_key_ = driver.running.last_key();
   on_start();
 }

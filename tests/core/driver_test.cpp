@@ -130,4 +130,25 @@ TEST_F(driver_fixture, DestroyingTheDriverReleasesRunningNodes) {
   EXPECT_EQ(log.lines, (std::vector<std::string>{"start A"}));
 }
 
+// A node whose finish takes its driver's last owner with it starts none of
+// its successors: they would run in a driver that nobody drives.
+TEST_F(driver_fixture, FinishThatEndsTheDriverStartsNoSuccessor) {
+  struct ending_t : cmd {
+    ending_t(log_t& log, std::shared_ptr<drv::container_t>& driver) : cmd(log, "A"), driver(driver) {}
+    void on_finish() override {
+      cmd::on_finish();
+      driver.reset();
+    }
+    std::shared_ptr<drv::container_t>& driver;
+  };
+  auto a = std::make_shared<ending_t>(log, driver);
+  driver->push(a);
+  std::weak_ptr<drv::node_t> b = a->push(make("B"));
+  a->drive_and_release();
+  EXPECT_EQ(driver, nullptr);
+  ASSERT_FALSE(b.expired());  // still the finished node's successor
+  EXPECT_FALSE(b.lock()->started());
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"start A", "finish A"}));
+}
+
 }  // namespace
