@@ -130,14 +130,14 @@ node_t::~node_t() {
   finish_node(false);
   // Successors never started die with the node; taken apart here, a long
   // chain does not take one stack level per node to destroy.
+  if (successors_.empty()) return;
   std::vector<std::shared_ptr<node_t>> doomed;
-  doomed.swap(successors_);
+  successors_.move_to(doomed);
   while (!doomed.empty()) {
     std::shared_ptr<node_t> last = std::move(doomed.back());
     doomed.pop_back();
     if (last.use_count() != 1 || !last->driver_.expired()) continue;
-    for (auto& next : last->successors_) doomed.push_back(std::move(next));
-    last->successors_.clear();
+    last->successors_.move_to(doomed);
   }
 }
 
@@ -195,7 +195,7 @@ namespace {
 // depth-first order the nested calls would give.
 struct start_frame_t {
   std::shared_ptr<detail::container_t> driver;
-  std::vector<std::shared_ptr<node_t>> nodes;
+  successors_t nodes;
   std::size_t next = 0;
   bool notify = false;
   // The node at next - 1 has started; its first drive (with notify) waits

@@ -4,6 +4,7 @@
 // branches at once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +49,39 @@ class has_on_drive_t {
   virtual void on_drive() = 0;
 };
 
+// The nodes that start after one, in push order. Most nodes have one or
+// none, so the first lives in the owner itself: starting a chain then reads
+// no separate block per link.
+class successors_t {
+ public:
+  bool empty() const { return !first_; }
+  std::size_t size() const { return first_ ? 1 + rest_.size() : 0; }
+  const std::shared_ptr<node_t>& operator[](std::size_t i) const { return i == 0 ? first_ : rest_[i - 1]; }
+  const std::shared_ptr<node_t>& back() const { return rest_.empty() ? first_ : rest_.back(); }
+  // node is never null.
+  void push_back(std::shared_ptr<node_t> node) {
+    if (!first_)
+      first_ = std::move(node);
+    else
+      rest_.push_back(std::move(node));
+  }
+  // Appends every successor to out in order and leaves this empty.
+  void move_to(std::vector<std::shared_ptr<node_t>>& out) {
+    if (!first_) return;
+    out.push_back(std::move(first_));
+    for (auto& next : rest_) out.push_back(std::move(next));
+    rest_.clear();
+  }
+  void swap(successors_t& other) noexcept {
+    first_.swap(other.first_);
+    rest_.swap(other.rest_);
+  }
+
+ private:
+  std::shared_ptr<node_t> first_;
+  std::vector<std::shared_ptr<node_t>> rest_;
+};
+
 class node_t : public has_push_t, public std::enable_shared_from_this<node_t>, ostrel::noncopyable {
  public:
   node_t() = default;
@@ -73,14 +107,14 @@ class node_t : public has_push_t, public std::enable_shared_from_this<node_t>, o
 
   bool started() const { return started_; }
   bool finished() const { return finished_; }
-  const std::vector<std::shared_ptr<node_t>>& successors() const { return successors_; }
+  const successors_t& successors() const { return successors_; }
 
  private:
   friend struct leaf_walk_t;
   void finish_node(bool notify);
 
   std::weak_ptr<detail::container_t> driver_;
-  std::vector<std::shared_ptr<node_t>> successors_;
+  successors_t successors_;
   // Set by start: this node as driven (null when it is not) and the keys of
   // its entries in the driver's lists, so finishing does not walk them.
   has_on_drive_t* driven_ = nullptr;

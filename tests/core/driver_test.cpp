@@ -46,6 +46,22 @@ TEST_F(driver_fixture, SuccessorStartsAfterItsPredecessorFinishes) {
   EXPECT_TRUE(c->started());
 }
 
+TEST_F(driver_fixture, SuccessorsStartInTheOrderTheyWerePushed) {
+  auto a = make("A");
+  driver->push(a);
+  for (const char* name : {"B", "C", "D"}) a->push(make(name));
+  ASSERT_EQ(a->successors().size(), 3u);
+  a->drive_and_release();
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"start A", "finish A", "start B", "start C", "start D"}));
+  EXPECT_TRUE(a->successors().empty());
+  // An unstarted node's successors, and theirs, die with it.
+  auto e = make("E");
+  std::weak_ptr<drv::node_t> f = e->push(make("F")), g = e->push(make("G"));
+  std::weak_ptr<drv::node_t> h = f.lock()->push(make("H"));
+  e.reset();
+  EXPECT_TRUE(f.expired() && g.expired() && h.expired());
+}
+
 TEST_F(driver_fixture, DummyEndsOnTheNextPassAndIdleIsNotifiedOnce) {
   int idle_calls = 0;
   driver->on_idle = [&] { ++idle_calls; };
