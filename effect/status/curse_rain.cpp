@@ -89,7 +89,10 @@ void SpawnCurseDrop(const D3DXVECTOR3& position, float fall, float size, float a
   }
   const float k = (0.02f + 0.01f * SpawnFraction()) * g;
   for (int i = 0; i < 4; ++i) {
-    const D3DXVECTOR3 o = RandomDirection() * (0.12f * g - 0.096f * g * SpawnFraction());
+    // The direction is drawn before the reach: the two draws in one
+    // expression would come in whichever order the compiler chose.
+    const D3DXVECTOR3 direction = RandomDirection();
+    const D3DXVECTOR3 o = direction * (0.12f * g - 0.096f * g * SpawnFraction());
     const float m = (0.3f + 0.6f * SpawnFraction()) * k;
     const std::uint32_t alpha = static_cast<std::uint32_t>(70 + 60 * SpawnFraction());
     CBillboard* drop = AddTexturedBillboard(
