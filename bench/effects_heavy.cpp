@@ -234,7 +234,10 @@ int main(int argc, char** argv) {
 
   const double frame_ms = bench::MedianOf(effects.frame_ms), baseline = bench::MedianOf(baseline_side.frame_ms);
   std::string chosen;
-  for (const auto& [count, id] : ranked) chosen += (chosen.empty() ? "" : ",") + std::to_string(id);
+  for (const auto& [count, id] : ranked) {
+    if (!chosen.empty()) chosen += ',';
+    chosen += std::to_string(id);
+  }
   std::printf("ranked=%zu\n", ranked_count);
   std::printf("numbers=%s\n", chosen.c_str());
   std::printf("frames=%d (%d rounds of %d)\n", g_cycle * g_rounds, g_rounds, g_cycle);
