@@ -30,7 +30,10 @@ float random_sense() { return (ostrel::Xorshift::xor128_next() & 1u) != 0 ? -1.0
 void flat_streak(const D3DXVECTOR3& at, float width, float grow, std::uint32_t color, int layer, double life,
                  double delay) {
   const float rotation = 2 * kWhirlPi * SpawnFraction();
-  const float rate = random_sense() * (0.5f * SpawnFraction() + 0.5f);
+  // The sense is drawn before the rate: two draws in one expression would
+  // come in whichever order the compiler chose.
+  const float sense = random_sense();
+  const float rate = sense * (0.5f * SpawnFraction() + 0.5f);
   const PieceTrack widen{kTrackSize, LerpVec2, EaseSqrt, {grow * width, grow * width}};
   const PieceTrack spin{kTrackRotation, VelocityFloat, EaseLinear, {rate}};
   const PieceRecipe recipe{"wind_00", layer, life, {widen, spin}, true, 0.2f, 0.6f, EaseLinear, true, delay};
@@ -97,7 +100,8 @@ void SpawnRisingWhirlwind(const D3DXVECTOR3& position, float scale) {
       const float rotation = 2 * kWhirlPi * SpawnFraction();
       const double life = (0.3 * SpawnFraction() + 0.5) * 2;
       const D3DXVECTOR3 sunk = at - D3DXVECTOR3(0, 1 + SpawnFraction(), 0);
-      const float turn = random_sense() * (2 * kWhirlPi - kWhirlPi * SpawnFraction());
+      const float sense = random_sense();
+      const float turn = sense * (2 * kWhirlPi - kWhirlPi * SpawnFraction());
       // Twinkling up to about 200 of 255: five flashes over the life.
       const std::uint32_t g = ostrel::Xorshift::xor128_next();
       const float peak = static_cast<float>((128 + g % 127) * 200 / 255) / 255;
