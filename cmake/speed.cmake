@@ -54,6 +54,12 @@ if(SOLMARCH_THIN_ARCHIVES)
   endforeach()
 endif()
 
+# The test programs' own sources may be compiled at another optimisation than
+# the libraries they test (empty: the build type's; the test build takes -O0,
+# see scripts/configure-test.sh). Their compile is then half as long, and
+# there are more of them than of the libraries.
+set(SOLMARCH_TEST_OPTIMIZE "" CACHE STRING "Optimisation flag of the test programs' own sources")
+
 # lld links the large sanitized programs of the test build (some 130 tests,
 # benchmarks and fuzz targets) about four times faster than the default
 # linker, in a third of its processor time. Each link runs on one thread:

@@ -18,13 +18,16 @@ fi
 # -O1: -O0 compiles about 40% faster but the fuzz targets run about six times
 # fewer inputs a second; -O2 compiles in about the same time under the
 # sanitizers and runs the tests no faster. Line tables are all a sanitizer
-# report needs for its file:line stacks.
+# report needs for its file:line stacks. The test programs' own sources, more
+# than half of a cold build's compiling, take -O0 (SOLMARCH_TEST_OPTIMIZE):
+# their compile is half as long and the tests, whose time is in the
+# libraries' code, take as long as before (but see tests/CMakeLists.txt).
 settings=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
   -DSOLMARCH_FUZZ=ON -DSOLMARCH_SHARED_AREAS=ON -DSOLMARCH_TESTS=ON -DSOLMARCH_BENCH=ON -DSOLMARCH_WERROR=ON
-  -DSOLMARCH_THIN_ARCHIVES=ON)
+  -DSOLMARCH_THIN_ARCHIVES=ON -DSOLMARCH_TEST_OPTIMIZE=-O0)
 # A folder configured with these settings already is left as it is: the
 # build re-runs CMake itself when a CMake file changes, and a configure with
 # nothing changed costs a run of ./test.sh seconds of processor time.
