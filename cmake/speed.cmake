@@ -54,11 +54,28 @@ if(SOLMARCH_THIN_ARCHIVES)
   endforeach()
 endif()
 
-# The test programs' own sources may be compiled at another optimisation than
-# the libraries they test (empty: the build type's; the test build takes -O0,
-# see scripts/configure-test.sh). Their compile is then half as long, and
-# there are more of them than of the libraries.
-set(SOLMARCH_TEST_OPTIMIZE "" CACHE STRING "Optimisation flag of the test programs' own sources")
+# The test programs' and the benchmarks' own sources may be compiled at another
+# optimisation than the libraries they drive (empty: the build type's; the test
+# build takes -O0, see scripts/configure-test.sh). Their compile is then half
+# as long, and there are more of them than of the libraries.
+set(SOLMARCH_TEST_OPTIMIZE "" CACHE STRING "Optimisation flag of the test programs' and benchmarks' own sources")
+
+# Sets the compile options of such sources: SOLMARCH_TEST_OPTIMIZE unless
+# KEEP_OPTIMIZATION is given, and no fuzzer's coverage hooks, since nothing
+# fuzzes them (at -O0 the hooks are a fifth of their compile).
+function(solmarch_own_sources)
+  cmake_parse_arguments(S "KEEP_OPTIMIZATION" "" "" ${ARGN})
+  set(options)
+  if(NOT S_KEEP_OPTIMIZATION)
+    list(APPEND options ${SOLMARCH_TEST_OPTIMIZE})
+  endif()
+  if(SOLMARCH_FUZZ_FLAGS)
+    list(APPEND options -fno-sanitize=fuzzer-no-link)
+  endif()
+  if(options)
+    set_source_files_properties(${S_UNPARSED_ARGUMENTS} PROPERTIES COMPILE_OPTIONS "${options}")
+  endif()
+endfunction()
 
 # lld links the large sanitized programs of the test build (some 130 tests,
 # benchmarks and fuzz targets) about four times faster than the default

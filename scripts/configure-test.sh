@@ -18,10 +18,11 @@ fi
 # -O1: -O0 compiles about 40% faster but the fuzz targets run about six times
 # fewer inputs a second; -O2 compiles in about the same time under the
 # sanitizers and runs the tests no faster. Line tables are all a sanitizer
-# report needs for its file:line stacks. The test programs' own sources, more
-# than half of a cold build's compiling, take -O0 (SOLMARCH_TEST_OPTIMIZE):
-# their compile is half as long and the tests, whose time is in the
-# libraries' code, take as long as before (but see tests/CMakeLists.txt).
+# report needs for its file:line stacks. The test programs' and benchmarks'
+# own sources, more than half of a cold build's compiling, take -O0
+# (SOLMARCH_TEST_OPTIMIZE): their compile is half as long and the tests and
+# short runs, whose time is in the libraries' code, take as long as before
+# (but see tests/CMakeLists.txt).
 settings=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
