@@ -96,37 +96,33 @@ void CCursor::AddCell(const RECT& rect, int key) {
   cells_.push_back(cell);
 }
 
-void CCursor::ComputeNeighbours() {
-  for (std::size_t i = 0; i < cells_.size(); ++i) {
-    CursorCell& c = cells_[i];
-    for (int d = 0; d < 4; ++d) {
-      std::size_t best = i;
-      double bestDistance = std::numeric_limits<double>::max();
-      for (std::size_t j = 0; j < cells_.size(); ++j) {
-        const CursorCell& o = cells_[j];
-        if (j == i || !InDirection(d, c.x, c.y, o.x, o.y) || !Overlaps(d, c.rect, o.rect)) continue;
-        const double distance = Square(o.x, c.x) + Square(o.y, c.y);
-        if (distance < bestDistance) {
-          bestDistance = distance;
-          best = j;
-        }
-      }
-      if (best == i) {
-        float nearest = std::numeric_limits<float>::max();
-        for (std::size_t j = 0; j < cells_.size(); ++j) {
-          const CursorCell& o = cells_[j];
-          if (j == i || !InDirection(d, c.x, c.y, o.x, o.y)) continue;
-          const float dx = static_cast<float>(std::int64_t{o.x} - c.x), dy = static_cast<float>(std::int64_t{o.y} - c.y);
-          const float distance = dx * dx + dy * dy;
-          if (distance < nearest) {
-            nearest = distance;
-            best = j;
-          }
-        }
-      }
-      c.next[d] = static_cast<int>(best);
+std::size_t CCursor::Neighbour(std::size_t cell, int direction) const {
+  if (cell >= cells_.size()) return cell;
+  const CursorCell& c = cells_[cell];
+  std::size_t best = cell;
+  double bestDistance = std::numeric_limits<double>::max();
+  for (std::size_t j = 0; j < cells_.size(); ++j) {
+    const CursorCell& o = cells_[j];
+    if (j == cell || !InDirection(direction, c.x, c.y, o.x, o.y) || !Overlaps(direction, c.rect, o.rect)) continue;
+    const double distance = Square(o.x, c.x) + Square(o.y, c.y);
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = j;
     }
   }
+  if (best != cell) return best;
+  float nearest = std::numeric_limits<float>::max();
+  for (std::size_t j = 0; j < cells_.size(); ++j) {
+    const CursorCell& o = cells_[j];
+    if (j == cell || !InDirection(direction, c.x, c.y, o.x, o.y)) continue;
+    const float dx = static_cast<float>(std::int64_t{o.x} - c.x), dy = static_cast<float>(std::int64_t{o.y} - c.y);
+    const float distance = dx * dx + dy * dy;
+    if (distance < nearest) {
+      nearest = distance;
+      best = j;
+    }
+  }
+  return best;
 }
 
 void CCursor::MoveTo(HWND window, std::size_t cell) {
@@ -160,7 +156,7 @@ bool CCursor::OnKey(HWND window, POINT pointer, int key) {
   // Arrows: Left, Up, Right, Down are directions 0 to 3 in the same order.
   for (std::size_t i = 0; i < cells_.size(); ++i) {
     if (!Contains(cells_[i].rect, pointer)) continue;
-    MoveTo(window, static_cast<std::size_t>(cells_[i].next[index]));
+    MoveTo(window, Neighbour(i, index));
     return true;
   }
   std::size_t best = cells_.size();

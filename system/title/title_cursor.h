@@ -27,8 +27,7 @@ inline bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.r
 struct CursorCell {
   std::int32_t x = 0, y = 0;  // centre
   RECT rect{};
-  int key = 0;                 // VK_PRIOR or VK_NEXT for the page buttons, else 0
-  int next[4] = {0, 0, 0, 0};  // neighbours: left, up, right, down
+  int key = 0;  // VK_PRIOR or VK_NEXT for the page buttons, else 0
 };
 
 class CCursor {
@@ -39,8 +38,12 @@ class CCursor {
 
   void Clear() { cells_.clear(); }
   void AddCell(const RECT& rect, int key);
-  // Every cell's nearest neighbour in each direction.
-  void ComputeNeighbours();
+  // The cell an arrow moves to from a cell: the nearest that way whose
+  // extent across the direction overlaps the cell's, else the nearest that
+  // way, else the cell itself. Looked for at the key press, not for every
+  // cell at each rebuild: an item file can lay out thousands of cells, and
+  // every pair of them would be weighed.
+  std::size_t Neighbour(std::size_t cell, int direction) const;
   // True when the key was handled (messages posted to the window).
   bool OnKey(HWND window, POINT pointer, int key);
   // Puts the pointer on the cell ((left + right) / 2, bottom - 1) and posts

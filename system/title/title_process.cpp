@@ -361,7 +361,6 @@ void RebuildTitleCursor() {
     const int key = item.leftResult == 1001 ? VK_PRIOR : item.leftResult == 1002 ? VK_NEXT : 0;
     s->cursor.AddCell(item.rect, key);
   }
-  s->cursor.ComputeNeighbours();
 }
 
 void InitTitle() {

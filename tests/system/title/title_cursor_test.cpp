@@ -43,7 +43,6 @@ class TitleCursor : public TitleTest {
 
 TEST_F(TitleCursor, ALoneItemIsItsOwnNeighbourInEveryDirection) {
   cursor.AddCell(RECT{100, 100, 200, 150}, 0);
-  cursor.ComputeNeighbours();
   for (int key : {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN}) {
     SCOPED_TRACE(key);
     EXPECT_TRUE(cursor.OnKey(g_MainWindow, POINT{150, 120}, key));
@@ -57,10 +56,9 @@ TEST_F(TitleCursor, ALoneItemIsItsOwnNeighbourInEveryDirection) {
 TEST_F(TitleCursor, RightReachesAnItemWithoutVerticalOverlap) {
   cursor.AddCell(RECT{100, 100, 200, 150}, 0);
   cursor.AddCell(RECT{300, 300, 400, 350}, 0);
-  cursor.ComputeNeighbours();
-  EXPECT_EQ(cursor.Cells()[0].next[Title::CCursor::kRight], 1);
-  EXPECT_EQ(cursor.Cells()[0].next[Title::CCursor::kUp], 0);
-  EXPECT_EQ(cursor.Cells()[1].next[Title::CCursor::kLeft], 0);
+  EXPECT_EQ(cursor.Neighbour(0, Title::CCursor::kRight), 1u);
+  EXPECT_EQ(cursor.Neighbour(0, Title::CCursor::kUp), 0u);
+  EXPECT_EQ(cursor.Neighbour(1, Title::CCursor::kLeft), 0u);
 }
 
 TEST_F(TitleCursor, OverlapWinsOverDistance) {
@@ -68,15 +66,13 @@ TEST_F(TitleCursor, OverlapWinsOverDistance) {
   cursor.AddCell(RECT{100, 100, 200, 150}, 0);
   cursor.AddCell(RECT{260, 170, 360, 220}, 0);
   cursor.AddCell(RECT{120, 400, 220, 450}, 0);
-  cursor.ComputeNeighbours();
-  EXPECT_EQ(cursor.Cells()[0].next[Title::CCursor::kDown], 2);
+  EXPECT_EQ(cursor.Neighbour(0, Title::CCursor::kDown), 2u);
 }
 
 TEST_F(TitleCursor, FromOutsideDownGoesToTheNearestItemBelow) {
   cursor.AddCell(RECT{100, 0, 200, 50}, 0);     // above the pointer, nearest of all
   cursor.AddCell(RECT{100, 300, 200, 350}, 0);  // below
   cursor.AddCell(RECT{100, 600, 200, 650}, 0);  // farther below
-  cursor.ComputeNeighbours();
   EXPECT_TRUE(cursor.OnKey(g_MainWindow, POINT{150, 100}, VK_DOWN));
   const std::vector<POINT> moves = Moves();
   ASSERT_EQ(moves.size(), 1u);
@@ -87,7 +83,6 @@ TEST_F(TitleCursor, ReturnAndEscapeClickAndPageKeysPressTheirButtons) {
   EXPECT_FALSE(cursor.OnKey(g_MainWindow, POINT{0, 0}, VK_RETURN)) << "no cells, no key";
   cursor.AddCell(RECT{100, 100, 200, 150}, 0);
   cursor.AddCell(RECT{300, 100, 400, 150}, VK_NEXT);
-  cursor.ComputeNeighbours();
   EXPECT_TRUE(cursor.OnKey(g_MainWindow, POINT{150, 120}, VK_RETURN));
   EXPECT_TRUE(cursor.OnKey(g_MainWindow, POINT{0, 0}, VK_ESCAPE));
   EXPECT_TRUE(cursor.OnKey(g_MainWindow, POINT{0, 0}, VK_NEXT));
