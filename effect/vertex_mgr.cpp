@@ -42,7 +42,7 @@ void fill_batch_indices() {
 // on memory at many of them. The helpers are forced
 // inline: the compiler counts a prefetch as no effect, so a call it kept out
 // of line would be dropped as one that does nothing.
-constexpr std::int32_t kPrefetchAhead = 4;
+constexpr std::int32_t kPrefetchBillboardsAhead = 4;
 
 [[gnu::always_inline]] inline void prefetch_billboard(const SlotTable<CBillboard>& table, std::int32_t index) {
   if (index >= table.Count()) return;
@@ -133,7 +133,7 @@ void CVertexMgr::Release(std::int32_t slot, CBillboard* billboard) {
 
 bool CVertexMgr::Update(double dt) {
   for (std::int32_t i = 0; i < m_billboards.Count(); ++i) {
-    prefetch_billboard(m_billboards, i + kPrefetchAhead);
+    prefetch_billboard(m_billboards, i + kPrefetchBillboardsAhead);
     CBillboard* billboard = m_billboards.slots[i];
     if (!billboard) continue;
     double step = dt * billboard->m_timeScale;
@@ -191,7 +191,7 @@ bool CVertexMgr::Draw() {
     ++first;
   if (first < m_billboards.Count()) TakeBatchState(*m_billboards.slots[first]);
   for (std::int32_t i = first; i < m_billboards.Count(); ++i) {
-    prefetch_billboard_head(m_billboards, i + kPrefetchAhead);
+    prefetch_billboard_head(m_billboards, i + kPrefetchBillboardsAhead);
     CBillboard* billboard = m_billboards.slots[i];
     if (!billboard || billboard->m_time < 0 || !draw_mask_matches(*billboard)) continue;
     if (!(billboard->m_flags & CBillboard::kUpdatedOnce)) {

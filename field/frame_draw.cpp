@@ -42,9 +42,6 @@ D3DCOLOR ScaledColor(D3DCOLOR c, float scale) {
   return out;
 }
 
-constexpr std::uint32_t kPassReflect = 0x20;
-constexpr std::uint32_t kPassUnder = 0x4000000;
-
 // Light 0's diffuse colour while lighting and the light are on, else white.
 D3DCOLOR LightColour(IDirect3DDevice9* d, bool lighting) {
   BOOL enabled = FALSE;
@@ -456,7 +453,7 @@ int DrawFieldMap(D3DTexture* target, const SFieldSetting* setting, const RECT* r
     }
     d->SetClipPlane(0, &plane.a);
     d->SetRenderState(D3DRS_CLIPPLANEENABLE, 1);
-    state.passFlags = kPassReflect;
+    state.passFlags = kFieldPassReflect;
     DrawFieldScene(map);
     app.view = view;
     app.projection = projection;
@@ -472,7 +469,7 @@ int DrawFieldMap(D3DTexture* target, const SFieldSetting* setting, const RECT* r
     const DWORD depth = g_PresentParameters.EnableAutoDepthStencil ? D3DCLEAR_ZBUFFER : 0;
     d->Clear(0, nullptr, D3DCLEAR_TARGET | depth | (stencil ? D3DCLEAR_STENCIL : 0), 0xFFFFFFFF, 1.0f, 0);
     if (sight.water && sight.below) {
-      state.passFlags = kPassUnder;
+      state.passFlags = kFieldPassUnder;
       DrawFieldScene(map);
     }
   }

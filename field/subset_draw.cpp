@@ -13,6 +13,7 @@
 #include "field/material_extension.h"
 #include "field/model.h"
 #include "field/render_state.h"
+#include "field/scene_pass.h"
 #include "field/shadow_map.h"
 #include "host/gpu/x/d3dx_mesh.h"
 #include "platform/d3d/d3d_application.h"
@@ -21,11 +22,6 @@
 #include "platform/d3d/d3d_texture.h"
 
 namespace {
-
-constexpr std::uint32_t kPassReflect = 0x20;
-constexpr std::uint32_t kPassUnder = 0x4000000;
-constexpr std::uint32_t kPassShadowMap = 0x10000000;
-constexpr std::uint32_t kPassShadowReceive = 0x20000000;
 
 IDirect3DDevice9* SubsetDevice() { return g_D3DApplication ? g_D3DApplication->device : nullptr; }
 
@@ -413,8 +409,8 @@ int DrawFieldSubset(CModel* model, D3DXFRAME*, D3DXMESHCONTAINER* c, SSubsetInfo
   if (!device || !model || !c || !subset) return 1;
   const std::uint32_t pass = GetFieldRenderState().passFlags;
   const std::uint32_t flags = subset->flags;
-  const bool reflecting = (pass & kPassReflect) != 0;
-  if ((reflecting || (pass & kPassUnder)) && (flags & (kExtendReflect | kExtendWaterWaves))) return 1;
+  const bool reflecting = (pass & kFieldPassReflect) != 0;
+  if ((reflecting || (pass & kFieldPassUnder)) && (flags & (kExtendReflect | kExtendWaterWaves))) return 1;
   if (reflecting ? (flags & kExtendNoReflect) != 0 : (flags & kExtendReflectCaster) != 0) return 1;
   const SFieldMaterialExtend* e = subset->extend.get();
   const SFieldMaterialExtend none;
@@ -470,8 +466,8 @@ int DrawFieldSubset(CModel* model, D3DXFRAME*, D3DXMESHCONTAINER* c, SSubsetInfo
 
   const bool mirrored = (model->m_Flags & CModel::kMirrored) != 0;
   FieldRenderState& state = GetFieldRenderState();
-  if (pass & (kPassShadowMap | kPassShadowReceive)) {
-    const bool receive = (pass & kPassShadowMap) == 0;
+  if (pass & (kFieldPassShadowMap | kFieldPassShadowReceive)) {
+    const bool receive = (pass & kFieldPassShadowMap) == 0;
     ShadowMapRecord* shadow = state.shadowMap.get();
     ID3DXEffect* fx = shadow && shadow->effect ? shadow->effect->effect.get() : nullptr;
     if (fx && (flags & (receive ? kExtendReceiver : kExtendCaster))) {
@@ -485,7 +481,7 @@ int DrawFieldSubset(CModel* model, D3DXFRAME*, D3DXMESHCONTAINER* c, SSubsetInfo
       DrawSubsetWithStates(c, subset, reflecting, mirrored);
     }
   } else {
-    const bool mainPass = !(pass & (kPassReflect | kPassUnder));
+    const bool mainPass = !(pass & (kFieldPassReflect | kFieldPassUnder));
     const bool holder = NormalMapFx() != nullptr;
     // The setting is read from the store: only for a subset that could use it.
     const bool normalMapping = (flags & kExtendNormalMap) && holder && BumpSetting();
@@ -555,7 +551,7 @@ int DrawTranslucentSubset(CModel* model, D3DXFRAME* frame, D3DXMESHCONTAINER* c,
   if (!device || !subset || !subset->extend) return DrawFieldSubset(model, frame, c, subset, user);
   const SFieldMaterialExtend& e = *subset->extend;
   const std::uint32_t pass = GetFieldRenderState().passFlags;
-  if ((pass & (kPassShadowMap | kPassShadowReceive)) || e.spareScale2 >= 1.0f)
+  if ((pass & (kFieldPassShadowMap | kFieldPassShadowReceive)) || e.spareScale2 >= 1.0f)
     return DrawFieldSubset(model, frame, c, subset, user);
   SavedRenderState cull(device, D3DRS_CULLMODE);
   int result;
@@ -577,7 +573,7 @@ int DrawTranslucentSubset(CModel* model, D3DXFRAME* frame, D3DXMESHCONTAINER* c,
     if (subset->index < c->NumMaterials) device->SetMaterial(&c->pMaterials[subset->index].MatD3D);
     D3DTexture* texture = MaterialTexture(c, subset->index);
     SetStageTexture(device, 0, texture);
-    if (!(pass & (kPassReflect | kPassUnder)) && NormalMapFx()) {
+    if (!(pass & (kFieldPassReflect | kFieldPassUnder)) && NormalMapFx()) {
       SelectNormalMapTechnique(0);
       SetNormalMapParams(texture, SecondTexture(c, subset->index), nullptr, nullptr, nullptr, 0.06f, 0.02f, 0.03f);
       DrawMeshSubset(c, subset);

@@ -1,7 +1,8 @@
 // What the effects that move, swap, combine and sacrifice units read in the
 // same way: an effect row's parameters, the unaffected and heavy flags of a
 // unit's row, the direction between two areas, a unit's sorted condition
-// ids, and a log line at a timing point of the use's order.
+// ids, a log line at a timing point of the use's order, and the release of
+// the token what the use made waits on.
 #pragma once
 
 #include <algorithm>
@@ -67,6 +68,12 @@ inline text_args_t named_line(std::int32_t id, const unit::unit_t& u) {
   text_args_t text(id, 0);
   unit::colored_name(text, u);
   return text;
+}
+
+// What waits on the token (the traps a use lays, the units a spawn makes) is
+// shown once the order lets go of it, at the end of its sub-orders.
+inline void release_token(act::action_t& order, std::shared_ptr<std::int32_t> token) {
+  order.suborders.push_back(std::make_unique<act::discard_object_t>(4, std::move(token)));
 }
 
 }  // namespace ostrel::battle::logic::effect_common

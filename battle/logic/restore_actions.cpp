@@ -43,7 +43,7 @@ constexpr std::int32_t kind_player_tp = 12;
 constexpr std::uint32_t protects_player_tp = 0x20u;
 
 std::int32_t whole(double v) { return saturate_to_int32(std::trunc(v)); }
-std::int32_t magnitude(double v) {
+std::int32_t restored_magnitude(double v) {
   const std::int32_t w = whole(v);
   return w == INT32_MIN ? INT32_MAX : std::abs(w);
 }
@@ -87,7 +87,7 @@ void log_unit_amount(act::action_t* order, std::int32_t id, const unit::unit_t& 
   if (!order) return;
   text_args_t text(id, 0);
   unit::colored_name(text, u);
-  text.set_num(magnitude(amount));
+  text.set_num(restored_magnitude(amount));
   text.set_col(L"[]");
   push_show_log_at(*order, text.to_narrow(), timing);
 }

@@ -70,10 +70,6 @@ void lay_trap(system_t& world, const info::unitinf_t& row, stratum::grid_no cell
   if (object) object->hide_token = token;
 }
 
-void release_token(act::action_t& order, std::shared_ptr<std::int32_t> token) {
-  order.suborders.push_back(std::make_unique<act::discard_object_t>(4, std::move(token)));
-}
-
 void trap_line(act::action_t& order, std::int32_t id, const unit::unit_t& user) {
   if (id == 0) return;
   effect_common::add_line<5>(order, effect_common::named_line(id, user));
@@ -172,7 +168,7 @@ bool add_trap_t::global_before_compute(status_list_t&) {
       const info::unitinf_t* const* row = Xorshift::pick_weighted(engine, std::span<const trap_list_t::value_type>(table), total);
       if (row && *row) lay_trap(*system, **row, cell, false, token);
     }
-  release_token(*order, std::move(token));
+  effect_common::release_token(*order, std::move(token));
   trap_line(*order, static_cast<std::int32_t>((static_cast<std::uint32_t>(param(*record, 0)) >> 16) & 0xFFFFu), u);
   return true;
 }
@@ -193,7 +189,7 @@ bool add_trap_fr_t::global_before_compute(status_list_t&) {
       cells.pop_back();
     }
   }
-  release_token(*order, std::move(token));
+  effect_common::release_token(*order, std::move(token));
   trap_line(*order, param(*record, 1), u);
   return true;
 }
@@ -227,7 +223,7 @@ bool add_trap_ex_t::global_before_compute(status_list_t&) {
     if (row && *row) lay_trap(*system, **row, cells.back(), false, token);
     cells.pop_back();
   }
-  release_token(*order, std::move(token));
+  effect_common::release_token(*order, std::move(token));
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "battle/act/suborders.h"
 #include "battle/board/cell_index.h"
 #include "battle/btSystem.h"
+#include "battle/logic/effect_common.h"
 #include "battle/logic/item_loss_actions.h"
 #include "battle/logic/placement.h"
 #include "battle/logic/sides.h"
@@ -115,9 +116,6 @@ units_t spawn_rows(act::action_t& order, unit::unit_t& target, const std::vector
 // Everything one spawn made waits for the hit to be shown: the spawn's
 // order lets go of the token at the end of its sub-orders.
 std::shared_ptr<std::int32_t> spawn_token() { return std::make_shared<std::int32_t>(0); }
-void release_token(act::action_t& order, std::shared_ptr<std::int32_t>&& token) {
-  order.suborders.push_back(std::make_unique<act::discard_object_t>(4, std::move(token)));
-}
 
 // Drops what a hidden enemy carried; what cannot be dropped stays carried.
 template <class Shown>
@@ -222,7 +220,7 @@ std::vector<std::shared_ptr<unit::unit_t>> apply_split_spawn(act::action_t& orde
   if (made.empty()) return made;
   mark_target(order, t);
   log_spawn(order, t, line_split);
-  release_token(order, std::move(token));
+  effect_common::release_token(order, std::move(token));
   return made;
 }
 
@@ -244,7 +242,7 @@ std::vector<std::shared_ptr<unit::unit_t>> apply_divide_spawn(act::action_t& ord
     push_shake(order, 0.5 * std::clamp(n - 2.0, 0.0, 1.0) + 0.5);
     push_sound(order, "sc165", 1.0f);
   }
-  release_token(order, std::move(token));
+  effect_common::release_token(order, std::move(token));
   return made;
 }
 
@@ -272,7 +270,7 @@ std::vector<std::shared_ptr<unit::unit_t>> apply_multiply_spawn(act::action_t& o
     const double size = static_cast<double>(t.size);
     push_sound(order, name, static_cast<float>(0.75 + 0.25 * std::clamp((size - 1.0) * 0.5, 0.0, 1.0)));
   }
-  release_token(order, std::move(token));
+  effect_common::release_token(order, std::move(token));
   return made;
 }
 

@@ -130,7 +130,7 @@ bool CSwordSkill::Update(double dt) {
     const D3DXVECTOR3 c = m_position + 1.7f * m_size * forward;
     for (float k : {0.3f, 0.6f, 0.9f}) {
       const D3DXVECTOR3 over(middle.x, middle.y + k * m_height, middle.z);
-      auto* volt = new CLightningVolt(0.5, a, over, c, 0.1f * m_size, 0.4f * m_size, 0);
+      auto* volt = new ::CLightningVolt(0.5, a, over, c, 0.1f * m_size, 0.4f * m_size, 0);
       volt->m_taperedEnds = 1;
     }
     PlaySoundEffect("ef153", 100, 0);

@@ -23,7 +23,7 @@
 namespace {
 
 constexpr float kSwordPi = static_cast<float>(kEffectPi);
-const D3DXVECTOR3 kPillarUp(0, 1, 0);
+const D3DXVECTOR3 kSwordPillarUp(0, 1, 0);
 
 void sword_sounds(std::initializer_list<const char*> names) {
   for (const char* name : names) PlaySoundEffect(name, 100, 0);
@@ -57,7 +57,7 @@ CSwordSkill04::CSwordSkill04(const D3DXVECTOR3& position, float scale)
   BillboardDesc desc(0, position, 0, 40, 0xA0FFFFFF, rect);
   desc.offset[1] = 1;
   if (auto* pillar =
-          static_cast<CPrimitive*>(AddTexturedBillboard("beam_02", new CPrimitive(desc, 5, 0, kPillarUp, 0, 1.0)))) {
+          static_cast<CPrimitive*>(AddTexturedBillboard("beam_02", new CPrimitive(desc, 5, 0, kSwordPillarUp, 0, 1.0)))) {
     pillar->m_faceCamera = 1;
     LerpSizeTo(pillar, 0.25f * s, 40, EasePlateau);
     BillboardTrack& scroll = pillar->m_tracks[kTrackRect];
@@ -67,7 +67,7 @@ CSwordSkill04::CSwordSkill04(const D3DXVECTOR3& position, float scale)
   }
   for (int i = 0; i < 3; ++i) {
     const BillboardDesc glow_desc(0, position, 0, 0, 0xA0C85032, nullptr);
-    auto* glow = static_cast<CPrimitive*>(AddTexturedBillboard("ball_02", new CPrimitive(glow_desc, 5, 0, kPillarUp, 0, 1.0)));
+    auto* glow = static_cast<CPrimitive*>(AddTexturedBillboard("ball_02", new CPrimitive(glow_desc, 5, 0, kSwordPillarUp, 0, 1.0)));
     if (!glow) continue;
     const float w = s * std::pow(1.2f, static_cast<float>(i));
     LerpSizeTo(glow, w, w, EasePlateau);
@@ -189,13 +189,13 @@ void SpawnFlamePillar(const D3DXVECTOR3& position, float scale) {
     const float rho = s + SpawnFraction() * (0.5f * s - s);
     const D3DXVECTOR3 q = p + D3DXVECTOR3(rho * std::cos(a), 0, rho * std::sin(a));
     const BillboardDesc desc(0, q, 0.03f * s, 0.25f * s, 0xC8C83232, nullptr);
-    auto* ember = static_cast<CPrimitive*>(AddTexturedBillboard("ball_03", new CPrimitive(desc, 5, 0, kPillarUp, 0, 0.5)));
+    auto* ember = static_cast<CPrimitive*>(AddTexturedBillboard("ball_03", new CPrimitive(desc, 5, 0, kSwordPillarUp, 0, 0.5)));
     if (!ember) continue;
     LerpSizeTo(ember, 0.03f * s, 0.5f * s, EaseLinear);
     LerpPositionTo(ember, q + D3DXVECTOR3(0, 6 * s, 0), EaseLinear);
     FadeAlpha(ember, 0.2f, 0.7f);
     ember->m_depthTest = 0;
-    AlignStreak(ember, kPillarUp);
+    AlignStreak(ember, kSwordPillarUp);
     ember->m_time = -0.8 * RandomUnit();
   }
   for (int i = 0; i < 40; ++i) {
@@ -208,11 +208,11 @@ void SpawnFlamePillar(const D3DXVECTOR3& position, float scale) {
     const float alpha = std::min(1.0f, 0.6f + 0.39999998f * SpawnFraction());
     const auto byte = static_cast<std::uint32_t>(std::lround(alpha * 255));
     const BillboardDesc desc(0, q, w, h, WithAlpha(0xC85032, byte), nullptr);
-    auto* flame = static_cast<CPrimitive*>(AddTexturedBillboard("effect06", new CPrimitive(desc, 5, 0, kPillarUp, 0, life)));
+    auto* flame = static_cast<CPrimitive*>(AddTexturedBillboard("effect06", new CPrimitive(desc, 5, 0, kSwordPillarUp, 0, life)));
     if (!flame) continue;
     LerpPositionTo(flame, q + D3DXVECTOR3(0, (3 + 1.5f * SpawnFraction()) * s, 0), EaseLinear);
     FadeAlpha(flame, 0.2f, 0.8f);
-    AlignStreak(flame, kPillarUp);
+    AlignStreak(flame, kSwordPillarUp);
     flame->m_time = -0.8 * RandomUnit();
   }
   sword_sounds({"ef909", "ef933", "ef044", "ef703", "ef061", "ef810"});

@@ -29,8 +29,8 @@ using namespace ostrel::data;
 using test_support::fld_record_t;
 
 constexpr std::int32_t kBodiesValet = 0x01000201;
-constexpr std::int32_t kSword = 0x07000001;
-constexpr std::int32_t kHerb = 0x06000001;
+constexpr std::int32_t kBodySword = 0x07000001;
+constexpr std::int32_t kBodyHerb = 0x06000001;
 constexpr std::int32_t kKept = 0x06000002;  // stored by mode 1
 
 class ScriptBodies : public items_test::ItemsTest {
@@ -39,8 +39,8 @@ class ScriptBodies : public items_test::ItemsTest {
     ItemsTest::SetUp();
     fld_record_t valet = items_test::unit_row(kBodiesValet, 1);
     valet.u8(33, 3);
-    fld_record_t sword = items_test::unit_row(kSword, 7);
-    fld_record_t herb = items_test::unit_row(kHerb, 6);
+    fld_record_t sword = items_test::unit_row(kBodySword, 7);
+    fld_record_t herb = items_test::unit_row(kBodyHerb, 6);
     herb.i32(24, 99);
     fld_record_t kept = items_test::unit_row(kKept, 6);
     kept.i32(24, 99).u8(74, 0x04);
@@ -146,7 +146,7 @@ TEST_F(ScriptBodies, ClearingResetsSectionsTablesTextsAndRunsTheHooksInOrder) {
   reset_service_slot().install(std::make_shared<journaled_reset_t>());
   set_ivalue(3, 500);
   create_valet(kBodiesValet, 99);
-  ASSERT_NE(find_unit_row(kSword), nullptr);
+  ASSERT_NE(find_unit_row(kBodySword), nullptr);
   items_test::put_texts({{1, 5, {"Old"}}});
   ASSERT_EQ(text_t::instance().find(1, 5).view(), "Old");
   // A new file is read only after the store is emptied.
@@ -159,7 +159,7 @@ TEST_F(ScriptBodies, ClearingResetsSectionsTablesTextsAndRunsTheHooksInOrder) {
   EXPECT_EQ(journal, (std::vector<std::string>{"bodies", "guide", "hit table", "documents", "rule cache"}));
   EXPECT_EQ(ivalue(3), 0);
   EXPECT_EQ(valet_record(kBodiesValet), nullptr);
-  EXPECT_EQ(find_unit_row(kSword), nullptr);
+  EXPECT_EQ(find_unit_row(kBodySword), nullptr);
   EXPECT_EQ(result_section().result, -1);
   EXPECT_TRUE(text_t::instance().find(1, 5).empty());
 }
@@ -193,17 +193,17 @@ TEST_F(ScriptBodies, StoreAllBringsTheEquippedWeaponBackAndEquipsItAgain) {
   item_list_t& bag = belongings();
   bag.limit = 20;
   storage().limit = 20;
-  item_t sword = make(kSword);
+  item_t sword = make(kBodySword);
   sword.level = 3;
   bag.items.push_back(sword);
   bag.items.back().holder = 1;
-  for (int i = 0; i < 10; ++i) add_stack(bag, i % 2 ? kHerb : kKept, 1);
+  for (int i = 0; i < 10; ++i) add_stack(bag, i % 2 ? kBodyHerb : kKept, 1);
 
   EXPECT_EQ(can_store_all(2), 0);
   EXPECT_EQ(bag.items.size(), 11u);  // the check changes nothing
   EXPECT_TRUE(store_all(2));
   ASSERT_EQ(belongings().items.size(), 1u);
-  EXPECT_EQ(belongings().items[0].id, kSword);
+  EXPECT_EQ(belongings().items[0].id, kBodySword);
   EXPECT_EQ(belongings().items[0].holder, 1);
   std::int32_t stored = 0;
   for (const item_t& e : storage().items) stored += e.count;
@@ -213,10 +213,10 @@ TEST_F(ScriptBodies, StoreAllBringsTheEquippedWeaponBackAndEquipsItAgain) {
 TEST_F(ScriptBodies, StoreAllInModeOneParksEverythingWithoutTheMark) {
   item_list_t& bag = belongings();
   bag.limit = 20;
-  item_t sword = make(kSword);
+  item_t sword = make(kBodySword);
   bag.items.push_back(sword);
   bag.items.back().holder = 1;
-  add_stack(bag, kHerb, 4);
+  add_stack(bag, kBodyHerb, 4);
   EXPECT_TRUE(store_all(1));  // the walk emptied the belongings into the parking list
   EXPECT_TRUE(storage().items.empty());
   ASSERT_EQ(belongings().items.size(), 2u);
@@ -231,7 +231,7 @@ TEST_F(ScriptBodies, StoreAllInModeOneParksEverythingWithoutTheMark) {
 
 TEST_F(ScriptBodies, SelectionByPosition) {
   item_list_t& bag = belongings();
-  for (int i = 0; i < 3; ++i) add_stack(bag, kHerb, i + 1);
+  for (int i = 0; i < 3; ++i) add_stack(bag, kBodyHerb, i + 1);
   EXPECT_FALSE(select_item(game_sections().items, -1));
   EXPECT_EQ(selected_item_group(), 0);
   EXPECT_TRUE(select_item(game_sections().items, 3));
@@ -243,7 +243,7 @@ TEST_F(ScriptBodies, SelectionByPosition) {
 
 TEST_F(ScriptBodies, AddingTheSelectedEntryMovesOneItemAndSelectsTheReceiver) {
   storage().limit = 5;
-  add_stack(belongings(), kHerb, 3);
+  add_stack(belongings(), kBodyHerb, 3);
   EXPECT_EQ(can_add_item(game_sections().strage), 2);  // nothing selected
   ASSERT_TRUE(select_item(game_sections().items, 1));
   EXPECT_EQ(can_add_item(game_sections().strage), 0);
@@ -257,30 +257,30 @@ TEST_F(ScriptBodies, AddingTheSelectedEntryMovesOneItemAndSelectsTheReceiver) {
 }
 
 TEST_F(ScriptBodies, EraseItemsTakesUnequippedEntriesFirst) {
-  add_stack(belongings(), kHerb, 5);
-  EXPECT_FALSE(erase_items(kHerb, 2));  // only the stack got smaller
+  add_stack(belongings(), kBodyHerb, 5);
+  EXPECT_FALSE(erase_items(kBodyHerb, 2));  // only the stack got smaller
   EXPECT_EQ(belongings().items[0].count, 3);
 
-  item_t loose = make(kSword);
-  item_t worn = make(kSword);
+  item_t loose = make(kBodySword);
+  item_t worn = make(kBodySword);
   worn.holder = 1;
   belongings().items.clear();
-  add_stack(belongings(), kSword, 3);
+  add_stack(belongings(), kBodySword, 3);
   belongings().items.back().flags &= ~item_t::kSingle;
   belongings().items.push_back(loose);
   belongings().items.push_back(worn);
-  EXPECT_TRUE(erase_items(kSword, 5));
+  EXPECT_TRUE(erase_items(kBodySword, 5));
   EXPECT_TRUE(belongings().items.empty());
-  EXPECT_FALSE(erase_items(kSword, 1));
+  EXPECT_FALSE(erase_items(kBodySword, 1));
   EXPECT_FALSE(erase_items(0, 1));
 }
 
 TEST_F(ScriptBodies, FindingTheTargetSelectsTheFirstInterchangeableEntry) {
   EXPECT_FALSE(find_item(game_sections().strage));
   add_stack(storage(), kKept, 2);
-  add_stack(storage(), kHerb, 4);
-  add_stack(storage(), kHerb, 1);
-  item_selection().made_item = std::make_unique<item_t>(make(kHerb));
+  add_stack(storage(), kBodyHerb, 4);
+  add_stack(storage(), kBodyHerb, 1);
+  item_selection().made_item = std::make_unique<item_t>(make(kBodyHerb));
   EXPECT_TRUE(find_item(game_sections().strage));
   EXPECT_EQ(selected_item_group(), 2);
   EXPECT_EQ(selected_item(), &storage().items[1]);
@@ -291,28 +291,28 @@ TEST_F(ScriptBodies, FindingTheTargetSelectsTheFirstInterchangeableEntry) {
 }
 
 TEST_F(ScriptBodies, StaticFlagsOfAMasterRow) {
-  fld_record_t sword = items_test::unit_row(kSword, 7);
+  fld_record_t sword = items_test::unit_row(kBodySword, 7);
   sword.u8(68, 0x05);
   fld_record_t ring = items_test::unit_row(0x09000001, 9);
-  fld_record_t herb = items_test::unit_row(kHerb, 6);
+  fld_record_t herb = items_test::unit_row(kBodyHerb, 6);
   herb.u8(68, 0x01);
   put_units({sword, ring, herb});
-  put_passives({items_test::passive_row(kSword, 0, 21, 0), items_test::passive_row(kSword, 1, 2, 0x24000014),
-                items_test::passive_row(kSword, 2, 2, 0x24000006), items_test::passive_row(kSword, 3, 3, 0x24000001),
+  put_passives({items_test::passive_row(kBodySword, 0, 21, 0), items_test::passive_row(kBodySword, 1, 2, 0x24000014),
+                items_test::passive_row(kBodySword, 2, 2, 0x24000006), items_test::passive_row(kBodySword, 3, 3, 0x24000001),
                 items_test::passive_row(0x09000001, 0, 21, 0)});
-  EXPECT_EQ(selected_item_static_flags(find_unit_row(kSword)), 0x01 | 0x10 | 0x20 | 0x100 | 0x200 | 0x4000);
+  EXPECT_EQ(selected_item_static_flags(find_unit_row(kBodySword)), 0x01 | 0x10 | 0x20 | 0x100 | 0x200 | 0x4000);
   EXPECT_EQ(selected_item_static_flags(find_unit_row(0x09000001)), 0x01);
-  EXPECT_EQ(selected_item_static_flags(find_unit_row(kHerb)), 0x10);
+  EXPECT_EQ(selected_item_static_flags(find_unit_row(kBodyHerb)), 0x10);
   EXPECT_EQ(selected_item_static_flags(nullptr), 0);
 }
 
 TEST_F(ScriptBodies, ScriptFlagsSetTheAppendsAndOnlyTheChangeableBits) {
   EXPECT_FALSE(set_selected_item_flags(0x200));
-  item_t sword = make(kSword);
+  item_t sword = make(kBodySword);
   sword.flags |= 0x20 | 0x40 | 0x80 | 0x100;
   sword.appends[0] = 3;
   belongings().items.push_back(sword);
-  add_stack(belongings(), kHerb, 2);
+  add_stack(belongings(), kBodyHerb, 2);
   game_sections().items.bytes_valid = true;
   ASSERT_TRUE(select_item(game_sections().items, 1));
   const std::uint32_t changes = passive_change_count;
@@ -338,15 +338,15 @@ TEST_F(ScriptBodies, ScriptFlagsSetTheAppendsAndOnlyTheChangeableBits) {
 
 TEST_F(ScriptBodies, PassiveTextsAndTheNameOfAWornItem) {
   constexpr std::int32_t kHero = 0x10;
-  put_passives({items_test::passive_row(kSword, 0, 21, 0), items_test::passive_row(kSword, 1, 2, 0x24000014),
-                items_test::passive_row(kSword, 2, 3, 0x24000002), items_test::passive_row(kSword, 3, 2, 0x24000001),
-                items_test::passive_row(kSword, 4, 2, 0x24000001), items_test::passive_row(kSword, 5, 2, 0x24000008)});
+  put_passives({items_test::passive_row(kBodySword, 0, 21, 0), items_test::passive_row(kBodySword, 1, 2, 0x24000014),
+                items_test::passive_row(kBodySword, 2, 3, 0x24000002), items_test::passive_row(kBodySword, 3, 2, 0x24000001),
+                items_test::passive_row(kBodySword, 4, 2, 0x24000001), items_test::passive_row(kBodySword, 5, 2, 0x24000008)});
   items_test::put_texts({{0, 290, {"x", "mark"}},
                          {0, 346, {"resist", "weak"}},
                          {0, 347, {"fire", "unfire"}},
                          {0, 348, {"ice", "unice"}},
-                         {1, kSword, {"Sword"}}});
-  item_t sword = make(kSword);
+                         {1, kBodySword, {"Sword"}}});
+  item_t sword = make(kBodySword);
   sword.holder = kHero;
   sword.level = 2;
   belongings().items.push_back(sword);

@@ -150,7 +150,7 @@ TEST_F(Valets, TheBuildUpScopeShowsTheBestStateAndPutsTheRecordBack) {
   valet_record_t& v = *create_valet(kValet, 99).record;
   set_valet_level(v, 3, true);
   v.levels.experience = 34;  // more than level 3 needs, still level 3
-  const level_record_t before = v.levels;
+  const ostrel::data::level_record_t before = v.levels;
   game_sections().bexp.get_for_update()[kValet] = 100;
   EXPECT_EQ(valet_buildup_level(kValet), 10);
   EXPECT_EQ(valet_buildup_level(kOther), 0);

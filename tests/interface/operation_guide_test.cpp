@@ -23,7 +23,7 @@ namespace {
 
 namespace I = ostrel::Interface;
 
-constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
+constexpr float guide_nan = std::numeric_limits<float>::quiet_NaN();
 
 TEST(ManualLayout, SizesAndPlaceFollowTheScaleAndTheDrawingRectangle) {
   struct case_t {
@@ -35,8 +35,8 @@ TEST(ManualLayout, SizesAndPlaceFollowTheScaleAndTheDrawingRectangle) {
     int font;
   };
   const case_t cases[] = {
-      {"design size", 1.0, {0, 0, 1280, 720}, nan_f, 200, 312, 40, 72, 154, 3, 1, 20},
-      {"scale 1.5", 1.5, {0, 0, 1920, 1080}, nan_f, 300, 468, 60, 108, 231, 5, 1, 30},
+      {"design size", 1.0, {0, 0, 1280, 720}, guide_nan, 200, 312, 40, 72, 154, 3, 1, 20},
+      {"scale 1.5", 1.5, {0, 0, 1920, 1080}, guide_nan, 300, 468, 60, 108, 231, 5, 1, 30},
       {"letterboxed, at the top", 1.0, {100, 50, 1380, 770}, 0.0f, 200, 312, 40, 172, 50, 3, 1, 20},
       {"a small screen rounds the sizes", 0.75, {0, 0, 960, 540}, 1.0f, 150, 234, 30, 54, 210, 3, 1, 15},
   };
@@ -69,7 +69,7 @@ TEST(ManualLayout, AFarOrEndlessShareKeepsTheTableNearTheScreen) {
     float top;
   };
   const case_t cases[] = {{5e6f, 720}, {4e6f, 720}, {7e6f, 720}, {1e10f, 720}, {inf, 720},
-                          {-5e6f, -440}, {-1e10f, -440}, {-inf, -440}, {nan_f, 154}};
+                          {-5e6f, -440}, {-1e10f, -440}, {-inf, -440}, {guide_nan, 154}};
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.vertical);
     const I::manual_layout_t l = I::manual_layout_t::make(1.0, screen, c.vertical);
@@ -83,7 +83,7 @@ TEST(ManualLayout, AFarOrEndlessShareKeepsTheTableNearTheScreen) {
 }
 
 TEST(ManualDraw, ThreeBandsAndDividersBetweenEveryRowAndColumn) {
-  const I::manual_draw_t table(nan_f, 0.0);
+  const I::manual_draw_t table(guide_nan, 0.0);
   const auto& v = table.vertices();
   ASSERT_EQ(v.size(), 12u);
   ASSERT_EQ(table.indices().size(), 18u);
@@ -159,7 +159,7 @@ class OperationGuide : public ::testing::Test {
 };
 
 TEST_F(OperationGuide, FadesInOverItsTimeOnTheClockAndFiveTimesFasterWhileFastForwardIsHeld) {
-  I::set_operation_guide(true, nan_f, 0.5);
+  I::set_operation_guide(true, guide_nan, 0.5);
   ASSERT_EQ(I::operation_guides().size(), 1u);
   const auto table = guide(0);
   EXPECT_EQ(table->opacity(), 0.0);
@@ -177,7 +177,7 @@ TEST_F(OperationGuide, FadesInOverItsTimeOnTheClockAndFiveTimesFasterWhileFastFo
   EXPECT_EQ(table->line_colour(), 0xFFFFFFFFu);
 
   // Held, 0.1 s of the clock is the whole fade.
-  I::set_operation_guide(true, nan_f, 0.5);
+  I::set_operation_guide(true, guide_nan, 0.5);
   const auto quick = guide(1);
   ostrel::input_info::reading_t ctrl;
   ctrl.keys[29] = true;
@@ -190,7 +190,7 @@ TEST_F(OperationGuide, FadesInOverItsTimeOnTheClockAndFiveTimesFasterWhileFastFo
 }
 
 TEST_F(OperationGuide, HiddenItFadesOutOverItsOwnTimeAndLeavesTheList) {
-  I::set_operation_guide(true, nan_f, 0.0);
+  I::set_operation_guide(true, guide_nan, 0.0);
   const auto first = guide(0);
   EXPECT_EQ(first->opacity(), 1.0);
   EXPECT_FALSE(first->fading());
@@ -210,7 +210,7 @@ TEST_F(OperationGuide, HiddenItFadesOutOverItsOwnTimeAndLeavesTheList) {
 
   // Hidden over a time of its own, longer than its fade-in.
   const auto second = guide(0);
-  I::set_operation_guide(false, nan_f, 2.0);
+  I::set_operation_guide(false, guide_nan, 2.0);
   EXPECT_TRUE(I::operation_guides().size() == 1u && !second->showing() && second->fading());
   frame_at(2.0);
   frame_at(3.0);
@@ -221,7 +221,7 @@ TEST_F(OperationGuide, HiddenItFadesOutOverItsOwnTimeAndLeavesTheList) {
 }
 
 TEST_F(OperationGuide, ClearingRemovesAGuideThatIsStillFadingInAtOnce) {
-  I::set_operation_guide(true, nan_f, 0.5);
+  I::set_operation_guide(true, guide_nan, 0.5);
   const auto table = guide(0);
   frame_at(0.0);
   frame_at(0.1);
@@ -238,16 +238,16 @@ TEST_F(OperationGuide, ClearingRemovesAGuideThatIsStillFadingInAtOnce) {
 
 TEST_F(OperationGuide, AskingWhetherOneShowsLetsFinishedAndEmptyEntriesGo) {
   EXPECT_FALSE(I::operation_guide_shown());
-  I::set_operation_guide(true, nan_f, 0.0);
+  I::set_operation_guide(true, guide_nan, 0.0);
   I::operation_guides().push_back(nullptr);
-  I::set_operation_guide(true, nan_f, 0.0);  // the first goes at once, the empty entry is dropped
+  I::set_operation_guide(true, guide_nan, 0.0);  // the first goes at once, the empty entry is dropped
   ASSERT_EQ(I::operation_guides().size(), 2u);
   EXPECT_TRUE(guide(0)->finished());
   EXPECT_TRUE(I::operation_guide_shown());
   ASSERT_EQ(I::operation_guides().size(), 1u);
   EXPECT_TRUE(guide(0)->showing());
 
-  I::set_operation_guide(false, nan_f, 1.0);  // fading out: kept, but not shown
+  I::set_operation_guide(false, guide_nan, 1.0);  // fading out: kept, but not shown
   EXPECT_FALSE(I::operation_guide_shown());
   EXPECT_EQ(I::operation_guides().size(), 1u);
   I::release_operation_guides();

@@ -39,8 +39,8 @@ namespace {
 
 namespace I = ostrel::Interface;
 
-constexpr UINT kWidth = 1280;
-constexpr UINT kHeight = 720;
+constexpr UINT kOverlaysWidth = 1280;
+constexpr UINT kOverlaysHeight = 720;
 
 struct floor_vertex_t {
   float x, y, z;
@@ -160,13 +160,13 @@ class OverlaySheet : public d3d_test::GlDeviceTest {
     menu2::CWidgets::GetInstance().Frame();
     menu2::CWidgets::GetInstance().EndFrame();
     const std::vector<D3DCOLOR> pixels = d3d_test::ReadBackBuffer(device());
-    ASSERT_EQ(pixels.size(), std::size_t{kWidth} * kHeight);
-    const UINT ox = (cell % 4) * (kWidth / 2), oy = (cell / 4) * (kHeight / 2);
-    for (UINT y = 0; y < kHeight / 2; ++y) {
-      for (UINT x = 0; x < kWidth / 2; ++x) {
+    ASSERT_EQ(pixels.size(), std::size_t{kOverlaysWidth} * kOverlaysHeight);
+    const UINT ox = (cell % 4) * (kOverlaysWidth / 2), oy = (cell / 4) * (kOverlaysHeight / 2);
+    for (UINT y = 0; y < kOverlaysHeight / 2; ++y) {
+      for (UINT x = 0; x < kOverlaysWidth / 2; ++x) {
         unsigned sum[4] = {};
         for (UINT k = 0; k < 4; ++k) {
-          const D3DCOLOR c = pixels[(2 * y + k / 2) * kWidth + 2 * x + k % 2];
+          const D3DCOLOR c = pixels[(2 * y + k / 2) * kOverlaysWidth + 2 * x + k % 2];
           for (int b = 0; b < 4; ++b) sum[b] += (c >> (8 * b)) & 0xFF;
         }
         std::uint8_t* out = &sheet.bgra[((oy + y) * sheet.width + ox + x) * 4];
@@ -188,7 +188,7 @@ TEST_F(OverlaySheet, DISABLED_EveryOverlayAndBothBoxesOnTheSampleData) {
   const std::string pak = std::string(test_support::binary_dir) + "/game00.pak";
   ASSERT_TRUE(std::ifstream(pak).good()) << "build the sample first: " << pak;
   ASSERT_TRUE(PakOpen(std::wstring(pak.begin(), pak.end()).c_str(), nullptr));
-  StartDevice(kWidth, kHeight);
+  StartDevice(kOverlaysWidth, kOverlaysHeight);
   if (!app_) return;
   test_support::fill_ui_tables();
   fresh();
@@ -196,8 +196,8 @@ TEST_F(OverlaySheet, DISABLED_EveryOverlayAndBothBoxesOnTheSampleData) {
   // Two miasma stages, the second at 55 per cent (a loose table over the
   // packed one).
   interface_test::write_config({{55, 0.2f}, {58, 0.55f}}, {{53, 2}});
-  sheet.width = kWidth / 2 * 4;
-  sheet.height = kHeight;
+  sheet.width = kOverlaysWidth / 2 * 4;
+  sheet.height = kOverlaysHeight;
   sheet.bgra.assign(std::size_t{sheet.width} * sheet.height * 4, 0);
 
   fresh();  // the range scope around the play area

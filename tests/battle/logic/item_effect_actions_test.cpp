@@ -35,7 +35,7 @@ std::vector<std::string> log_lines(const act::action_t& order) {
 }
 
 template <class T>
-std::vector<const T*> suborders_of(const act::action_t& order) {
+std::vector<const T*> item_suborders_of(const act::action_t& order) {
   std::vector<const T*> out;
   for (const auto& s : order.suborders)
     if (auto* t = dynamic_cast<const T*>(s.get())) out.push_back(t);
@@ -138,8 +138,8 @@ TEST_F(ItemEffects, DetectorForGoodOnAPermanentBitLogsAgainAndChangesNothingElse
   EXPECT_EQ(world->state.combined, 0x01u);
   EXPECT_TRUE(changed_units().empty()) << "the map level stood";
   EXPECT_EQ(lines(), (std::vector<std::string>{"4 map"}));
-  ASSERT_EQ(suborders_of<act::update_marker_t>(*order).size(), 1u);
-  EXPECT_EQ(suborders_of<act::update_marker_t>(*order)[0]->value, 0x01);
+  ASSERT_EQ(item_suborders_of<act::update_marker_t>(*order).size(), 1u);
+  EXPECT_EQ(item_suborders_of<act::update_marker_t>(*order)[0]->value, 0x01);
 }
 
 TEST_F(ItemEffects, DetectorForSomeTurnsRevealsHiddenTrapsAndSetsTheMapLevel) {
@@ -156,7 +156,7 @@ TEST_F(ItemEffects, DetectorForSomeTurnsRevealsHiddenTrapsAndSetsTheMapLevel) {
   EXPECT_EQ(world->state.map_level, 2);
   EXPECT_EQ(changed_units().size(), 1u);
   EXPECT_TRUE(t1->ext && t2->ext);
-  const auto ignites = suborders_of<act::ignite_actor_t>(*order);
+  const auto ignites = item_suborders_of<act::ignite_actor_t>(*order);
   ASSERT_EQ(ignites.size(), 2u);
   EXPECT_TRUE(ignites[0]->with_sound);
   EXPECT_FALSE(ignites[1]->with_sound) << "only the first reveal sounds";
@@ -186,7 +186,7 @@ TEST_F(ItemEffects, RetreatSetsTheResultOnceAndWaitsForTheUse) {
   EXPECT_TRUE(run<retreat_t>(skill(0x10000104)));
   EXPECT_EQ(data::result_section().result, 1);
   ASSERT_EQ(world->pending.size(), 1u);
-  const auto discards = suborders_of<act::discard_object_t>(*order);
+  const auto discards = item_suborders_of<act::discard_object_t>(*order);
   ASSERT_EQ(discards.size(), 1u);
   EXPECT_EQ(discards[0]->timing_point, 7);
   EXPECT_EQ(discards[0]->held_object, world->pending.front());
@@ -207,7 +207,7 @@ TEST_F(ItemEffects, CremationAtCertaintyBurnsAndALastPieceDisappears) {
   ASSERT_EQ(belongings().size(), 1u);
   EXPECT_EQ(belongings()[0].id, 0x21000051) << "only the burnt group burns";
   EXPECT_EQ(lines(), (std::vector<std::string>{"3 burnt"}));
-  const auto burns = suborders_of<act::burn_item_t<0>>(*order);
+  const auto burns = item_suborders_of<act::burn_item_t<0>>(*order);
   ASSERT_EQ(burns.size(), 1u);
   EXPECT_EQ(burns[0]->item, 0x21000050);
   EXPECT_EQ(burns[0]->owner, player->serial);
@@ -246,7 +246,7 @@ TEST_F(ItemEffects, RemovalWithP0ZeroKeepsKindsThreeToElevenAndTrapFiveCells) {
     for (const auto& e : world->cell_index.entries()) present = present || e.object == objects[i];
     EXPECT_EQ(present, cases[i].kept);
   }
-  const auto erased = suborders_of<act::erase_actors_t>(*order);
+  const auto erased = item_suborders_of<act::erase_actors_t>(*order);
   ASSERT_EQ(erased.size(), 1u);
   EXPECT_EQ(erased[0]->serials, (std::vector<std::uint32_t>{objects[2]->serial}));
   EXPECT_NE(world->cell_index.change_counter(), before);
@@ -264,7 +264,7 @@ TEST_F(ItemEffects, RemovalHidesOrdinaryHitUnitsButNoBoss) {
   EXPECT_TRUE(effect->compute(hit_plain, s_plain));
   EXPECT_FALSE(effect->compute(hit_boss, s_boss));
   EXPECT_EQ(hit_plain.entry_state.first, act::no_value);
-  EXPECT_EQ(suborders_of<act::hide_actor_t>(*order).size(), 1u);
+  EXPECT_EQ(item_suborders_of<act::hide_actor_t>(*order).size(), 1u);
 }
 
 TEST_F(ItemEffects, SweetsTurnTheNamedItemIntoAMarkedKind) {

@@ -16,7 +16,7 @@ namespace {
 
 using namespace ostrel::battle::logic;
 namespace act = ostrel::battle::act;
-constexpr std::int32_t none = static_cast<std::int32_t>(0x80000000u);
+constexpr std::int32_t unset_param = static_cast<std::int32_t>(0x80000000u);
 
 std::vector<std::string> lines_of(const act::action_t& order) {
   std::vector<std::string> out;
@@ -65,7 +65,7 @@ class WorldStates : public rule_test::RuleTest {
 };
 
 TEST_F(WorldStates, AnAlertRaisesItsCountAndNeverShortensIt) {
-  const auto& first = skill(0x10800001).code(31).param(0, 5).param(1, 7).param(2, none).real(0, 0.5f).row;
+  const auto& first = skill(0x10800001).code(31).param(0, 5).param(1, 7).param(2, unset_param).real(0, 0.5f).row;
   ASSERT_TRUE(run<alert_t>(first));
   ASSERT_NE(world->state.alert, nullptr);
   EXPECT_EQ(world->state.alert->count, 5);
@@ -73,7 +73,7 @@ TEST_F(WorldStates, AnAlertRaisesItsCountAndNeverShortensIt) {
   EXPECT_EQ(world->state.alert->rate, 0.5f);
   EXPECT_EQ(lines_of(*order), std::vector<std::string>{"alert raised"});
   EXPECT_EQ(count_of<act::show_alert_so>(*order), 1u);
-  const auto& shorter = skill(0x10800002).code(31).param(0, 2).param(1, 9).param(2, none).real(0, 0.25f).row;
+  const auto& shorter = skill(0x10800002).code(31).param(0, 2).param(1, 9).param(2, unset_param).real(0, 0.25f).row;
   ASSERT_TRUE(run<alert_t>(shorter));
   EXPECT_EQ(world->state.alert->count, 5) << "the higher count stays";
   EXPECT_EQ(world->state.alert->value, 9);

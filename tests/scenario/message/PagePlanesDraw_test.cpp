@@ -22,7 +22,7 @@
 
 namespace {
 
-struct Rgb {
+struct PlaneRgb {
   int r, g, b;
 };
 
@@ -56,7 +56,7 @@ class PagePlanesDraw : public d3d_test::GlDeviceTest {
     Script::DrawMessageWindows();
   }
   // A pixel of the last drawing, whose back buffer is read once.
-  Rgb At(UINT x, UINT y) {
+  PlaneRgb At(UINT x, UINT y) {
     if (!shown_) shown_ = BackBufferPixels();
     const D3DCOLOR c = (*shown_)(x, y);
     return {static_cast<int>(c >> 16 & 0xFF), static_cast<int>(c >> 8 & 0xFF), static_cast<int>(c & 0xFF)};
@@ -69,21 +69,21 @@ class PagePlanesDraw : public d3d_test::GlDeviceTest {
 
 TEST_F(PagePlanesDraw, ShadowMaskAndLetters) {
   Draw();
-  const Rgb outside = At(100, 610);
+  const PlaneRgb outside = At(100, 610);
   EXPECT_EQ(outside.g, 128);
   // Under the shadow alone (one pixel right of the letters) the picture is
   // darkened by the grey of the letter shapes: 128 x (1 - grey).
-  const Rgb shadow = At(317, 610);
+  const PlaneRgb shadow = At(317, 610);
   EXPECT_NEAR(shadow.g, 30, 3);
   EXPECT_NEAR(shadow.r, shadow.b, 1);
   const double keep = shadow.g / 128.0;
   // Under the mask alone (the letters' first row and column) the same
   // darkening, with the letters' red added.
-  const Rgb mask = At(235, 597);
+  const PlaneRgb mask = At(235, 597);
   EXPECT_EQ(mask.r, 255);
   EXPECT_NEAR(mask.g, shadow.g, 1);
   // Under both the picture is darkened twice.
-  const Rgb both = At(250, 610);
+  const PlaneRgb both = At(250, 610);
   EXPECT_EQ(both.r, 255);
   EXPECT_NEAR(both.g, 128 * keep * keep, 1.5);
 }
@@ -94,10 +94,10 @@ TEST_F(PagePlanesDraw, AFadingWindowSlidesShadowAndLettersApart) {
   Draw();
   // Half way: the shadow moves 2 pixels up and left, the letters 2 down and
   // right, and both at half strength.
-  const Rgb left = At(236, 610);
+  const PlaneRgb left = At(236, 610);
   EXPECT_LT(left.g, 128);
   EXPECT_LT(left.r, 200) << "no letters yet at the shadow's left edge";
-  const Rgb inside = At(250, 610);
+  const PlaneRgb inside = At(250, 610);
   EXPECT_NEAR(inside.r, 128 * (1 - 0.5 * (1 - 30 / 128.0)) * (1 - 0.5 * (1 - 30 / 128.0)) + 128, 8);
 }
 
@@ -119,7 +119,7 @@ TEST_F(PagePlanesDraw, APageWrittenInARunThatDrawsNoPixelsIsInThePage) {
   EXPECT_TRUE(host::gpu::pixels_unseen());
   host::gpu::set_pixels_unseen(false);
   Draw();
-  const Rgb mask = At(235, 597);
+  const PlaneRgb mask = At(235, 597);
   EXPECT_EQ(mask.r, 255) << "the page's red letters";
   EXPECT_LT(mask.g, 64);
   EXPECT_EQ(At(100, 610).g, 128) << "the picture beside them";
