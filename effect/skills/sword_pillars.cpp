@@ -56,8 +56,8 @@ CSwordSkill04::CSwordSkill04(const D3DXVECTOR3& position, float scale)
   const float rect[4] = {0.25f, 0, 0.5f, 20 / s};
   BillboardDesc desc(0, position, 0, 40, 0xA0FFFFFF, rect);
   desc.offset[1] = 1;
-  if (auto* pillar =
-          static_cast<CPrimitive*>(AddTexturedBillboard("beam_02", new CPrimitive(desc, 5, 0, kSwordPillarUp, 0, 1.0)))) {
+  if (auto* pillar = static_cast<CPrimitive*>(
+          AddTexturedBillboard("beam_02", new CPrimitive(desc, 5, 0, kSwordPillarUp, 0, 1.0)))) {
     pillar->m_faceCamera = 1;
     LerpSizeTo(pillar, 0.25f * s, 40, EasePlateau);
     BillboardTrack& scroll = pillar->m_tracks[kTrackRect];
@@ -67,7 +67,8 @@ CSwordSkill04::CSwordSkill04(const D3DXVECTOR3& position, float scale)
   }
   for (int i = 0; i < 3; ++i) {
     const BillboardDesc glow_desc(0, position, 0, 0, 0xA0C85032, nullptr);
-    auto* glow = static_cast<CPrimitive*>(AddTexturedBillboard("ball_02", new CPrimitive(glow_desc, 5, 0, kSwordPillarUp, 0, 1.0)));
+    auto* glow = static_cast<CPrimitive*>(
+        AddTexturedBillboard("ball_02", new CPrimitive(glow_desc, 5, 0, kSwordPillarUp, 0, 1.0)));
     if (!glow) continue;
     const float w = s * std::pow(1.2f, static_cast<float>(i));
     LerpSizeTo(glow, w, w, EasePlateau);
@@ -189,7 +190,8 @@ void SpawnFlamePillar(const D3DXVECTOR3& position, float scale) {
     const float rho = s + SpawnFraction() * (0.5f * s - s);
     const D3DXVECTOR3 q = p + D3DXVECTOR3(rho * std::cos(a), 0, rho * std::sin(a));
     const BillboardDesc desc(0, q, 0.03f * s, 0.25f * s, 0xC8C83232, nullptr);
-    auto* ember = static_cast<CPrimitive*>(AddTexturedBillboard("ball_03", new CPrimitive(desc, 5, 0, kSwordPillarUp, 0, 0.5)));
+    auto* ember =
+        static_cast<CPrimitive*>(AddTexturedBillboard("ball_03", new CPrimitive(desc, 5, 0, kSwordPillarUp, 0, 0.5)));
     if (!ember) continue;
     LerpSizeTo(ember, 0.03f * s, 0.5f * s, EaseLinear);
     LerpPositionTo(ember, q + D3DXVECTOR3(0, 6 * s, 0), EaseLinear);
@@ -208,7 +210,8 @@ void SpawnFlamePillar(const D3DXVECTOR3& position, float scale) {
     const float alpha = std::min(1.0f, 0.6f + 0.39999998f * SpawnFraction());
     const auto byte = static_cast<std::uint32_t>(std::lround(alpha * 255));
     const BillboardDesc desc(0, q, w, h, WithAlpha(0xC85032, byte), nullptr);
-    auto* flame = static_cast<CPrimitive*>(AddTexturedBillboard("effect06", new CPrimitive(desc, 5, 0, kSwordPillarUp, 0, life)));
+    auto* flame =
+        static_cast<CPrimitive*>(AddTexturedBillboard("effect06", new CPrimitive(desc, 5, 0, kSwordPillarUp, 0, life)));
     if (!flame) continue;
     LerpPositionTo(flame, q + D3DXVECTOR3(0, (3 + 1.5f * SpawnFraction()) * s, 0), EaseLinear);
     FadeAlpha(flame, 0.2f, 0.8f);

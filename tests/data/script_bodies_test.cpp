@@ -298,7 +298,8 @@ TEST_F(ScriptBodies, StaticFlagsOfAMasterRow) {
   herb.u8(68, 0x01);
   put_units({sword, ring, herb});
   put_passives({items_test::passive_row(kBodySword, 0, 21, 0), items_test::passive_row(kBodySword, 1, 2, 0x24000014),
-                items_test::passive_row(kBodySword, 2, 2, 0x24000006), items_test::passive_row(kBodySword, 3, 3, 0x24000001),
+                items_test::passive_row(kBodySword, 2, 2, 0x24000006),
+                items_test::passive_row(kBodySword, 3, 3, 0x24000001),
                 items_test::passive_row(0x09000001, 0, 21, 0)});
   EXPECT_EQ(selected_item_static_flags(find_unit_row(kBodySword)), 0x01 | 0x10 | 0x20 | 0x100 | 0x200 | 0x4000);
   EXPECT_EQ(selected_item_static_flags(find_unit_row(0x09000001)), 0x01);
@@ -339,8 +340,10 @@ TEST_F(ScriptBodies, ScriptFlagsSetTheAppendsAndOnlyTheChangeableBits) {
 TEST_F(ScriptBodies, PassiveTextsAndTheNameOfAWornItem) {
   constexpr std::int32_t kHero = 0x10;
   put_passives({items_test::passive_row(kBodySword, 0, 21, 0), items_test::passive_row(kBodySword, 1, 2, 0x24000014),
-                items_test::passive_row(kBodySword, 2, 3, 0x24000002), items_test::passive_row(kBodySword, 3, 2, 0x24000001),
-                items_test::passive_row(kBodySword, 4, 2, 0x24000001), items_test::passive_row(kBodySword, 5, 2, 0x24000008)});
+                items_test::passive_row(kBodySword, 2, 3, 0x24000002),
+                items_test::passive_row(kBodySword, 3, 2, 0x24000001),
+                items_test::passive_row(kBodySword, 4, 2, 0x24000001),
+                items_test::passive_row(kBodySword, 5, 2, 0x24000008)});
   items_test::put_texts({{0, 290, {"x", "mark"}},
                          {0, 346, {"resist", "weak"}},
                          {0, 347, {"fire", "unfire"}},

@@ -25,7 +25,8 @@ class TrapRegrowth : public PopulateTest {
   void SetUp() override {
     PopulateTest::SetUp();
     ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {floor_row(1001, 0, 0)}));
-    ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {populate_test::unit_record(kGrowingTrap, 3), populate_test::unit_record(0x100)}));
+    ASSERT_TRUE(test_support::put_fld_table(
+        "btUnit", 76, {populate_test::unit_record(kGrowingTrap, 3), populate_test::unit_record(0x100)}));
     ASSERT_TRUE(test_support::put_fld_table("btDropped", 36, {drop(kGrowingTrap, 10)}));
     make_floor(6, 6, 1001);
     player = place(ostrel::fld_t<ostrel::info::unitinf_t>::instance().find(0x100), {2, 2});
