@@ -161,6 +161,10 @@ void record_defeat_result(system_t& world, unit::unit_t& dying, unit::unit_t* ki
 void pass_conditions_on(system_t& world, unit::unit_t& defeated,
                         const decltype(defeat_callbacks_t::on_conditions)& on_conditions);
 
+// The death kind of a fall outside any use: at the turn's upkeep, or a unit
+// taken off the floor.
+inline constexpr std::int32_t fall_death_kind = 3;
+
 // Settles one fall: the killer (or null), the defeated unit, the row of the
 // use (or null), the death kind (6: removed without rewards).
 void process_defeat(system_t& world, unit::unit_t* killer, unit::unit_t& defeated, const info::skillinf_t* row,

@@ -54,7 +54,6 @@ constexpr std::int32_t reflected_key = -2;
 constexpr std::int32_t memory_key = -3;
 constexpr std::int32_t sounded_key = -4;
 constexpr std::int32_t no_key = static_cast<std::int32_t>(0x80000000u);
-constexpr std::int32_t fall_death_kind = 3;
 constexpr double pop_spacing = 0.25;
 
 std::int32_t add_saturated(std::int32_t a, std::int32_t b) {

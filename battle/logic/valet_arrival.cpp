@@ -9,6 +9,7 @@
 #include "battle/act/run_context.h"
 #include "battle/btSystem.h"
 #include "battle/logic/condition_changes.h"
+#include "battle/logic/defeat.h"
 #include "battle/logic/range_concealment.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/sides.h"
@@ -34,7 +35,6 @@ constexpr std::int32_t valet_fell_text = 289;
 constexpr std::int32_t enemy_fell_text = 290;
 // The flash of a unit taken off the floor.
 constexpr std::int32_t fall_flash = 31;
-constexpr std::int32_t valet_fall_death_kind = 3;
 // The flash of a valet arriving, and how long its summoned condition lasts.
 constexpr std::int32_t arrival_flash = 35;
 constexpr std::int32_t summoned_duration = 0x7fff;
@@ -173,7 +173,7 @@ bool valet_fallen(system_t& world, order_list_t& orders, unit::unit_t& focus, un
                   const unit_scope_t* scope) {
   release_summon_passives(unit);
   leave_floor(world, orders, focus, unit, scope, valet_fell_text);
-  push_dead_to_hide(orders, unit, valet_fall_death_kind);
+  push_dead_to_hide(orders, unit, fall_death_kind);
   push_dark_show(world, orders, scope, false);
   return true;
 }
@@ -181,7 +181,7 @@ bool valet_fallen(system_t& world, order_list_t& orders, unit::unit_t& focus, un
 bool enemy_fallen(system_t& world, order_list_t& orders, unit::unit_t& focus, unit::unit_t& unit,
                   const unit_scope_t* scope) {
   leave_floor(world, orders, focus, unit, scope, enemy_fell_text);
-  push_defeat_orders(world, orders, &unit, unit, valet_fall_death_kind, scope, valet_fall_death_kind, true);
+  push_defeat_orders(world, orders, &unit, unit, fall_death_kind, scope, fall_death_kind, true);
   push_dark_show(world, orders, scope, false);
   return true;
 }

@@ -1,6 +1,7 @@
 #include "camp/items/target_menu.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,6 @@ std::int32_t played(std::int32_t result) {
   sound::play_se(result != -1 ? "se001" : "se003");
   return result;
 }
-
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -72,7 +71,7 @@ basic_string_t darken_colour_tags(const basic_string_t& text) {
   while (i < in.size()) {
     if (in[i] == '[') {
       std::size_t end = i + 1;
-      while (end < in.size() && is_hex(in[end])) ++end;
+      while (end < in.size() && std::isxdigit(static_cast<unsigned char>(in[end]))) ++end;
       if (end > i + 1 && end < in.size() && in[end] == ']') {
         out += '[';
         for (std::size_t d = i + 1; d < end; ++d) out += static_cast<char>('0' + (hex_value(in[d]) + 1) / 2);

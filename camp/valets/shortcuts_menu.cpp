@@ -1,6 +1,7 @@
 #include "camp/valets/shortcuts_menu.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -34,8 +35,6 @@ std::string slot_label(std::int32_t slot, std::int32_t icon, std::string_view na
   return prefix + std::string(name);
 }
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 // Every "{hex digits}" code of the text left out.
 std::string without_icon_codes(const std::string& text) {
   std::string out;
@@ -43,7 +42,7 @@ std::string without_icon_codes(const std::string& text) {
   while (i < text.size()) {
     if (text[i] == '{') {
       std::size_t end = i + 1;
-      while (end < text.size() && is_hex_digit(text[end])) ++end;
+      while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) ++end;
       if (end < text.size() && text[end] == '}') {
         i = end + 1;
         continue;
