@@ -10,6 +10,7 @@
 #include "host/text/text.h"
 #include "platform/files/compressed_block.h"
 #include "platform/files/file_access.h"
+#include "platform/files/little_endian.h"
 #include "platform/files/local_memory.h"
 #include "scenario/save/SaveDisk.h"
 
@@ -17,14 +18,9 @@ namespace Script {
 
 namespace {
 
-std::uint32_t ReadU32(const std::uint8_t* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 void AppendU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  const auto* p = reinterpret_cast<const std::uint8_t*>(&v);
-  out.insert(out.end(), p, p + 4);
+  out.resize(out.size() + 4);
+  Write32(out.data() + out.size() - 4, v);
 }
 
 bool Refuse(std::string* why, const char* reason) {
@@ -77,7 +73,7 @@ bool ParseSaveImage(std::span<const std::uint8_t> image, SaveRecord& record, std
   record.body.reserve(kSaveBodyReserve);
   if (image.size() < kSaveImageMinimum) return Refuse(why, "the image is shorter than its header");
   std::memcpy(&record.header, image.data(), kSaveHeaderSize);
-  const std::size_t bodyLength = ReadU32(image.data() + kSaveHeaderSize);
+  const std::size_t bodyLength = Read32(image.data() + kSaveHeaderSize);
   std::size_t at = kSaveImageMinimum;
   if (bodyLength > image.size() - at) {
     record = SaveRecord{};
@@ -92,7 +88,7 @@ bool ParseSaveImage(std::span<const std::uint8_t> image, SaveRecord& record, std
       record = SaveRecord{};
       return Refuse(why, "the replay length is cut off");
     }
-    const std::size_t replayLength = ReadU32(image.data() + at);
+    const std::size_t replayLength = Read32(image.data() + at);
     at += 4;
     if (replayLength > image.size() - at) {
       record = SaveRecord{};
@@ -145,13 +141,13 @@ bool ParseReplayPart(std::span<const std::uint8_t> bytes, ReplayPart& part) {
   part = ReplayPart{};
   if (bytes.empty()) return true;
   if (bytes.size() < 12) return false;
-  const std::size_t count = ReadU32(bytes.data() + 8);
+  const std::size_t count = Read32(bytes.data() + 8);
   if (count > (bytes.size() - 12) / 8) return false;
-  part.pageCount = static_cast<std::int32_t>(ReadU32(bytes.data() + 4));
+  part.pageCount = static_cast<std::int32_t>(Read32(bytes.data() + 4));
   part.choices.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
-    part.choices[i].result = static_cast<std::int32_t>(ReadU32(bytes.data() + 12 + i * 8));
-    part.choices[i].code = static_cast<std::int32_t>(ReadU32(bytes.data() + 16 + i * 8));
+    part.choices[i].result = static_cast<std::int32_t>(Read32(bytes.data() + 12 + i * 8));
+    part.choices[i].code = static_cast<std::int32_t>(Read32(bytes.data() + 16 + i * 8));
   }
   return true;
 }
@@ -228,7 +224,7 @@ void CopySaveRecord(SaveRecord& target, const SaveRecord& source) {
 std::span<const std::uint8_t> ScriptChunkOf(const SaveRecord& record) {
   const std::vector<std::uint8_t>& body = record.body;
   if (body.size() < 12) return {};
-  const std::size_t length = ReadU32(body.data() + 8);
+  const std::size_t length = Read32(body.data() + 8);
   if (length < 12 || length > body.size()) return {};
   return std::span<const std::uint8_t>(body.data(), length);
 }

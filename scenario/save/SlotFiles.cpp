@@ -10,6 +10,7 @@
 #include "host/text/text.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_texture.h"
+#include "platform/files/little_endian.h"
 #include "scenario/save/SaveContainer.h"
 #include "scenario/save/SaveDisk.h"
 
@@ -23,18 +24,12 @@ constexpr std::size_t kBmpSmallest = 54;
 constexpr int kRetries = 10;
 constexpr DWORD kRetryWaitMs = 50;
 
-std::uint32_t ReadU32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  std::uint32_t v;
-  std::memcpy(&v, bytes.data() + at, 4);
-  return v;
-}
-void WriteU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); }
 
 // Where the block lies (or goes): after the file header, the info header and
 // the palette. False when the headers do not fit in the bytes.
 bool BlockPlace(std::span<const std::uint8_t> bmp, std::size_t& at) {
   if (bmp.size() <= kBmpSmallest) return false;
-  const std::size_t infoSize = ReadU32(bmp, 14);
+  const std::size_t infoSize = Read32(bmp.data() + 14);
   std::uint16_t bitCount;
   std::memcpy(&bitCount, bmp.data() + 28, 2);
   const std::size_t palette = bitCount <= 8 ? std::size_t{4} << bitCount : 0;
@@ -71,7 +66,7 @@ bool InsertThumbnailBlock(std::span<const std::uint8_t> image, int slot, std::st
   if (!BlockPlace(image, at)) return false;
   // The reader finds the block where the headers end: the pixels must begin
   // there, and there must be some.
-  const std::size_t pixels = ReadU32(image, 10);
+  const std::size_t pixels = Read32(image.data() + 10);
   if (pixels != at || pixels >= image.size() || pixels + kThumbnailBlockSize > 0xFFFFFFFFu) return false;
   ThumbnailBlock block;
   block.slot = static_cast<std::uint32_t>(slot);
@@ -83,9 +78,9 @@ bool InsertThumbnailBlock(std::span<const std::uint8_t> image, int slot, std::st
   out.assign(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(pixels));
   out.insert(out.end(), raw, raw + kThumbnailBlockSize);
   out.insert(out.end(), image.begin() + static_cast<std::ptrdiff_t>(pixels), image.end());
-  WriteU32(out, 10, static_cast<std::uint32_t>(pixels + kThumbnailBlockSize));
+  Write32(out.data() + 10, static_cast<std::uint32_t>(pixels + kThumbnailBlockSize));
   // The header's file size says the file as written, the block included.
-  WriteU32(out, 2, static_cast<std::uint32_t>(out.size()));
+  Write32(out.data() + 2, static_cast<std::uint32_t>(out.size()));
   return true;
 }
 
@@ -94,7 +89,7 @@ bool FindThumbnailBlock(std::span<const std::uint8_t> file, int expectedSlot, Th
   std::size_t place = 0;
   if (!BlockPlace(file, place) || place + kThumbnailBlockSize > file.size()) return false;
   // The pixel offset was raised past the block, and pixels follow it.
-  const std::size_t pixels = ReadU32(file, 10);
+  const std::size_t pixels = Read32(file.data() + 10);
   if (pixels != place + kThumbnailBlockSize || pixels >= file.size()) return false;
   std::memcpy(&block, file.data() + place, kThumbnailBlockSize);
   const ThumbnailBlock expected;
@@ -110,8 +105,8 @@ bool FindThumbnailBlock(std::span<const std::uint8_t> file, int expectedSlot, Th
 std::vector<std::uint8_t> RemoveThumbnailBlock(std::span<const std::uint8_t> file, std::size_t at) {
   std::vector<std::uint8_t> plain(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at));
   plain.insert(plain.end(), file.begin() + static_cast<std::ptrdiff_t>(at + kThumbnailBlockSize), file.end());
-  WriteU32(plain, 10, static_cast<std::uint32_t>(at));
-  WriteU32(plain, 2, static_cast<std::uint32_t>(plain.size()));
+  Write32(plain.data() + 10, static_cast<std::uint32_t>(at));
+  Write32(plain.data() + 2, static_cast<std::uint32_t>(plain.size()));
   return plain;
 }
 

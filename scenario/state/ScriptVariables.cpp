@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/log_print.h"
+#include "platform/files/little_endian.h"
 
 namespace Script {
 namespace {
@@ -42,17 +43,12 @@ void Write(VariableCell& cell, T value, std::size_t offset = 0) {
   std::memcpy(reinterpret_cast<std::uint8_t*>(&cell) + offset, &value, sizeof value);
 }
 
-std::uint32_t ReadChunkU32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-         std::uint32_t(p[3]) << 24;
-}
-
 // Walks the entries of a chunk: calls visit(name, offset of the cell) for
 // each; false when the chunk is not one or an entry runs past its end.
 template <class Bytes, class Visit>
 bool ForEachEntry(Bytes chunk, const char* op, Visit visit) {
   if (chunk.size() < kChunkHeader || std::memcmp(chunk.data(), kChunkTag, 4) != 0) return false;
-  const std::size_t size = ReadChunkU32(chunk.data() + 8);
+  const std::size_t size = Read32(chunk.data() + 8);
   if (size < kChunkHeader || size > chunk.size()) {
     print_log("%s: error: chunk size %zu does not fit in %zu bytes", op, size, chunk.size());
     return false;
