@@ -24,14 +24,12 @@ constexpr std::size_t kBmpSmallest = 54;
 constexpr int kRetries = 10;
 constexpr DWORD kRetryWaitMs = 50;
 
-
 // Where the block lies (or goes): after the file header, the info header and
 // the palette. False when the headers do not fit in the bytes.
 bool BlockPlace(std::span<const std::uint8_t> bmp, std::size_t& at) {
   if (bmp.size() <= kBmpSmallest) return false;
   const std::size_t infoSize = Read32(bmp.data() + 14);
-  std::uint16_t bitCount;
-  std::memcpy(&bitCount, bmp.data() + 28, 2);
+  const std::uint16_t bitCount = Read16(bmp.data() + 28);
   const std::size_t palette = bitCount <= 8 ? std::size_t{4} << bitCount : 0;
   if (infoSize < 12 || infoSize > bmp.size()) return false;
   at = kBmpFileHeader + infoSize + palette;
