@@ -22,13 +22,18 @@ fi
 # own sources, more than half of a cold build's compiling, take -O0
 # (SOLMARCH_TEST_OPTIMIZE): their compile is half as long and the tests and
 # short runs, whose time is in the libraries' code, take as long as before
-# (but see tests/CMakeLists.txt).
+# (but see tests/CMakeLists.txt). Unity files take sixteen sources each
+# instead of eight: reading the headers is a large part of each compile under
+# the sanitizers too, and a build from scratch took 479 s and 3,800 s of
+# processor time with sixteen, 534 s and 4,240 s with eight (thirty-two
+# took 453 s, but its longest files took over two minutes each, which a
+# change to one of their sources would pay again).
 settings=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
   -DSOLMARCH_FUZZ=ON -DSOLMARCH_SHARED_AREAS=ON -DSOLMARCH_TESTS=ON -DSOLMARCH_BENCH=ON -DSOLMARCH_WERROR=ON
-  -DSOLMARCH_THIN_ARCHIVES=ON -DSOLMARCH_TEST_OPTIMIZE=-O0)
+  -DSOLMARCH_THIN_ARCHIVES=ON -DSOLMARCH_TEST_OPTIMIZE=-O0 -DSOLMARCH_UNITY_BATCH=16)
 # A folder configured with these settings already is left as it is: the
 # build re-runs CMake itself when a CMake file changes, and a configure with
 # nothing changed costs a run of ./test.sh seconds of processor time.
