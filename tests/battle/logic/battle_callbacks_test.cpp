@@ -10,7 +10,6 @@
 #include "battle/act/action.h"
 #include "battle/act/log_order.h"
 #include "battle/act/orders.h"
-#include "battle/act/show_log.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "battle/unit/unit_memory.h"
@@ -18,6 +17,7 @@
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
 #include "data/master_tables.h"
+#include "tests/battle/support/order_parts.h"
 #include "tests/battle/support/rule_fixture.h"
 #include "tests/support/rules_double.h"
 #include "tests/support/fld_tables.h"
@@ -200,22 +200,7 @@ TEST_F(BattleCallbackWorld, StayMarksTheLastUseAndStillsThePlayer) {
 
 namespace act = ostrel::battle::act;
 
-// The texts of the order's log lines, each after its timing point.
-std::vector<std::string> callback_lines(const act::action_t& order) {
-  std::vector<std::string> out;
-  for (const auto& s : order.suborders)
-    if (auto* log = dynamic_cast<const act::show_log_t<0>*>(s.get()))
-      out.push_back(std::to_string(log->timing_point) + " " + log->text.c_str());
-  return out;
-}
-
-template <class T>
-std::vector<const T*> suborders_of(const act::action_t& order) {
-  std::vector<const T*> out;
-  for (const auto& s : order.suborders)
-    if (auto* t = dynamic_cast<const T*>(s.get())) out.push_back(t);
-  return out;
-}
+using rule_test::suborders_of;
 
 class FloorCallbacks : public rule_test::RuleTest {
  protected:
@@ -265,9 +250,9 @@ TEST_F(FloorCallbacks, RevealWakesOnlyADormantTrapAndGoesOn) {
   EXPECT_EQ(ignite[0]->serial, dormant->serial);
   EXPECT_TRUE(ignite[0]->reveal);
   EXPECT_TRUE(ignite[0]->with_sound);
-  ASSERT_EQ(callback_lines(order).size(), 1u);
-  EXPECT_NE(callback_lines(order)[0].find("8 "), std::string::npos);
-  EXPECT_NE(callback_lines(order)[0].find("woke"), std::string::npos);
+  ASSERT_EQ(rule_test::timed_log_lines(order).size(), 1u);
+  EXPECT_NE(rule_test::timed_log_lines(order)[0].find("8 "), std::string::npos);
+  EXPECT_NE(rule_test::timed_log_lines(order)[0].find("woke"), std::string::npos);
   EXPECT_FALSE(reveal(*dormant)) << "a second call finds it awake";
   EXPECT_EQ(suborders_of<act::ignite_actor_t>(order).size(), 1u);
 }
@@ -277,8 +262,8 @@ TEST_F(FloorCallbacks, ZoneObjectIsNamedInItsColour) {
   auto zone = trap('b', 4, false);
   act::action_t order(*world, *user, use_row, nullptr, 0, false);
   EXPECT_TRUE(zone_line_t{order}(*zone));
-  ASSERT_EQ(callback_lines(order).size(), 1u);
-  EXPECT_NE(callback_lines(order)[0].find("zone"), std::string::npos);
+  ASSERT_EQ(rule_test::timed_log_lines(order).size(), 1u);
+  EXPECT_NE(rule_test::timed_log_lines(order)[0].find("zone"), std::string::npos);
 }
 
 TEST_F(FloorCallbacks, CounterNoticeReplacesTheSecondLineOnlyWhenBothAreHeld) {
@@ -299,9 +284,9 @@ TEST_F(FloorCallbacks, CounterNoticeReplacesTheSecondLineOnlyWhenBothAreHeld) {
     EXPECT_EQ(second != old_second, c.replaced);
     if (c.replaced) EXPECT_TRUE(*second) << "the new line waits too";
   }
-  EXPECT_EQ(callback_lines(order).size(), 1u);
+  EXPECT_EQ(rule_test::timed_log_lines(order).size(), 1u);
   EXPECT_EQ(push_held_line(order, ""), nullptr) << "an empty text makes no line";
-  EXPECT_EQ(callback_lines(order).size(), 1u);
+  EXPECT_EQ(rule_test::timed_log_lines(order).size(), 1u);
 }
 
 TEST_F(FloorCallbacks, HolderMoveShowsRecordedUnitsAndMapsTheOthers) {
@@ -352,7 +337,7 @@ TEST_F(FloorCallbacks, ChangeIntoTheOrderShowsLevelAuraAndHugEnd) {
   EXPECT_EQ(levels[0]->levels_gained, 2);
   EXPECT_EQ(levels[0]->kind_flags, 0x02);
   EXPECT_TRUE(levels[0]->pop_flag);
-  EXPECT_EQ(callback_lines(order), (std::vector<std::string>{"8 up"})) << "an empty text adds no line";
+  EXPECT_EQ(rule_test::timed_log_lines(order), (std::vector<std::string>{"8 up"})) << "an empty text adds no line";
   const auto auras = suborders_of<act::change_aura_so>(order);
   ASSERT_EQ(auras.size(), 1u);
   EXPECT_EQ(auras[0]->aura, 2);

@@ -9,7 +9,6 @@
 
 #include "battle/act/action.h"
 #include "battle/act/order.h"
-#include "battle/act/show_log.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/spawn.h"
@@ -18,6 +17,7 @@
 #include "data/game_sections.h"
 #include "data/item.h"
 #include "data/master_tables.h"
+#include "tests/battle/support/order_parts.h"
 #include "tests/battle/support/rule_fixture.h"
 
 namespace {
@@ -26,21 +26,7 @@ using namespace ostrel::battle::logic;
 namespace act = ostrel::battle::act;
 namespace data = ostrel::data;
 
-std::vector<std::string> log_lines(const act::action_t& order) {
-  std::vector<std::string> out;
-  for (const auto& s : order.suborders)
-    if (auto* log = dynamic_cast<const act::show_log_t<0>*>(s.get()))
-      out.push_back(std::to_string(log->timing_point) + " " + log->text.c_str());
-  return out;
-}
-
-template <class T>
-std::vector<const T*> item_suborders_of(const act::action_t& order) {
-  std::vector<const T*> out;
-  for (const auto& s : order.suborders)
-    if (auto* t = dynamic_cast<const T*>(s.get())) out.push_back(t);
-  return out;
-}
+using rule_test::suborders_of;
 
 // The player (p) on a row of floor cells a to g.
 class ItemEffects : public rule_test::RuleTest {
@@ -74,7 +60,7 @@ class ItemEffects : public rule_test::RuleTest {
     for (auto& t : extra_targets) targets.push_back(t.get());
     return dynamic_cast<has_global_before_compute_t&>(*effect).global_before_compute(targets);
   }
-  std::vector<std::string> lines() const { return log_lines(*order); }
+  std::vector<std::string> lines() const { return rule_test::timed_log_lines(*order); }
 
   std::shared_ptr<ostrel::battle::unit::player_unit_t> player;
   std::unique_ptr<act::action_t> order;
@@ -138,8 +124,8 @@ TEST_F(ItemEffects, DetectorForGoodOnAPermanentBitLogsAgainAndChangesNothingElse
   EXPECT_EQ(world->state.combined, 0x01u);
   EXPECT_TRUE(changed_units().empty()) << "the map level stood";
   EXPECT_EQ(lines(), (std::vector<std::string>{"4 map"}));
-  ASSERT_EQ(item_suborders_of<act::update_marker_t>(*order).size(), 1u);
-  EXPECT_EQ(item_suborders_of<act::update_marker_t>(*order)[0]->value, 0x01);
+  ASSERT_EQ(suborders_of<act::update_marker_t>(*order).size(), 1u);
+  EXPECT_EQ(suborders_of<act::update_marker_t>(*order)[0]->value, 0x01);
 }
 
 TEST_F(ItemEffects, DetectorForSomeTurnsRevealsHiddenTrapsAndSetsTheMapLevel) {
@@ -156,7 +142,7 @@ TEST_F(ItemEffects, DetectorForSomeTurnsRevealsHiddenTrapsAndSetsTheMapLevel) {
   EXPECT_EQ(world->state.map_level, 2);
   EXPECT_EQ(changed_units().size(), 1u);
   EXPECT_TRUE(t1->ext && t2->ext);
-  const auto ignites = item_suborders_of<act::ignite_actor_t>(*order);
+  const auto ignites = suborders_of<act::ignite_actor_t>(*order);
   ASSERT_EQ(ignites.size(), 2u);
   EXPECT_TRUE(ignites[0]->with_sound);
   EXPECT_FALSE(ignites[1]->with_sound) << "only the first reveal sounds";
@@ -186,7 +172,7 @@ TEST_F(ItemEffects, RetreatSetsTheResultOnceAndWaitsForTheUse) {
   EXPECT_TRUE(run<retreat_t>(skill(0x10000104)));
   EXPECT_EQ(data::result_section().result, 1);
   ASSERT_EQ(world->pending.size(), 1u);
-  const auto discards = item_suborders_of<act::discard_object_t>(*order);
+  const auto discards = suborders_of<act::discard_object_t>(*order);
   ASSERT_EQ(discards.size(), 1u);
   EXPECT_EQ(discards[0]->timing_point, 7);
   EXPECT_EQ(discards[0]->held_object, world->pending.front());
@@ -207,7 +193,7 @@ TEST_F(ItemEffects, CremationAtCertaintyBurnsAndALastPieceDisappears) {
   ASSERT_EQ(belongings().size(), 1u);
   EXPECT_EQ(belongings()[0].id, 0x21000051) << "only the burnt group burns";
   EXPECT_EQ(lines(), (std::vector<std::string>{"3 burnt"}));
-  const auto burns = item_suborders_of<act::burn_item_t<0>>(*order);
+  const auto burns = suborders_of<act::burn_item_t<0>>(*order);
   ASSERT_EQ(burns.size(), 1u);
   EXPECT_EQ(burns[0]->item, 0x21000050);
   EXPECT_EQ(burns[0]->owner, player->serial);
@@ -246,7 +232,7 @@ TEST_F(ItemEffects, RemovalWithP0ZeroKeepsKindsThreeToElevenAndTrapFiveCells) {
     for (const auto& e : world->cell_index.entries()) present = present || e.object == objects[i];
     EXPECT_EQ(present, cases[i].kept);
   }
-  const auto erased = item_suborders_of<act::erase_actors_t>(*order);
+  const auto erased = suborders_of<act::erase_actors_t>(*order);
   ASSERT_EQ(erased.size(), 1u);
   EXPECT_EQ(erased[0]->serials, (std::vector<std::uint32_t>{objects[2]->serial}));
   EXPECT_NE(world->cell_index.change_counter(), before);
@@ -264,7 +250,7 @@ TEST_F(ItemEffects, RemovalHidesOrdinaryHitUnitsButNoBoss) {
   EXPECT_TRUE(effect->compute(hit_plain, s_plain));
   EXPECT_FALSE(effect->compute(hit_boss, s_boss));
   EXPECT_EQ(hit_plain.entry_state.first, act::no_value);
-  EXPECT_EQ(item_suborders_of<act::hide_actor_t>(*order).size(), 1u);
+  EXPECT_EQ(suborders_of<act::hide_actor_t>(*order).size(), 1u);
 }
 
 TEST_F(ItemEffects, SweetsTurnTheNamedItemIntoAMarkedKind) {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "battle/act/action.h"
-#include "battle/act/show_log.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/use_context.h"
@@ -14,6 +13,7 @@
 #include "battle/unit/npc_unit.h"
 #include "data/dropped.h"
 #include "data/game_sections.h"
+#include "tests/battle/support/order_parts.h"
 #include "tests/battle/support/rule_fixture.h"
 #include "tests/support/fld_tables.h"
 #include "tests/support/rules_double.h"
@@ -23,15 +23,6 @@ namespace {
 using namespace ostrel::battle::logic;
 namespace act = ostrel::battle::act;
 
-// The order's log lines, each after its timing point.
-std::vector<std::string> summon_lines(const act::action_t& order) {
-  std::vector<std::string> out;
-  for (const auto& s : order.suborders)
-    if (auto* log = dynamic_cast<const act::show_log_t<0>*>(s.get()))
-      out.push_back(std::to_string(log->timing_point) + " " + log->text.c_str());
-  return out;
-}
-
 class Summons : public rule_test::RuleTest {
  protected:
   void SetUp() override {
@@ -39,7 +30,7 @@ class Summons : public rule_test::RuleTest {
     floor("#######\n#1pab1#\n#######\n");
     texts({{2, 289, {"withdrawn"}}, {2, 292, {"refused"}}});
   }
-  std::vector<std::string> lines(const act::action_t& order) { return summon_lines(order); }
+  std::vector<std::string> lines(const act::action_t& order) { return rule_test::timed_log_lines(order); }
   const ostrel::info::skillinf_t use_row{};
 };
 
@@ -135,7 +126,7 @@ class SummonEffects : public rule_test::RuleTest {
     targets = {user.get()};
     return dynamic_cast<has_global_before_compute_t&>(*effect).global_before_compute(targets);
   }
-  std::vector<std::string> lines() const { return summon_lines(*order); }
+  std::vector<std::string> lines() const { return rule_test::timed_log_lines(*order); }
   bool on_floor(const std::shared_ptr<ostrel::battle::unit::unit_t>& u) const {
     return world->units.count(static_cast<std::int32_t>(u->serial)) != 0;
   }

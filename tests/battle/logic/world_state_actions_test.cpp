@@ -10,6 +10,7 @@
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/use_context.h"
+#include "tests/battle/support/order_parts.h"
 #include "tests/battle/support/rule_fixture.h"
 
 namespace {
@@ -23,12 +24,6 @@ std::vector<std::string> lines_of(const act::action_t& order) {
   for (const auto& s : order.suborders)
     if (auto* log = dynamic_cast<const act::show_log_t<0>*>(s.get())) out.emplace_back(log->text.c_str());
   return out;
-}
-template <class T>
-std::size_t count_of(const act::action_t& order) {
-  std::size_t n = 0;
-  for (const auto& s : order.suborders) n += dynamic_cast<const T*>(s.get()) != nullptr;
-  return n;
 }
 
 class WorldStates : public rule_test::RuleTest {
@@ -72,7 +67,7 @@ TEST_F(WorldStates, AnAlertRaisesItsCountAndNeverShortensIt) {
   EXPECT_EQ(world->state.alert->value, 7);
   EXPECT_EQ(world->state.alert->rate, 0.5f);
   EXPECT_EQ(lines_of(*order), std::vector<std::string>{"alert raised"});
-  EXPECT_EQ(count_of<act::show_alert_so>(*order), 1u);
+  EXPECT_EQ(rule_test::suborders_of<act::show_alert_so>(*order).size(), 1u);
   const auto& shorter = skill(0x10800002).code(31).param(0, 2).param(1, 9).param(2, unset_param).real(0, 0.25f).row;
   ASSERT_TRUE(run<alert_t>(shorter));
   EXPECT_EQ(world->state.alert->count, 5) << "the higher count stays";
@@ -91,7 +86,7 @@ TEST_F(WorldStates, ClearingAnAlertThatIsNotThereDoesNothing) {
   world->state.alert = std::make_unique<ostrel::battle::system_t::state_t::alert_t>();
   EXPECT_TRUE(run<dealert_t>(clear));
   EXPECT_EQ(world->state.alert, nullptr);
-  ASSERT_EQ(count_of<act::show_alert_so>(*order), 1u);
+  ASSERT_EQ(rule_test::suborders_of<act::show_alert_so>(*order).size(), 1u);
   EXPECT_FALSE(dynamic_cast<const act::show_alert_so&>(*order->suborders.front()).on);
 }
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "battle/act/action.h"
-#include "battle/act/show_log.h"
 #include "battle/logic/action.h"
 #include "battle/logic/use_context.h"
+#include "tests/battle/support/order_parts.h"
 #include "tests/battle/support/rule_fixture.h"
 
 namespace rule_test {
@@ -50,11 +50,7 @@ class EffectTest : public RuleTest {
   }
   // The order's log lines, each after its timing point.
   std::vector<std::string> lines() const {
-    std::vector<std::string> out;
-    for (const auto& s : order->suborders)
-      if (auto* log = dynamic_cast<const ostrel::battle::act::show_log_t<0>*>(s.get()))
-        out.push_back(std::to_string(log->timing_point) + " " + log->text.c_str());
-    return out;
+    return timed_log_lines(*order);
   }
 
   std::unique_ptr<ostrel::battle::act::action_t> order;
