@@ -339,12 +339,9 @@ inline int Main(int argc, char** argv, const dressing_t& dressing) {
     Settings().frames = 1;
     Settings().short_run = true;
   }
-  const char* device = nullptr;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--device") == 0) device = argv[i + 1];
-    if (std::strcmp(argv[i], "--png") == 0) Settings().png = argv[i + 1];
-    if (std::strcmp(argv[i], "--raw-png") == 0) Settings().raw_png = argv[i + 1];
-  }
+  const char* device = OptionValue(argc, argv, "--device");
+  Settings().png = OptionValue(argc, argv, "--png");
+  Settings().raw_png = OptionValue(argc, argv, "--raw-png");
   if (!device) return RunBothDevices(argv[0], short_run);
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   // The sample's own figures, pictures and tables, as the build unpacks them.
@@ -353,10 +350,8 @@ inline int Main(int argc, char** argv, const dressing_t& dressing) {
   host::fs::clear_path_cache();
   log_enabled = 0;
   ostrel::field::install_field3d();
-  if (std::strcmp(device, "null") == 0) return RunNull(dressing);
-  if (std::strcmp(device, "gl") == 0) return RunGl(dressing);
-  std::fprintf(stderr, "%s: --device is null or gl, not \"%s\"\n", dressing.name, device);
-  return 2;
+  return RunNamedDevice(
+      dressing.name, device, [&] { return RunNull(dressing); }, [&] { return RunGl(dressing); });
 }
 
 }  // namespace bench::battle_frame

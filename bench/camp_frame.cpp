@@ -18,11 +18,9 @@
 // ratio=. "--short" runs a few frames; "--png FILE" saves the GL frame.
 // The camp shows what lies beneath it; the process beneath (the script's
 // scene) stands here as a clear of the screen at the start of each frame.
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -224,19 +222,13 @@ int RunNull() {
     Draw(*scene, device);
   };
   for (int i = 0; i < 10; ++i) frame();
-  std::vector<double> times;
-  std::vector<double> update_times;
-  for (int i = 0; i < g_frames; ++i) {
-    update_times.push_back(bench::TimeMs([&] { Update(*scene); }));
-    times.push_back(update_times.back() + bench::TimeMs([&] { Draw(*scene, device); }));
-  }
+  const bench::null_frames_t frames =
+      bench::TimeNullFrames(g_frames, [&] { Update(*scene); }, [&] { Draw(*scene, device); });
   std::printf("catalogue_rows=%zu\ncount_list=%d\n", scene->rows, scene->counts ? 1 : 0);
   TearDown(scene);
   g_D3DApplication->Destroy();
   g_D3DApplication = nullptr;
-  std::printf("null device: %d frames, best %.3f ms, the update alone %.3f ms (medians)\n", g_frames,
-              *std::min_element(times.begin(), times.end()), bench::Median(update_times));
-  bench::PrintUpdate(bench::Median(times), bench::kBusiestUpdateGoalMs);
+  bench::PrintNullFrames(frames, bench::kBusiestUpdateGoalMs);
   return 0;
 }
 
@@ -277,19 +269,13 @@ int main(int argc, char** argv) {
     g_frames = 3;
     g_replay_warm_up = 1;
   }
-  const char* device = nullptr;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--device") == 0) device = argv[i + 1];
-    if (std::strcmp(argv[i], "--png") == 0) g_png = argv[i + 1];
-  }
+  const char* device = bench::OptionValue(argc, argv, "--device");
+  g_png = bench::OptionValue(argc, argv, "--png");
   if (!device) return bench::RunBothDevices(argv[0], short_run);
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   test_support::temp_roots_t roots;
   ostrel::data::fill_standalone_hooks();
   ostrel::camp::use_standalone_surroundings();
   ui::fill_standalone_hooks();  // no shell: the menus' settings take their defaults
-  if (std::strcmp(device, "null") == 0) return RunNull();
-  if (std::strcmp(device, "gl") == 0) return RunGl();
-  std::fprintf(stderr, "camp_frame: --device is null or gl, not \"%s\"\n", device);
-  return 2;
+  return bench::RunNamedDevice("camp_frame", device, RunNull, RunGl);
 }

@@ -171,14 +171,11 @@ stage_run_t RunStage(const char* backend, const char* png) {
 
 int main(int argc, char** argv) {
   if (bench::ShortRun(argc, argv)) g_frames = 1;
-  const char* png = nullptr;
-  const char* only = nullptr;  // "--backend null": that one alone, for a profile
-  std::string pak = DefaultPak(argv[0]);
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--png") == 0) png = argv[i + 1];
-    if (std::strcmp(argv[i], "--pak") == 0) pak = argv[i + 1];
-    if (std::strcmp(argv[i], "--backend") == 0) only = argv[i + 1];
-  }
+  const char* png = bench::OptionValue(argc, argv, "--png");
+  // "--backend null": that one alone, for a profile.
+  const char* only = bench::OptionValue(argc, argv, "--backend");
+  const std::string default_pak = DefaultPak(argv[0]);
+  const std::string pak = bench::OptionValue(argc, argv, "--pak", default_pak.c_str());
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   if (!PakOpen(std::wstring(pak.begin(), pak.end()).c_str(), nullptr)) {
     std::printf("no sample package at %s (build solmarch_sample_pak)\nratio=nan\n", pak.c_str());

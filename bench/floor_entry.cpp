@@ -44,8 +44,7 @@ std::vector<BYTE> Texels(D3DTexture* texture, UINT& width, UINT& height) {
 
 int main(int argc, char** argv) {
   if (bench::ShortRun(argc, argv)) g_floors = 2;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--floors") == 0) g_floors = std::max(1, std::atoi(argv[i + 1]));
+  if (const char* floors = bench::OptionValue(argc, argv, "--floors")) g_floors = std::max(1, std::atoi(floors));
   if (!bench::StartDevice("gl", 1280, 720)) {
     std::printf("the GL device cannot start here\nratio=nan\n");
     return 1;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -175,6 +176,39 @@ constexpr double kBusiestUpdateGoalMs = 2.0;
 inline void PrintUpdate(double update_ms, double goal_ms = 0) {
   if (goal_ms > 0) std::printf("goal: update_ms <= %.2f (%s)\n", goal_ms, update_ms <= goal_ms ? "met" : "not met");
   std::printf("update_ms=%.3f\n", update_ms);
+}
+
+// The null device's frames of a scene: each one's update, timed apart, and
+// the whole frame (the update and the draw).
+struct null_frames_t {
+  std::vector<double> whole_ms, update_ms;
+};
+
+template <typename Update, typename Draw>
+null_frames_t TimeNullFrames(int count, Update update, Draw draw) {
+  null_frames_t frames;
+  for (int i = 0; i < count; ++i) {
+    frames.update_ms.push_back(TimeMs(update));
+    frames.whole_ms.push_back(frames.update_ms.back() + TimeMs(draw));
+  }
+  return frames;
+}
+
+// The null device's summary and, last, update_ms= (the whole frame's median).
+inline void PrintNullFrames(const null_frames_t& frames, double goal_ms) {
+  std::printf("null device: %zu frames, best %.3f ms, the update alone %.3f ms (medians)\n", frames.whole_ms.size(),
+              *std::min_element(frames.whole_ms.begin(), frames.whole_ms.end()), Median(frames.update_ms));
+  PrintUpdate(Median(frames.whole_ms), goal_ms);
+}
+
+// The device --device named, run in this process: run_null for "null",
+// run_gl for "gl"; another name is said and fails with 2.
+template <typename RunNull, typename RunGl>
+int RunNamedDevice(const char* program, const char* device, RunNull run_null, RunGl run_gl) {
+  if (std::strcmp(device, "null") == 0) return run_null();
+  if (std::strcmp(device, "gl") == 0) return run_gl();
+  std::fprintf(stderr, "%s: --device is null or gl, not \"%s\"\n", program, device);
+  return 2;
 }
 
 // Runs this program again for one device and prints its lines; false when it failed.

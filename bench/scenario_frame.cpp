@@ -18,7 +18,6 @@
 //                  and ratio= is device over raw GL for the same frame.
 // Without --device it runs both and prints update_ms=, frame_ms= and, last,
 // ratio=. "--short" runs a few frames; "--png FILE" saves the GL frame.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -236,20 +235,13 @@ int RunNull() {
     std::printf("the story did not start\nupdate_ms=nan\n");
     return 1;
   }
-  std::vector<double> times;
-  std::vector<double> update_times;
-  for (int i = 0; i < g_frames; ++i) {
-    update_times.push_back(bench::TimeMs(Update));
-    times.push_back(update_times.back() + bench::TimeMs([&] { Draw(device); }));
-  }
+  const bench::null_frames_t frames = bench::TimeNullFrames(g_frames, Update, [&] { Draw(device); });
   std::printf("button_bar=%d\n", Script::IsButtonBarActive() ? 1 : 0);
   std::printf("live2d_stand=%d\n", Script::FindLive2DLayer("s_velinda01") ? 1 : 0);
   TearDown();
   g_D3DApplication->Destroy();
   g_D3DApplication = nullptr;
-  std::printf("null device: %d frames, best %.3f ms, the update alone %.3f ms (medians)\n", g_frames,
-              *std::min_element(times.begin(), times.end()), bench::Median(update_times));
-  bench::PrintUpdate(bench::Median(times), bench::kBusiestUpdateGoalMs);
+  bench::PrintNullFrames(frames, bench::kBusiestUpdateGoalMs);
   return 0;
 }
 
@@ -293,11 +285,8 @@ int main(int argc, char** argv) {
     g_frames = 3;
     g_replay_warm_up = 1;
   }
-  const char* device = nullptr;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--device") == 0) device = argv[i + 1];
-    if (std::strcmp(argv[i], "--png") == 0) g_png = argv[i + 1];
-  }
+  const char* device = bench::OptionValue(argc, argv, "--device");
+  g_png = bench::OptionValue(argc, argv, "--png");
   if (!device) return bench::RunBothDevices(argv[0], short_run);
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   test_support::temp_roots_t roots;
@@ -311,8 +300,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   host::fs::set_folder_override(host::fs::folder_t::data, data.string() + "/");
-  if (std::strcmp(device, "null") == 0) return RunNull();
-  if (std::strcmp(device, "gl") == 0) return RunGl();
-  std::fprintf(stderr, "scenario_frame: --device is null or gl, not \"%s\"\n", device);
-  return 2;
+  return bench::RunNamedDevice("scenario_frame", device, RunNull, RunGl);
 }

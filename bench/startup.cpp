@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -119,9 +118,7 @@ int main(int argc, char** argv) {
                                         // A sanitized build's short run: leaks inside system libraries are no
                                         // concern of this benchmark.
                                         "ASAN_OPTIONS=detect_leaks=0"};
-  const char* reference = nullptr;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--picture") == 0) reference = argv[i + 1];
+  const char* reference = bench::OptionValue(argc, argv, "--picture");
   const std::string first_picture = bench_folder + "startup_first_frame.png";
   const std::string picture = bench_folder + "startup_frame.png";
   std::vector<std::string> game = {build_folder + "solmarch", "--headless", "--frames", "1", "--screenshot",

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -127,15 +126,11 @@ std::vector<RawDraw> LoadSheets(const std::vector<RecordedQuads>& recorded, host
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* png = nullptr;
-  const char* backend = "gl";
+  const char* png = bench::OptionValue(argc, argv, "--png");
+  const char* backend = bench::OptionValue(argc, argv, "--backend", "gl");
   if (bench::ShortRun(argc, argv)) {
     g_frames = 1;
     g_lines = 200;
-  }
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--png") == 0) png = argv[i + 1];
-    if (std::strcmp(argv[i], "--backend") == 0) backend = argv[i + 1];
   }
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
 
