@@ -4,7 +4,6 @@
 // enemy and once with forty (the same seed). Each whole turn is timed in
 // thread CPU time. Prints the medians and the 95th percentile and, last,
 // ratio=<forty p50 / one p50>.
-#include <time.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,18 +14,13 @@
 #include "core/nodes.h"
 #include "battle/btSystem.h"
 #include "bench/ai_bench_world.h"
+#include "bench/paired_timing.h"
 #include "bench/short_run.h"
 #include "interface/neutral_facade.h"
 #include "tests/battle/support/ai_floor.h"
 #include "tests/support/temp_roots.h"
 
 namespace {
-
-double thread_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
 
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0.0;
@@ -47,9 +41,9 @@ run_t run(std::int32_t enemies, int turns) {
   if (!party.world) return out;
   out.built = true;
   for (int t = 0; t < turns; ++t) {
-    const double start = thread_ms();
+    const double start = bench::ThreadMs();
     const auto orders = ai_floor::wait_turn(party);
-    out.turn_ms.push_back(thread_ms() - start);
+    out.turn_ms.push_back(bench::ThreadMs() - start);
     out.orders += orders.size();
   }
   return out;

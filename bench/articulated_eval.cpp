@@ -5,12 +5,12 @@
 // Prints the figures and, last, eval_ms_per_step=<median thread CPU time>.
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/null_view.h"
+#include "bench/paired_timing.h"
 #include "bench/short_run.h"
 #include "host/fs/fs.h"
 #include "puppet/articulated/articulated.h"
@@ -22,11 +22,6 @@ constexpr int kParts = 24;
 constexpr int kFrames = 30;
 constexpr int kFps = 30;
 
-double ThreadMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
 
 std::string Key(int time, const char* ip, const std::string& value) {
   return "<key time=\"" + std::to_string(time) + "\" ipType=\"" + ip + "\"><value>" + value + "</value></key>";
@@ -109,12 +104,12 @@ int main(int argc, char** argv) {
   std::vector<double> times;
   std::size_t drawn = 0;
   for (int step = 0; step < steps + (quick ? 0 : 20); ++step) {
-    const double start = ThreadMs();
+    const double start = bench::ThreadMs();
     for (auto& p : figures) {
       p->Update(1.0 / kFps);
       p->Prepare(nullptr);
     }
-    const double spent = ThreadMs() - start;
+    const double spent = bench::ThreadMs() - start;
     if (step >= (quick ? 0 : 20)) times.push_back(spent);  // after a warm-up
     drawn = 0;
     for (auto& p : figures) drawn += p->drawList.size();

@@ -4,7 +4,6 @@
 // which 6 are uses (the other orders are log lines, discards and steps).
 // Only the building of the nodes is timed; the screen is then driven to
 // idle so that every round starts from empty queues.
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "battle/act/run_context.h"
 #include "battle/btSystem.h"
 #include "bench/bench_unit.h"
+#include "bench/paired_timing.h"
 #include "bench/short_run.h"
 #include "tests/battle/act/attack_figures.h"
 #include "tests/support/presentation_rig.h"
@@ -72,11 +72,6 @@ struct bench_world_t {
   }
 };
 
-double median(std::vector<double> values) {
-  if (values.empty()) return 0.0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 bool drive_to_idle(test_support::presentation_rig_t& rig) { return rig.run_until_idle(1.0 / 60.0, 10000); }
 
@@ -153,7 +148,7 @@ int main(int argc, char** argv) {
 
   std::printf("targets=%d suborders=%d turn_orders=%d turn_uses=%d rounds=%d\n", kTargets, kSuborders, kTurnOrders,
               kTurnUses, rounds);
-  std::printf("action_run_us=%.2f\n", median(use_us));
-  std::printf("turn_run_ms=%.4f\n", median(turn_ms));
+  std::printf("action_run_us=%.2f\n", bench::Median(use_us));
+  std::printf("turn_run_ms=%.4f\n", bench::Median(turn_ms));
   return 0;
 }

@@ -2,7 +2,6 @@
 // enemy one cell east, on a 48x48 room with 20 units. The strike's effect
 // row is the plain hit class. Prints the medians and, last,
 // battle_use_us=<median>.
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "battle/stratum/implement.h"
 #include "battle/unit/unit.h"
 #include "bench/bench_unit.h"
+#include "bench/paired_timing.h"
 #include "bench/short_run.h"
 #include "data/info_records.h"
 #include "data/passives.h"
@@ -51,10 +51,6 @@ void put_range() {
   test_support::put_data_file("btRange.dat", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 }  // namespace
 
@@ -112,7 +108,7 @@ int main(int argc, char** argv) {
     subjects = order ? order->targets.size() : 0;
   }
   std::printf("48x48 floor, 20 units, %d rounds; answer %d, %zu subjects\n", rounds, static_cast<int>(answer), subjects);
-  std::printf("battle_use_us=%.3f\n", median(use_us));
+  std::printf("battle_use_us=%.3f\n", bench::Median(use_us));
   world.reset();
   return 0;
 }

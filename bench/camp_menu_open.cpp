@@ -5,8 +5,6 @@
 // 200 label texts, made and drawn by a scene core the same way. Prints the
 // medians of 50 openings each, open_ms=<the camp menu's median> and, last,
 // ratio=<camp menu over plain menu> (goal: at most 3).
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "bench/null_view.h"
+#include "bench/paired_timing.h"
 #include "bench/short_run.h"
 #include "camp/surroundings_service.h"
 #include "camp/facilitator.h"
@@ -135,17 +134,6 @@ class bench_plugin_t : public ostrel::camp::belongings_plugin_t {
   }
 };
 
-template <class F>
-double time_ms(F f) {
-  const auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 }  // namespace
 
@@ -178,7 +166,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < openings; ++i) {
     ostrel::data::game_sections().items.get_for_update().items = unsorted;
     std::shared_ptr<ostrel::camp::itemlike_menu_t> menu;
-    camp_times.push_back(time_ms([&] {
+    camp_times.push_back(bench::TimeMs([&] {
       menu = ostrel::pre_shared::make_pre_shared<ostrel::camp::itemlike_menu_t>(
           camp, ostrel::camp::node_t::path_t{}, std::make_unique<bench_plugin_t>(camp),
           ostrel::camp::pass_through_handler);
@@ -200,7 +188,7 @@ int main(int argc, char** argv) {
   std::vector<double> plain_times;
   for (int i = 0; i < openings; ++i) {
     std::shared_ptr<ostrel::widget::menu::menu_t> plain;
-    plain_times.push_back(time_ms([&] {
+    plain_times.push_back(bench::TimeMs([&] {
       plain = std::make_shared<ostrel::widget::menu::menu_t>(0, 20, true, D3DXVECTOR2(600.0f, 133.0f), 337.0f, 15, -1,
                                                               -1);
       plain->set_icon_image("battle\\bt_icons16");
@@ -214,8 +202,8 @@ int main(int argc, char** argv) {
     plain.reset();
   }
 
-  const double camp_ms = median(camp_times);
-  const double plain_ms = median(plain_times);
+  const double camp_ms = bench::Median(camp_times);
+  const double plain_ms = bench::Median(plain_times);
   std::printf("rows=%zu\ncamp_menu_ms=%.3f\nplain_menu_ms=%.3f\n", rows, camp_ms, plain_ms);
   std::printf("open_ms=%.3f\n", camp_ms);
   std::printf("ratio=%.2f\n", plain_ms > 0.0 ? camp_ms / plain_ms : std::nan(""));

@@ -1,15 +1,15 @@
 // What the effect benchmarks share: white stand-in pictures for the names
-// their effects load, so no frame looks for a missing file, and the thread's
-// CPU clock their frames are timed by, so other programs on the machine do
-// not count.
+// their effects load, so no frame looks for a missing file. Their frames are
+// timed by the thread's CPU clock (ThreadMs), so other programs on the
+// machine do not count.
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "bench/paired_timing.h"
 #include "host/fs/fs.h"
 #include "host/gpu/image/image.h"
 #include "tests/support/temp_roots.h"
@@ -27,13 +27,6 @@ inline bool WriteWhiteEffectPictures(const test_support::temp_roots_t& roots, st
   for (const char* name : names)
     if (!host::fs::replace_file(folder + name + ".png", std::string(png.begin(), png.end()))) return false;
   return true;
-}
-
-// Milliseconds of CPU time this thread has used.
-inline double ThreadMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 }  // namespace bench

@@ -186,7 +186,7 @@ int RunGl() {
   TearDown(texture);
 
   std::printf("device frame %.3f ms, raw GL frame %.3f ms (medians of %d rounds, alternating)\n",
-              bench::MedianOf(paired.subject) * 1e3, bench::MedianOf(paired.baseline) * 1e3, g_rounds);
+              bench::Median(paired.subject) * 1e3, bench::Median(paired.baseline) * 1e3, g_rounds);
   bench::PrintRatio(paired, kGoal);
   return 0;
 }

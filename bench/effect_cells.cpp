@@ -2,7 +2,6 @@
 // room with 30 units, the largest reach over 20 skills, and the effect cells
 // of a pattern whose every cell is widened by a 3x3 secondary pattern.
 // Prints the medians and, last, effect_cells_us=<median>.
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include "battle/stratum/implement.h"
 #include "battle/unit/unit.h"
 #include "bench/bench_unit.h"
+#include "bench/paired_timing.h"
 #include "bench/short_run.h"
 #include "data/info_records.h"
 #include "data/passives.h"
@@ -65,10 +65,6 @@ void put_ranges() {
   test_support::put_data_file("btRange.dat", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 template <class F>
 double time_us(F f) {
@@ -145,8 +141,8 @@ int main(int argc, char** argv) {
     }));
   }
   std::printf("48x48 floor, 30 units, %d rounds; reach %d, last use %zu areas\n", rounds, reach, areas);
-  std::printf("skill_range_us=%.3f\n", median(reach_us));
-  std::printf("effect_cells_us=%.3f\n", median(cells_us));
+  std::printf("skill_range_us=%.3f\n", bench::Median(reach_us));
+  std::printf("effect_cells_us=%.3f\n", bench::Median(cells_us));
   world.reset();
   return 0;
 }

@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
     std::vector<double> ms;
     start_all();
     for (int frame = 0; frame < g_cycle; ++frame) ms.push_back(effects_frame(&effects));
-    return bench::MedianOf(ms);
+    return bench::Median(ms);
   };
   // The same quads as plain billboards, laid before each frame is timed.
   side_t baseline_side;
@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
       }
       ms.push_back(effects_frame(&baseline_side));
     }
-    return bench::MedianOf(ms);
+    return bench::Median(ms);
   };
   const bench::paired_t paired = bench::Alternate(g_rounds, effects_second, baseline_second);
   DestroyAllEffects();
@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
   g_D3DApplication->Destroy();
   g_D3DApplication = nullptr;
 
-  const double frame_ms = bench::MedianOf(effects.frame_ms), baseline = bench::MedianOf(baseline_side.frame_ms);
+  const double frame_ms = bench::Median(effects.frame_ms), baseline = bench::Median(baseline_side.frame_ms);
   std::string chosen;
   for (const auto& [count, id] : ranked) {
     if (!chosen.empty()) chosen += ',';
@@ -245,10 +245,10 @@ int main(int argc, char** argv) {
   std::printf("peak_billboards=%d\n", peak);
   std::printf("baseline_ms=%.3f\n", baseline);
   std::printf("frame_ms=%.3f\n", frame_ms);
-  std::printf("update_ms: effects %.3f, baseline %.3f\n", bench::MedianOf(effects.update_ms),
-              bench::MedianOf(baseline_side.update_ms));
-  std::printf("draw_ms: effects %.3f, baseline %.3f\n", bench::MedianOf(effects.draw_ms),
-              bench::MedianOf(baseline_side.draw_ms));
+  std::printf("update_ms: effects %.3f, baseline %.3f\n", bench::Median(effects.update_ms),
+              bench::Median(baseline_side.update_ms));
+  std::printf("draw_ms: effects %.3f, baseline %.3f\n", bench::Median(effects.draw_ms),
+              bench::Median(baseline_side.draw_ms));
   bench::PrintRatio(paired, kGoal, kWorstGoal);
   return 0;
 }

@@ -3,29 +3,17 @@
 #pragma once
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <vector>
 
 #include "base/smart_ptr.h"
+#include "bench/paired_timing.h"
 #include "host/gpu/d3d9.h"
 #include "host/gpu/format.h"
 #include "host/gpu/gpu.h"
 #include "platform/d3d/d3d_application.h"
 
 namespace bench {
-
-inline double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-template <typename Fn>
-double TimeMs(Fn fn) {
-  const auto start = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 // A render target's pixels as ARGB, top row first; empty when unreadable.
 inline std::vector<DWORD> ReadSurface(IDirect3DDevice9* device, IDirect3DSurface9* surface) {

@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("plain loop of the same calls: %.2f ns per node per frame\n",
-              bench::MedianOf(paired.baseline) * 1e9 / static_cast<double>(plain.node_frames));
+              bench::Median(paired.baseline) * 1e9 / static_cast<double>(plain.node_frames));
   std::printf("ns_per_node=%.2f\n", best_per_node);
   delete body;
   // The goal: the core's bookkeeping (its ordered lists, the nodes that end

@@ -2,7 +2,6 @@
 // on the null device: the build places the marks (the figure sizes come from
 // the actors), the run creates the effects silently with their first update.
 // Prints the medians and, last, run_us=<median>.
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "base/log_print.h"
+#include "bench/paired_timing.h"
 #include "bench/short_run.h"
 #include "core/core.h"
 #include "core/has_3d.h"
@@ -30,10 +30,6 @@ namespace I = ostrel::Interface;
 constexpr int actors = 16;
 constexpr std::int32_t row_id = 7;
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0.0 : v[v.size() / 2];
-}
 
 double micros(Clock::time_point from) {
   return std::chrono::duration<double, std::micro>(Clock::now() - from).count();
@@ -106,7 +102,7 @@ int main(int argc, char** argv) {
   screen.reset();
   core.reset();
   std::printf("actors=%d runs=%d\n", actors, runs);
-  std::printf("build_us=%.2f\n", median(build_us));
-  std::printf("run_us=%.2f\n", median(run_us));
+  std::printf("build_us=%.2f\n", bench::Median(build_us));
+  std::printf("run_us=%.2f\n", bench::Median(run_us));
   return 0;
 }

@@ -4,25 +4,39 @@
 // figure is the median of the rounds' ratios: a busy machine slows both
 // sides of a round alike, and the ratio holds where an absolute time does not.
 // The worst round's ratio is reported beside it: a goal holds in every round,
-// not only in the middle one.
+// not only in the middle one. Also the clocks and the median every
+// benchmark times its figures with.
 #pragma once
 
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <type_traits>
 #include <vector>
 
 namespace bench {
 
-inline double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+// Milliseconds of wall time the call takes.
+template <typename Fn>
+double TimeMs(Fn fn) {
+  const auto start = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-inline double MedianOf(std::vector<double> values) {
+// Milliseconds of processor time this thread has used.
+inline double ThreadMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+inline double ThreadSeconds() { return ThreadMs() / 1e3; }
+
+// The middle value (the upper of the two middle ones); 0 for none.
+inline double Median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -36,7 +50,7 @@ struct paired_t {
       if (baseline[i] > 0) out.push_back(subject[i] / baseline[i]);
     return out;
   }
-  double ratio() const { return MedianOf(ratios()); }
+  double ratio() const { return Median(ratios()); }
   double worst() const {
     const std::vector<double> all = ratios();
     return all.empty() ? 0 : *std::max_element(all.begin(), all.end());

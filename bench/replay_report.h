@@ -160,7 +160,7 @@ inline int PrintReplayRun(const replay_run_t& run, double goal = 0, double worst
               run.scene_width, run.scene_height, 100.0 * static_cast<double>(m.exact) / pixels,
               100.0 * static_cast<double>(m.near) / pixels, m.meanDifference);
   std::printf("replay: device %.3f ms (the draw calls, finished), raw GL %.3f ms (medians of the rounds)\n",
-              MedianOf(run.paired.subject) * 1e3, MedianOf(run.paired.baseline) * 1e3);
+              Median(run.paired.subject) * 1e3, Median(run.paired.baseline) * 1e3);
   PrintRatio(run.paired, goal, worst_goal);
   return 0;
 }

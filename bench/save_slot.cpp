@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/log_print.h"
+#include "bench/paired_timing.h"
 #include "bench/short_run.h"
 #include "data/data_hooks.h"
 #include "data/game_document.h"
@@ -30,10 +31,6 @@ double Ms(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 struct LocalFreer {
   void operator()(void* block) const { LocalFree(block); }
@@ -108,8 +105,8 @@ int main(int argc, char** argv) {
     bareLoad.push_back(Ms(start));
   }
 
-  const double saveMs = Median(save), loadMs = Median(load);
-  const double bareSaveMs = Median(bareSave), bareLoadMs = Median(bareLoad);
+  const double saveMs = bench::Median(save), loadMs = bench::Median(load);
+  const double bareSaveMs = bench::Median(bareSave), bareLoadMs = bench::Median(bareLoad);
   std::printf("variables=%zu game_data_bytes=%zu body_bytes=%zu file_bytes=%zu rounds=%d\n",
               Script::Variables().size(), part.size(), read.body.size(), packedSize, rounds);
   std::printf("bare_save_ms=%.3f bare_load_ms=%.3f\n", bareSaveMs, bareLoadMs);

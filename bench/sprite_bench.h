@@ -2,12 +2,11 @@
 // file of the test writer, sprites of it, the --short switch and the median.
 #pragma once
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/paired_timing.h"
 #include "bench/short_run.h"
 #include "scenario/sprites/ISprite.h"
 #include "tests/support/sprite_files.h"
@@ -38,16 +37,5 @@ inline std::vector<std::unique_ptr<ISprite>> MakeSprites(SpriteData* data, int c
   return sprites;
 }
 
-template <typename Fn>
-double TimeMs(Fn fn) {
-  const auto start = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-inline double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 }  // namespace bench

@@ -173,8 +173,8 @@ int main(int argc, char** argv) {
   // What the game does beyond the least draw, step by step.
   std::printf("the game's start-up steps (medians): processor ms, rise of the peak memory MiB\n");
   for (const step_figures_t& step : steps)
-    std::printf("  %-24s %7.1f ms %+7.1f MiB\n", step.name.c_str(), bench::MedianOf(step.cpu_ms),
-                bench::MedianOf(step.peak_rise_mib));
+    std::printf("  %-24s %7.1f ms %+7.1f MiB\n", step.name.c_str(), bench::Median(step.cpu_ms),
+                bench::Median(step.peak_rise_mib));
   std::printf("  %-24s %7.1f ms %7.1f MiB peak\n", "(the least first draw)", d.cpu, d.peak);
   // Run by run: the larger of the two ratios against that run's least draw.
   std::vector<double> cpu_ratios, peak_ratios, ratios;
@@ -183,9 +183,9 @@ int main(int argc, char** argv) {
     peak_ratios.push_back(game_runs[r].peak_mib / draw_runs[r].peak_mib);
     ratios.push_back(std::max(cpu_ratios.back(), peak_ratios.back()));
   }
-  const double ratio = bench::MedianOf(ratios), worst = *std::max_element(ratios.begin(), ratios.end());
-  std::printf("cpu_ratio_vs_draw=%.2f\n", bench::MedianOf(cpu_ratios));
-  std::printf("peak_ratio_vs_draw=%.2f\n", bench::MedianOf(peak_ratios));
+  const double ratio = bench::Median(ratios), worst = *std::max_element(ratios.begin(), ratios.end());
+  std::printf("cpu_ratio_vs_draw=%.2f\n", bench::Median(cpu_ratios));
+  std::printf("peak_ratio_vs_draw=%.2f\n", bench::Median(peak_ratios));
   std::printf("goal: ratio <= %.2f, worst run <= %.2f (%s)\n", kGoal, kWorstGoal,
               ratio <= kGoal && worst <= kWorstGoal ? "met" : "not met");
   std::printf("worst_ratio=%.2f\n", worst);
