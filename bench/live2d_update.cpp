@@ -57,7 +57,10 @@ std::string Motion(int seed) {
 }
 
 void MakeModel(const std::filesystem::path& folder) {
-  for (int m = 0; m < 3; ++m) Write(folder / ("m" + std::to_string(m) + ".motion3.json"), Motion(m));
+  // The name built by appends: gcc 12 warns falsely of overlapping copies
+  // on a literal + std::string there.
+  for (int m = 0; m < 3; ++m)
+    Write(folder / std::string("m").append(std::to_string(m)).append(".motion3.json"), Motion(m));
   Write(folder / "e0.exp3.json", R"({"FadeInTime":0.5,"FadeOutTime":0.5,"Parameters":[
     {"Id":"Param1","Value":1,"Blend":"Add"},{"Id":"Param2","Value":0.5,"Blend":"Multiply"}]})");
   Write(folder / "e1.exp3.json", R"({"FadeInTime":0.5,"FadeOutTime":0.5,"Parameters":[
