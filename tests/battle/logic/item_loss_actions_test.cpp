@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "battle/act/action.h"
-#include "battle/act/show_log.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/use_context.h"
@@ -16,6 +15,7 @@
 #include "battle/unit/object.h"
 #include "data/game_sections.h"
 #include "data/item.h"
+#include "tests/battle/support/order_parts.h"
 #include "tests/battle/support/rule_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -82,12 +82,7 @@ class ItemLoss : public rule_test::RuleTest {
         out.push_back(item);
     return out;
   }
-  std::vector<std::string> lines() const {
-    std::vector<std::string> out;
-    for (const auto& s : order->suborders)
-      if (auto* log = dynamic_cast<const act::show_log_t<0>*>(s.get())) out.push_back(log->text.c_str());
-    return out;
-  }
+  std::vector<std::string> lines() const { return rule_test::log_texts(*order); }
   bool beside(const unit::unit_t& u, ostrel::stratum::point_t c) const {
     return std::max(std::abs(c.x - u.x), std::abs(c.y - u.y)) <= 1;
   }

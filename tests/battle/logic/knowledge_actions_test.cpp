@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "battle/act/action.h"
-#include "battle/act/show_log.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/item_effect_actions.h"
@@ -17,6 +16,7 @@
 #include "battle/unit/unit_memory.h"
 #include "data/game_sections.h"
 #include "data/item.h"
+#include "tests/battle/support/order_parts.h"
 #include "tests/battle/support/rule_fixture.h"
 
 namespace {
@@ -37,12 +37,7 @@ class Knowledge : public rule_test::RuleTest {
   }
 
   std::vector<data::item_t>& belongings() { return data::game_sections().items.get_for_update().items; }
-  std::vector<std::string> lines() const {
-    std::vector<std::string> out;
-    for (const auto& s : order->suborders)
-      if (auto* log = dynamic_cast<const act::show_log_t<0>*>(s.get())) out.push_back(log->text.c_str());
-    return out;
-  }
+  std::vector<std::string> lines() const { return rule_test::log_texts(*order); }
   void make(const rule_test::skill_row_t& row, std::shared_ptr<ostrel::battle::unit::unit_t> by = nullptr) {
     if (!by) by = player;
     order = std::make_unique<act::action_t>(*world, *by, row.row, nullptr, 0, false);

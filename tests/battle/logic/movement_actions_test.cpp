@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "battle/act/action.h"
-#include "battle/act/show_log.h"
 #include "battle/act/suborders.h"
 #include "battle/logic/action_factory.h"
 #include "battle/logic/combine_action.h"
 #include "battle/logic/swap_actions.h"
 #include "battle/logic/unit_effect_actions.h"
 #include "battle/logic/use_context.h"
+#include "tests/battle/support/order_parts.h"
 #include "tests/battle/support/rule_fixture.h"
 
 namespace {
@@ -23,18 +23,7 @@ using namespace ostrel::battle::logic;
 namespace act = ostrel::battle::act;
 using ostrel::stratum::point_t;
 
-std::vector<std::string> order_lines(const act::action_t& order) {
-  std::vector<std::string> out;
-  for (const auto& s : order.suborders)
-    if (auto* log = dynamic_cast<const act::show_log_t<0>*>(s.get())) out.push_back(log->text.c_str());
-  return out;
-}
-
-std::size_t lines_with(const act::action_t& order, const std::string& part) {
-  std::size_t n = 0;
-  for (const std::string& line : order_lines(order)) n += line.find(part) != std::string::npos ? 1 : 0;
-  return n;
-}
+using rule_test::log_lines_with;
 
 class Movement : public rule_test::RuleTest {
  protected:
@@ -134,7 +123,7 @@ TEST_F(Movement, AHeldUserCannotDash) {
   status_list_t none;
   EXPECT_FALSE(dynamic_cast<has_global_before_compute_t&>(*use.action).global_before_compute(none));
   EXPECT_EQ(a->cell(), cell_of('a'));
-  EXPECT_EQ(lines_with(use.order, "cannot use"), 1u);
+  EXPECT_EQ(log_lines_with(use.order, "cannot use"), 1u);
 }
 
 // The push-chain cases on drawn floors: the user a pushes b east.
@@ -180,8 +169,8 @@ TEST_F(Movement, PushChains) {
       EXPECT_DOUBLE_EQ(cu->hp(), c.c_hp);
       EXPECT_EQ(cu->cell(), c.c_to);
     }
-    if (c.line) EXPECT_EQ(lines_with(use->order, c.line), 1u);
-    EXPECT_EQ(lines_with(use->order, "knocked back"), 1u);
+    if (c.line) EXPECT_EQ(log_lines_with(use->order, c.line), 1u);
+    EXPECT_EQ(log_lines_with(use->order, "knocked back"), 1u);
     EXPECT_EQ(use->order.targets.front().area_after, b->area);
     EXPECT_EQ(use->order.targets.front().turn_dir, 6) << "facing back toward the push";
     if (c.c_hp >= 0 && !c.blocker_unaffected) {

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "battle/act/action.h"
-#include "battle/act/show_log.h"
 #include "battle/btSystem.h"
 #include "battle/logic/use_context.h"
 #include "battle/logic/use_engine.h"
 #include "data/game_sections.h"
+#include "tests/battle/support/order_parts.h"
 #include "tests/battle/support/rule_fixture.h"
 #include "tests/support/fld_tables.h"
 
@@ -19,13 +19,7 @@ namespace {
 using namespace ostrel::battle::logic;
 namespace act = ostrel::battle::act;
 
-std::size_t lines_with(const act::action_t& order, const std::string& part) {
-  std::size_t n = 0;
-  for (const auto& s : order.suborders)
-    if (auto* log = dynamic_cast<const act::show_log_t<0>*>(s.get()))
-      n += std::string(log->text.c_str()).find(part) != std::string::npos ? 1 : 0;
-  return n;
-}
+using rule_test::log_lines_with;
 
 class UnitEffects : public rule_test::RuleTest {
  protected:
@@ -62,7 +56,7 @@ TEST_F(UnitEffects, ASacrificeAtOneHpStillLosesTheSmallestNormalAmount) {
   ASSERT_TRUE(run<sacrifice_t>(skill(0x10000080).code(34).row));
   const double loss = order->targets.front().hp->amount;
   EXPECT_EQ(loss, -std::numeric_limits<double>::min());
-  EXPECT_EQ(lines_with(*order, "is left with 1"), 1u);
+  EXPECT_EQ(log_lines_with(*order, "is left with 1"), 1u);
   EXPECT_EQ(world->state.sacrifice, 0) << "an enemy's sacrifice leaves the marker";
 }
 
@@ -73,7 +67,7 @@ TEST_F(UnitEffects, ASacrificeOnThePlayersSideMarksTheWorld) {
   EXPECT_NEAR(target->hp(), 1.0, 1e-9);
   EXPECT_EQ(world->state.sacrifice, -1);
   EXPECT_EQ(ostrel::data::ivalue(25), 1);
-  EXPECT_EQ(lines_with(*order, "gave all"), 1u);
+  EXPECT_EQ(log_lines_with(*order, "gave all"), 1u);
 }
 
 TEST_F(UnitEffects, AZoneOverAnExistingZoneNeverHits) {
@@ -85,7 +79,7 @@ TEST_F(UnitEffects, AZoneOverAnExistingZoneNeverHits) {
   const auto& zone = skill(0x10000081).code(35).param(0, 0x600).row;
   ASSERT_TRUE(run<add_zone_t>(zone));
   EXPECT_TRUE(zone_in_area(*world, user->area, 0x600));
-  EXPECT_EQ(lines_with(*order, "lays a zone"), 1u);
+  EXPECT_EQ(log_lines_with(*order, "lays a zone"), 1u);
   run<add_zone_t>(zone);
   EXPECT_FALSE(dynamic_cast<has_is_hit_t&>(*effect).is_hit(*other));
 }
@@ -107,7 +101,7 @@ TEST_F(UnitEffects, AbsorbingGainsAtLeastOneAndWritesTheTotal) {
   EXPECT_EQ(user->hp(), 21.0);
   status_list_t none;
   dynamic_cast<has_global_after_compute_t&>(*effect).global_after_compute(none, 2);
-  EXPECT_EQ(lines_with(*order, "recovers 1"), 1u);
+  EXPECT_EQ(log_lines_with(*order, "recovers 1"), 1u);
   EXPECT_EQ(static_cast<absorb_t&>(*effect).total, 0.0);
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "battle/act/action.h"
-#include "battle/act/show_log.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/use_context.h"
@@ -18,13 +17,6 @@ namespace {
 using namespace ostrel::battle::logic;
 namespace act = ostrel::battle::act;
 constexpr std::int32_t unset_param = static_cast<std::int32_t>(0x80000000u);
-
-std::vector<std::string> lines_of(const act::action_t& order) {
-  std::vector<std::string> out;
-  for (const auto& s : order.suborders)
-    if (auto* log = dynamic_cast<const act::show_log_t<0>*>(s.get())) out.emplace_back(log->text.c_str());
-  return out;
-}
 
 class WorldStates : public rule_test::RuleTest {
  protected:
@@ -66,16 +58,16 @@ TEST_F(WorldStates, AnAlertRaisesItsCountAndNeverShortensIt) {
   EXPECT_EQ(world->state.alert->count, 5);
   EXPECT_EQ(world->state.alert->value, 7);
   EXPECT_EQ(world->state.alert->rate, 0.5f);
-  EXPECT_EQ(lines_of(*order), std::vector<std::string>{"alert raised"});
+  EXPECT_EQ(rule_test::log_texts(*order), std::vector<std::string>{"alert raised"});
   EXPECT_EQ(rule_test::suborders_of<act::show_alert_so>(*order).size(), 1u);
   const auto& shorter = skill(0x10800002).code(31).param(0, 2).param(1, 9).param(2, unset_param).real(0, 0.25f).row;
   ASSERT_TRUE(run<alert_t>(shorter));
   EXPECT_EQ(world->state.alert->count, 5) << "the higher count stays";
   EXPECT_EQ(world->state.alert->value, 9);
-  EXPECT_EQ(lines_of(*order), std::vector<std::string>{"alert again"});
+  EXPECT_EQ(rule_test::log_texts(*order), std::vector<std::string>{"alert again"});
   const auto& own = skill(0x10800003).code(31).param(0, 9).param(2, 400).row;
   ASSERT_TRUE(run<alert_t>(own));
-  EXPECT_EQ(lines_of(*order), std::vector<std::string>{"own alert"});
+  EXPECT_EQ(rule_test::log_texts(*order), std::vector<std::string>{"own alert"});
   EXPECT_EQ(world->state.alert->count, 9);
 }
 
@@ -102,10 +94,10 @@ TEST_F(WorldStates, DarknessAndTimeStopFromAFloorTrapDoNothing) {
   EXPECT_EQ(*world->state.darkness, 0.7f);
   EXPECT_TRUE(run<the_world_t>(skill(0x10800006).code(76).param(0, 3).row));
   EXPECT_EQ(world->state.stop_the_world->count, 3);
-  EXPECT_EQ(lines_of(*order), std::vector<std::string>{"time stops"});
+  EXPECT_EQ(rule_test::log_texts(*order), std::vector<std::string>{"time stops"});
   EXPECT_TRUE(run<the_world_t>(skill(0x10800007).code(76).param(0, 1).row));
   EXPECT_EQ(world->state.stop_the_world->count, 3);
-  EXPECT_EQ(lines_of(*order), std::vector<std::string>{"time stops longer"});
+  EXPECT_EQ(rule_test::log_texts(*order), std::vector<std::string>{"time stops longer"});
 }
 
 TEST_F(WorldStates, ALossFromATrapOnAFriendlyUnitAsksForOneReaction) {
@@ -113,8 +105,8 @@ TEST_F(WorldStates, ALossFromATrapOnAFriendlyUnitAsksForOneReaction) {
   ASSERT_TRUE(run<loss_t>(skill(0x10800008).code(56).param(0, 4).row));
   EXPECT_EQ(*world->state.loss, 4);
   ASSERT_EQ(order->user.voices, std::vector<std::int32_t>{13});
-  ASSERT_EQ(lines_of(*order).size(), 1u);
-  EXPECT_NE(lines_of(*order).front().find("lost"), std::string::npos);
+  ASSERT_EQ(rule_test::log_texts(*order).size(), 1u);
+  EXPECT_NE(rule_test::log_texts(*order).front().find("lost"), std::string::npos);
   // The line comes before the cue is read: the show sub-order, then the line.
   EXPECT_NE(dynamic_cast<const act::show_loss_so*>(order->suborders.front().get()), nullptr);
   by_trap(false);
