@@ -20,15 +20,12 @@
 #include "platform/files/local_memory.h"
 #include "platform/files/pak_archive.h"
 #include "platform/files/pak_format.h"
+#include "bench/paired_timing.h"
 #include "bench/short_run.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
 
 struct Rng {
   unsigned long long s;
@@ -145,7 +142,7 @@ int main(int argc, char** argv) {
       bytes += size;
       LocalFree(block);
     }
-    engineSeconds = std::min(engineSeconds, Seconds(start));
+    engineSeconds = std::min(engineSeconds, bench::MsSince(start) / 1e3);
     if (bytes != total) return 1;
 
     start = Clock::now();
@@ -161,7 +158,7 @@ int main(int argc, char** argv) {
       bytes += z.total_out;
       inflateEnd(&z);
     }
-    zlibSeconds = std::min(zlibSeconds, Seconds(start));
+    zlibSeconds = std::min(zlibSeconds, bench::MsSince(start) / 1e3);
     if (bytes != total) return 1;
   }
   PakUnmountAll();
@@ -180,7 +177,7 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     if (!PakMount(Pattern(manyDir).c_str())) return 1;
     PakWaitIndexed();
-    mountSeconds = std::min(mountSeconds, Seconds(start));
+    mountSeconds = std::min(mountSeconds, bench::MsSince(start) / 1e3);
     if (round == 0) firstMountSeconds = mountSeconds;
     PakUnmountAll();
   }

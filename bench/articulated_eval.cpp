@@ -22,7 +22,6 @@ constexpr int kParts = 24;
 constexpr int kFrames = 30;
 constexpr int kFps = 30;
 
-
 std::string Key(int time, const char* ip, const std::string& value) {
   return "<key time=\"" + std::to_string(time) + "\" ipType=\"" + ip + "\"><value>" + value + "</value></key>";
 }

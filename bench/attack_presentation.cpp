@@ -72,7 +72,6 @@ struct bench_world_t {
   }
 };
 
-
 bool drive_to_idle(test_support::presentation_rig_t& rig) { return rig.run_until_idle(1.0 / 60.0, 10000); }
 
 }  // namespace

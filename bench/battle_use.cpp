@@ -51,7 +51,6 @@ void put_range() {
   test_support::put_data_file("btRange.dat", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,7 +103,7 @@ int main(int argc, char** argv) {
     args.use = &use;
     args.out_order = &order;
     answer = ostrel::battle::logic::execute_use(args);
-    use_us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    use_us.push_back(1e3 * bench::MsSince(start));
     subjects = order ? order->targets.size() : 0;
   }
   std::printf("48x48 floor, 20 units, %d rounds; answer %d, %zu subjects\n", rounds, static_cast<int>(answer), subjects);

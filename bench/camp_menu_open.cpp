@@ -134,7 +134,6 @@ class bench_plugin_t : public ostrel::camp::belongings_plugin_t {
   }
 };
 
-
 }  // namespace
 
 int main(int argc, char** argv) {

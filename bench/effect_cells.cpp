@@ -2,7 +2,6 @@
 // room with 30 units, the largest reach over 20 skills, and the effect cells
 // of a pattern whose every cell is widened by a 3x3 secondary pattern.
 // Prints the medians and, last, effect_cells_us=<median>.
-#include <chrono>
 #include <cstring>
 #include <cstdint>
 #include <cstdio>
@@ -65,14 +64,6 @@ void put_ranges() {
   test_support::put_data_file("btRange.dat", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-
-template <class F>
-double time_us(F f) {
-  const auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,8 +124,8 @@ int main(int argc, char** argv) {
   std::size_t areas = 0;
   std::vector<double> reach_us, cells_us;
   for (int i = 0; i < rounds; ++i) {
-    reach_us.push_back(time_us([&] { reach = logic::skill_range_info(slots, *user); }));
-    cells_us.push_back(time_us([&] {
+    reach_us.push_back(1e3 * bench::TimeMs([&] { reach = logic::skill_range_info(slots, *user); }));
+    cells_us.push_back(1e3 * bench::TimeMs([&] {
       logic::effect_cells_t out;
       logic::collect_effect_cells(out, record, {}, use, *user, i % 8, seeded);
       areas = out.areas.size();

@@ -30,11 +30,6 @@ namespace I = ostrel::Interface;
 constexpr int actors = 16;
 constexpr std::int32_t row_id = 7;
 
-
-double micros(Clock::time_point from) {
-  return std::chrono::duration<double, std::micro>(Clock::now() - from).count();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,11 +86,11 @@ int main(int argc, char** argv) {
   for (int i = 0; i < runs; ++i) {
     Clock::time_point start = Clock::now();
     I::handle_t command = screen->hit_effect(row_id, {0, 0, 1, 1}, targets, size);
-    build_us.push_back(micros(start));
+    build_us.push_back(1e3 * bench::MsSince(start));
     start = Clock::now();
     screen->actor_container()->push(command);
     core->advance_nodes().advance_all(state);
-    run_us.push_back(micros(start));
+    run_us.push_back(1e3 * bench::MsSince(start));
     DestroyAllEffects();
   }
   log_enabled = saved_log;

@@ -18,12 +18,17 @@
 
 namespace bench {
 
+// Milliseconds of wall time since `since`.
+inline double MsSince(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
 // Milliseconds of wall time the call takes.
 template <typename Fn>
 double TimeMs(Fn fn) {
   const auto start = std::chrono::steady_clock::now();
   fn();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return MsSince(start);
 }
 
 // Milliseconds of processor time this thread has used.

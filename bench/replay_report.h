@@ -196,8 +196,10 @@ null_frames_t TimeNullFrames(int count, Update update, Draw draw) {
 
 // The null device's summary and, last, update_ms= (the whole frame's median).
 inline void PrintNullFrames(const null_frames_t& frames, double goal_ms) {
+  const double best =
+      frames.whole_ms.empty() ? 0 : *std::min_element(frames.whole_ms.begin(), frames.whole_ms.end());
   std::printf("null device: %zu frames, best %.3f ms, the update alone %.3f ms (medians)\n", frames.whole_ms.size(),
-              *std::min_element(frames.whole_ms.begin(), frames.whole_ms.end()), Median(frames.update_ms));
+              best, Median(frames.update_ms));
   PrintUpdate(Median(frames.whole_ms), goal_ms);
 }
 

@@ -27,11 +27,6 @@
 
 namespace {
 
-double Ms(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
-
-
 struct LocalFreer {
   void operator()(void* block) const { LocalFree(block); }
 };
@@ -72,14 +67,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "save_slot: the automatic save failed\n");
       return 1;
     }
-    save.push_back(Ms(start));
+    save.push_back(bench::MsSince(start));
     const std::wstring path = Script::SaveSlotPath(Script::GetSaveContainerState().autoSlotCursor);
     start = std::chrono::steady_clock::now();
     if (!Script::ReadSaveRecord(path, read)) {
       std::fprintf(stderr, "save_slot: the save did not read back\n");
       return 1;
     }
-    load.push_back(Ms(start));
+    load.push_back(bench::MsSince(start));
 
     // The same image alone.
     const std::vector<std::uint8_t> image =
@@ -92,7 +87,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "save_slot: the bare image was not written\n");
       return 1;
     }
-    bareSave.push_back(Ms(start));
+    bareSave.push_back(bench::MsSince(start));
     packedSize = size;
     start = std::chrono::steady_clock::now();
     DWORD fileSize = 0, imageSize = 0;
@@ -102,7 +97,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "save_slot: the bare image did not read back\n");
       return 1;
     }
-    bareLoad.push_back(Ms(start));
+    bareLoad.push_back(bench::MsSince(start));
   }
 
   const double saveMs = bench::Median(save), loadMs = bench::Median(load);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/paired_timing.h"
 #include "bench/short_run.h"
 #include "core/util/lua_call.h"
 #include "script/LuaScript.h"
@@ -13,10 +14,6 @@
 namespace {
 
 int g_calls = 1000000;  // 1,000 in a short run
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 }  // namespace
 
@@ -41,13 +38,13 @@ int main(int argc, char** argv) {
     ostrel::lua::call_result_t result = call.call();
     if (result.ok) sum += lua_tonumber(L, result.base + 1);
   }
-  const double helper_ns = Seconds(start) * 1e9 / g_calls;
+  const double helper_ns = bench::MsSince(start) * 1e6 / g_calls;
 
   luaL_dostring(L, "SetVar('bench', 1)");
   start = std::chrono::steady_clock::now();
   const std::string loop = "local f = GetVar for i = 1, " + std::to_string(g_calls) + " do f('bench') end";
   const int status = luaL_dostring(L, loop.c_str());
-  const double function_ns = Seconds(start) * 1e9 / g_calls;
+  const double function_ns = bench::MsSince(start) * 1e6 / g_calls;
 
   LuaScript::CloseState();
   delete g_ScriptManager;

@@ -37,5 +37,4 @@ inline std::vector<std::unique_ptr<ISprite>> MakeSprites(SpriteData* data, int c
   return sprites;
 }
 
-
 }  // namespace bench
