@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/paired_timing.h"
 #include "bench/short_run.h"
 #include "core/core.h"
 #include "core/has_3d.h"
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
   auto start = Clock::now();
   for (int i = 0; i < g_lookups; ++i) sink += reinterpret_cast<std::uintptr_t>(screen->actor(1 + (i & 1)).get());
   const double alternating =
-      std::chrono::duration<double, std::nano>(Clock::now() - start).count() / static_cast<double>(g_lookups);
+      1e6 * bench::MsSince(start) / static_cast<double>(g_lookups);
 
   ostrel::Xorshift::xorshift_t<32> random;
   random.x = 0x2545F491u;
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
   start = Clock::now();
   for (std::uint32_t u : units) sink += reinterpret_cast<std::uintptr_t>(screen->actor(u).get());
   const double random_ns =
-      std::chrono::duration<double, std::nano>(Clock::now() - start).count() / static_cast<double>(g_lookups);
+      1e6 * bench::MsSince(start) / static_cast<double>(g_lookups);
 
   screen.reset();
   core.reset();

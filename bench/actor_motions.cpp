@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/paired_timing.h"
 #include "bench/short_run.h"
 #include "interface/battle_screen.h"
 #include "tests/support/presentation_rig.h"
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
     if (frame == g_frames / 2) owners.clear();
     rig.step(1.0 / 60.0);
   }
-  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / g_frames;
+  const double ms = bench::MsSince(start) / g_frames;
   std::printf("actors=%d frames=%d\n", g_actors, g_frames);
   std::printf("ms_per_step=%.4f\n", ms);
   return 0;

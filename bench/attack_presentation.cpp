@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
       act::run_context_t context(&rig.screen());
       const auto started = Clock::now();
       order->run(context);
-      use_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
+      use_us.push_back(1e3 * bench::MsSince(started));
     }
     if (!drive_to_idle(rig)) {
       std::printf("the screen did not reach idle\n");
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     }
     const auto started = Clock::now();
     act::run_orders_now(&rig.screen(), turn);
-    turn_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+    turn_ms.push_back(bench::MsSince(started));
     if (!drive_to_idle(rig)) {
       std::printf("the screen did not reach idle\n");
       return 1;

@@ -179,7 +179,7 @@ int RunGl() {
   auto wall = [](auto&& fn) {
     const auto start = std::chrono::steady_clock::now();
     fn();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return bench::MsSince(start) / 1e3;
   };
   const bench::paired_t paired = bench::Alternate(
       g_rounds, [&](int) { return wall(device_frame); }, [&](int) { return wall([&] { raw.draw_frame(); }); });

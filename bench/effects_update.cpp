@@ -12,6 +12,7 @@
 
 #include "bench/effect_bench.h"
 #include "bench/null_view.h"
+#include "bench/paired_timing.h"
 #include "bench/short_run.h"
 #include "effect/effect.h"
 #include "effect/effect_camera.h"
@@ -74,8 +75,7 @@ int main(int argc, char** argv) {
     const double cpu_start = bench::ThreadMs();
     Frame(g_warm_up_frames + i);
     ms[static_cast<std::size_t>(i)] = bench::ThreadMs() - cpu_start;
-    wall[static_cast<std::size_t>(i)] =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    wall[static_cast<std::size_t>(i)] = bench::MsSince(start);
     live += LiveBillboards();
   }
   std::sort(ms.begin(), ms.end());

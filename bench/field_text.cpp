@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/paired_timing.h"
 #include "field/material_extension.h"
 
 namespace {
@@ -41,7 +42,7 @@ double ParseMs(const std::string& text, int runs, std::size_t& records) {
     CXFileExtend loader;
     const Clock::time_point start = Clock::now();
     if (!loader.LoadMemory(text.data(), text.size())) std::fprintf(stderr, "the text did not parse\n");
-    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    best = std::min(best, bench::MsSince(start));
     records = loader.Records().size();
   }
   return best;

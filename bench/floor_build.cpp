@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
           generated_cells += map.cells.size();
         }
       });
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double wall = bench::MsSince(start) / 1e3;
   double seconds = 0, generation = 0;
   for (double s : paired.subject) seconds += s;
   for (double s : paired.baseline) generation += s;

@@ -7,6 +7,7 @@
 
 #include "battle/stratum/rogue_map.h"
 
+#include "bench/paired_timing.h"
 #include "bench/short_run.h"
 
 namespace {
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     }
     tiles += map.tiles.size();
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = bench::MsSince(start) / 1e3;
   std::printf("floors=%d\nfailures=%d\nmean_tiles=%.1f\ntotal_ms=%.1f\n", g_floors, failures,
               static_cast<double>(tiles) / g_floors, seconds * 1e3);
   if (failures != 0) {

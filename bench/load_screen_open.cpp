@@ -14,6 +14,7 @@
 #include "base/log_print.h"
 #include "bench/frame_compare.h"
 #include "bench/null_view.h"
+#include "bench/paired_timing.h"
 #include "bench/short_run.h"
 #include "data/data_hooks.h"
 #include "host/fs/fs.h"
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
       std::string text;
       Script::LoadSlotThumbnail(shown_page * 10 + i, pictures[static_cast<std::size_t>(i)], flag, text);
     }
-    bare.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    bare.push_back(bench::MsSince(start));
     if (!all_read) {
       std::fprintf(stderr, "load_screen_open: a slot file did not read\n");
       return 1;

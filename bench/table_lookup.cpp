@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
   const Clock::time_point load_start = Clock::now();
   std::int64_t check = 0;
   for (int n = 0; n < kTables; ++n) check += find_in(n, 7 + n);
-  const double load_ms = std::chrono::duration<double, std::milli>(Clock::now() - load_start).count();
+  const double load_ms = bench::MsSince(load_start);
 
   // The look-ups are drawn before timing: (table, id) with one miss in 16.
   std::vector<std::pair<std::uint8_t, std::int32_t>> queries(g_lookups);
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
         for (std::size_t i = r * per_round; i < (r + 1) * per_round; ++i)
           searched += search_in(sorted[queries[i].first], queries[i].second);
       });
-  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  const double wall = bench::MsSince(start) / 1e3;
   std::filesystem::remove_all(root);
   if (found != searched) {
     std::fprintf(stderr, "table_lookup: the look-ups found %lld, the binary search %lld\n",

@@ -13,6 +13,7 @@
 #include "battle/logic/use_context.h"
 #include "battle/unit/unit_memory.h"
 #include "data/fld.h"
+#include "tests/battle/support/order_parts.h"
 #include "tests/battle/support/rule_fixture.h"
 
 namespace {
@@ -56,16 +57,8 @@ class CallActions : public rule_test::RuleTest {
     status = std::make_unique<unit_status_t>(user);
     units_added().clear();
   }
-  std::size_t arrivals() const {
-    std::size_t n = 0;
-    for (const auto& s : order->suborders) n += dynamic_cast<const act::add_actor_t*>(s.get()) != nullptr;
-    return n;
-  }
-  std::size_t lines() const {
-    std::size_t n = 0;
-    for (const auto& s : order->suborders) n += dynamic_cast<const act::show_log_t<0>*>(s.get()) != nullptr;
-    return n;
-  }
+  std::size_t arrivals() const { return rule_test::suborders_of<act::add_actor_t>(*order).size(); }
+  std::size_t lines() const { return rule_test::suborders_of<act::show_log_t<0>>(*order).size(); }
 
   std::shared_ptr<ostrel::battle::unit::enemy_unit_t> user;
   std::unique_ptr<act::action_t> order;

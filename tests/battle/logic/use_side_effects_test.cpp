@@ -9,6 +9,7 @@
 #include "battle/unit/enemy_unit.h"
 #include "battle/logic/use_context.h"
 #include "data/info_records.h"
+#include "tests/battle/support/order_parts.h"
 #include "tests/battle/support/rule_fixture.h"
 
 namespace {
@@ -137,9 +138,7 @@ TEST_F(UseSideEffects, EachSpawnLogsItsLine) {
       made = apply_multiply_spawn(order, order.user, {&status, &requests});
     }
     ASSERT_EQ(made.size(), 1u);
-    std::vector<const act::show_log_t<0>*> lines;
-    for (const auto& so : order.suborders)
-      if (const auto* line = dynamic_cast<const act::show_log_t<0>*>(so.get())) lines.push_back(line);
+    const auto lines = rule_test::suborders_of<act::show_log_t<0>>(order);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_STREQ(lines.front()->text.c_str(), c.line);
     EXPECT_EQ(lines.front()->timing_point, 4);

@@ -26,6 +26,7 @@
 #include "data/item.h"
 #include "data/status_record.h"
 #include "scenario/message/SystemSwitches.h"
+#include "tests/battle/support/order_parts.h"
 #include "tests/battle/support/rule_fixture.h"
 #include "tests/support/facade_double.h"
 #include "tests/battle/world/game_io_fixture.h"
@@ -352,10 +353,7 @@ TEST_F(GameIo, AnIdentifyingUseLogsEachIdentifiedItemAndTheWholeBelongings) {
   EXPECT_EQ(use.owned.size(), 1u);
   auto order = std::make_shared<ostrel::battle::act::action_t>(*world, *player, *row(scroll), nullptr, 0, false);
   use.on_done(order);
-  std::vector<std::string> lines;
-  for (const auto& sub : order->suborders)
-    if (const auto* line = dynamic_cast<const ostrel::battle::act::show_log_t<0>*>(sub.get()))
-      lines.emplace_back(line->text.c_str());
+  const std::vector<std::string> lines = rule_test::log_texts(*order);
   ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
   EXPECT_NE(lines[0].find("Herb"), std::string::npos);
   EXPECT_EQ(lines[3], "All is known");
