@@ -186,8 +186,8 @@ int main(int argc, char** argv) {
   std::printf("ns_per_lookup=%.2f\n", seconds * 1e9 / timed);
   std::printf("ns_per_search=%.2f\n", baseline * 1e9 / timed);
   // The goal: a look-up costs at most three quarters of a plain binary
-  // search (the finds search a dense, level-ordered copy of the keys; the
-  // old 60 ns goal was about that against a search of some 80 ns).
+  // search (the finds search a copy of the keys in layers of 16-key blocks;
+  // the old 60 ns goal was about that against a search of some 80 ns).
   bench::PrintRatio(paired, 0.75);
   return 0;
 }

@@ -1,6 +1,7 @@
 // Read-only master tables: FLD record files loaded whole on first use, their
 // records used in place inside the file image, stably sorted by their 32-bit
-// key and found by binary search. One instance per table type.
+// key and found by a search over a copy of the keys. One instance per table
+// type.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +13,10 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "olib/odlBlock.h"
 
@@ -31,6 +36,9 @@ inline std::int32_t key_of(const void* record) {
 // Orders records by their first 32-bit field as a signed integer.
 struct signed_key_less {
   static bool keys(std::int32_t a, std::int32_t b) { return a < b; }
+  // What a key is xor-ed with so that comparing the results as signed
+  // integers gives this order.
+  static constexpr std::uint32_t search_bias = 0;
   template <class R>
   bool operator()(const R& a, const R& b) const {
     return keys(key_of(&a), key_of(&b));
@@ -42,6 +50,7 @@ struct unsigned_key_less {
   static bool keys(std::int32_t a, std::int32_t b) {
     return static_cast<std::uint32_t>(a) < static_cast<std::uint32_t>(b);
   }
+  static constexpr std::uint32_t search_bias = 0x80000000u;
   template <class R>
   bool operator()(const R& a, const R& b) const {
     return keys(key_of(&a), key_of(&b));
@@ -61,6 +70,27 @@ struct recorde_order {
     }
   }
 };
+
+// A block of 16 keys of a table's search copy, on a cache line of its own.
+struct alignas(64) key_block_t {
+  std::int32_t keys[16];
+};
+
+// How many of a block's keys, in ascending order, are below key: 0 to 16.
+inline unsigned count_below(const key_block_t& block, std::int32_t key) {
+#if defined(__SSE2__)
+  const __m128i k = _mm_set1_epi32(key);
+  const auto* p = reinterpret_cast<const __m128i*>(block.keys);
+  const auto below = [&](int i) { return _mm_cmpgt_epi32(k, _mm_load_si128(p + i)); };
+  const __m128i lanes = _mm_packs_epi16(_mm_packs_epi32(below(0), below(1)), _mm_packs_epi32(below(2), below(3)));
+  // The keys ascend, so the lanes below key are the first ones.
+  return static_cast<unsigned>(__builtin_ctz(~static_cast<unsigned>(_mm_movemask_epi8(lanes))));
+#else
+  unsigned count = 0;
+  for (std::int32_t k : block.keys) count += k < key ? 1 : 0;
+  return count;
+#endif
+}
 
 // A record type names its ordering (fld_less, none for file-order tables)
 // and may name a post-load step (recorde_order_t).
@@ -147,11 +177,6 @@ fld_image_t fld_load_image(const char* name, bool has_header, std::size_t record
 
 template <class record, class less, class order>
 class fld_t : public fld_base_t {
-  struct tree_node_t {
-    std::int32_t key;
-    std::uint32_t position;
-  };
-
   static_assert(std::is_trivially_copyable_v<record> && alignof(record) == 1,
                 "records are used in place inside the file image at any offset");
 
@@ -258,13 +283,7 @@ class fld_t : public fld_base_t {
     record* first = reinterpret_cast<record*>(image.first);
     if constexpr (!std::is_same_v<order, fld_detail::no_operate>) order{}(first, image.count);
     if constexpr (sorted) std::stable_sort(first, first + image.count, less{});
-    if constexpr (sorted) {
-      // The keys again, densely and level by level: a search then touches a
-      // few cache lines of keys instead of one record per step.
-      std::vector<tree_node_t> tree(image.count + 1, tree_node_t{0, 0});
-      build_tree(tree, first, image.count, 0, 1);
-      tree_ = std::move(tree);
-    }
+    if constexpr (keyed) build_search(first, image.count);
     buffer_ = std::move(image.block);
     first_ = first;
     last_ = first + image.count;
@@ -275,7 +294,8 @@ class fld_t : public fld_base_t {
     first_ = nullptr;
     last_ = nullptr;
     count_ = 0;
-    tree_ = {};
+    search_ = {};
+    layer_starts_ = {};
   }
 
  private:
@@ -284,46 +304,68 @@ class fld_t : public fld_base_t {
     return false;
   }
 
-  // The position of the first key not less than key under the table's order
-  // (the key count when there is none).
-  // Binary search over the keys laid out level by level (node k's children
-  // at 2k and 2k+1): the first levels share a few cache lines, the next nodes
-  // are fetched ahead, and each step is a conditional move. Ends at the
-  // in-order first key not less than key, so equal keys give the earliest.
-  std::size_t lower_index(std::int32_t key) {
-    ensure_loaded();
-    const std::size_t n = count_;
-    const tree_node_t* tree = tree_.data();
-    std::size_t k = 1;
-    while (k <= n) {
-      __builtin_prefetch(tree + 8 * k);
-      k = 2 * k + (less::keys(tree[k].key, key) ? 1 : 0);
-    }
-    // Climb back past the right turns taken at the end; the node reached was
-    // compared on the way down, so its position is already at hand.
-    k >>= __builtin_ctzll(~static_cast<unsigned long long>(k)) + 1;
-    return k == 0 ? n : tree_[k].position;
+  static constexpr bool keyed = requires { less::search_bias; };
+
+  static std::int32_t search_key(std::int32_t key) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(key) ^ less::search_bias);
   }
 
-  // The node k and its subtrees take the sorted keys from position i on (an
-  // in-order walk); returns the position after them.
-  static std::size_t build_tree(std::vector<tree_node_t>& tree, const record* sorted_records, std::size_t n,
-                                std::size_t i, std::size_t k) {
-    if (k <= n) {
-      i = build_tree(tree, sorted_records, n, i, 2 * k);
-      tree[k] = {fld_detail::key_of(sorted_records + i), static_cast<std::uint32_t>(i)};
-      ++i;
-      i = build_tree(tree, sorted_records, n, i, 2 * k + 1);
+  // The position of the first key not less than key under the table's order
+  // (the key count when there is none). Each layer of the search copy is
+  // read at one block, 16 keys compared at once: a table of 65,535 records
+  // takes four cache lines, the first of them shared by every search.
+  std::size_t lower_index(std::int32_t key) {
+    ensure_loaded();
+    const std::int32_t k = search_key(key);
+    const fld_detail::key_block_t* blocks = search_.data();
+    std::size_t at = 0;  // a block, then in layer 0 the position
+    for (std::size_t layer = layer_starts_.size(); layer-- > 0;)
+      at = 16 * at + fld_detail::count_below(blocks[layer_starts_[layer] + at], k);
+    return at;  // 0 for an empty table, which has no layers
+  }
+
+  // The search copy of the sorted keys, in the signed order search_key
+  // gives. Layer 0 holds every key and then at least one of the largest key,
+  // in blocks of 16; each layer above holds the last key of each block below
+  // it, padded the same way, up to a layer of one block. A block's last key
+  // is then never below the keys its part of the layer below leads to, and
+  // the count of keys below a key in a layer's block is the block to read
+  // in the layer below; in layer 0 it is the position.
+  void build_search(const record* sorted_records, std::size_t n) {
+    constexpr std::int32_t largest = 0x7FFFFFFF;
+    std::vector<std::size_t> blocks_in;
+    for (std::size_t entries = n + 1;;) {
+      blocks_in.push_back((entries + 15) / 16);
+      if (blocks_in.back() == 1) break;
+      entries = blocks_in.back();
     }
-    return i;
+    // The top layer first, so that the small layers every search reads lie together.
+    std::vector<std::size_t> starts(blocks_in.size());
+    std::size_t total = 0;
+    for (std::size_t layer = blocks_in.size(); layer-- > 0;) {
+      starts[layer] = total;
+      total += blocks_in[layer];
+    }
+    fld_detail::key_block_t filled{};
+    std::fill(std::begin(filled.keys), std::end(filled.keys), largest);
+    std::vector<fld_detail::key_block_t> search(total, filled);
+    const auto entry = [&](std::size_t layer, std::size_t i) -> std::int32_t& {
+      return search[starts[layer] + i / 16].keys[i % 16];
+    };
+    for (std::size_t i = 0; i < n; ++i) entry(0, i) = search_key(fld_detail::key_of(sorted_records + i));
+    for (std::size_t layer = 1; layer < blocks_in.size(); ++layer)
+      for (std::size_t b = 0; b < blocks_in[layer - 1]; ++b) entry(layer, b) = entry(layer - 1, 16 * b + 15);
+    search_ = std::move(search);
+    layer_starts_ = std::move(starts);
   }
 
   record* first_ = nullptr;
   record* last_ = nullptr;
   std::size_t count_ = 0;
-  // The records' keys level by level from index 1, each with its record's
-  // position.
-  std::vector<tree_node_t> tree_;
+  // The search copy of the keys, and where each of its layers starts (in
+  // blocks, from layer 0), empty when nothing is loaded.
+  std::vector<fld_detail::key_block_t> search_;
+  std::vector<std::size_t> layer_starts_;
 };
 
 }  // namespace ostrel

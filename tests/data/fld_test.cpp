@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,71 @@ TEST_F(FldTable, UnsignedKeysSortTopBitLast) {
   EXPECT_EQ(keys, (std::vector<std::uint32_t>{3, 7, 0x80000001u, 0xFFFF0015u}));
   ASSERT_NE(table.find(static_cast<std::int32_t>(0xFFFF0015u)), nullptr);
   EXPECT_EQ(table.find(8), nullptr);
+}
+
+// Every key's first row and its count, as a plain search of the stably
+// sorted rows finds them, at table sizes around the search's blocks of 16
+// (one layer of them, two, three and four, each just filled and just begun),
+// with repeated keys and the order's smallest and largest keys among them;
+// and misses beside every key and past both ends.
+template <class Table, class Less>
+void expect_finds_as_plain_search(const char* name, std::int32_t (*key_at)(int, int)) {
+  for (const int size : {1, 2, 15, 16, 17, 255, 256, 257, 4095, 4096, 4097}) {
+    SCOPED_TRACE(size);
+    std::vector<fld_record_t> rows;
+    std::vector<std::pair<std::int32_t, int>> sorted;  // key, file position
+    for (int i = 0; i < size; ++i) {
+      rows.push_back(std::move(fld_record_t(8).i32(0, key_at(i, size)).i32(4, i)));
+      sorted.emplace_back(key_at(i, size), i);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return Less::keys(a.first, b.first); });
+    ASSERT_TRUE(test_support::put_fld_table(name, 8, rows));
+    Table table(name);
+    ASSERT_EQ(table.size(), static_cast<std::size_t>(size));
+    std::vector<std::int32_t> probes = {std::numeric_limits<std::int32_t>::min(),
+                                        std::numeric_limits<std::int32_t>::max(), 0, -1};
+    for (const auto& [key, position] : sorted) {
+      probes.push_back(key);
+      probes.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(key) - 1));
+      probes.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(key) + 1));
+    }
+    int failures = 0;
+    for (const std::int32_t probe : probes) {
+      const auto lo = std::lower_bound(sorted.begin(), sorted.end(), probe,
+                                       [](const auto& row, std::int32_t k) { return Less::keys(row.first, k); });
+      auto hi = lo;
+      while (hi != sorted.end() && hi->first == probe) ++hi;
+      const auto* found = table.find(probe);
+      const auto [first, last] = table.equal_range(probe);
+      const bool right = lo == hi ? found == nullptr && first == last
+                                  : found != nullptr && found->tag == lo->second && first == found &&
+                                        last - first == hi - lo;
+      if (!right && ++failures <= 5) ADD_FAILURE() << "key " << probe;
+    }
+    EXPECT_EQ(failures, 0);
+  }
+}
+
+TEST_F(FldTable, FindsEveryKeysFirstRowAsAPlainSearchDoesAtEverySize) {
+  // Keys spread over the whole range, repeating about twice each, with the
+  // smallest and largest keys at the two ends of the file.
+  const auto spread = [](int i, int size) -> std::int32_t {
+    if (i == 0) return std::numeric_limits<std::int32_t>::max();
+    if (i == size - 1) return std::numeric_limits<std::int32_t>::min();
+    const auto slot = static_cast<std::uint32_t>((static_cast<std::int64_t>(i) * 7919) % (size / 2 + 1));
+    return static_cast<std::int32_t>(slot * 2654435761u);
+  };
+  {
+    SCOPED_TRACE("signed");
+    expect_finds_as_plain_search<ostrel::fld_t<urow_t, ostrel::fld_detail::signed_key_less>,
+                                 ostrel::fld_detail::signed_key_less>("btTestSpread", spread);
+  }
+  {
+    SCOPED_TRACE("unsigned");
+    expect_finds_as_plain_search<ostrel::fld_t<urow_t, ostrel::fld_detail::unsigned_key_less>,
+                                 ostrel::fld_detail::unsigned_key_less>("btTestSpread", spread);
+  }
 }
 
 TEST_F(FldTable, MissingTableIsLoggedOnceUntilUnloaded) {
