@@ -2,10 +2,11 @@
 // "BtlSortMode" 3 (the build tidies them first), their rows, the first
 // row's balloon and status preview, and one draw of the camp scene on the
 // null device. Against it, in the same run, a plain widget menu of the same
-// 200 label texts, made and drawn by a scene core the same way. Prints the
-// medians of 50 openings each, open_ms=<the camp menu's median> and, last,
-// ratio=<camp menu over plain menu> (goal: at most 3).
-#include <cmath>
+// 200 label texts, made and drawn by a scene core the same way. After one
+// opening of each, 50 rounds open one of each in turns, in the thread's
+// processor time. Prints the medians of the openings, open_ms=<the camp
+// menu's median>, the goal (at most 3 at the median), worst_ratio= and,
+// last, ratio=<camp menu over plain menu>, the median of the rounds'.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -138,7 +139,7 @@ class bench_plugin_t : public ostrel::camp::belongings_plugin_t {
 
 int main(int argc, char** argv) {
   const bool short_run = bench::ShortRun(argc, argv);
-  const int openings = short_run ? 1 : 50;
+  const int rounds = short_run ? 1 : 50;
   test_support::temp_roots_t roots;
   ostrel::data::fill_standalone_hooks();
   ostrel::camp::use_standalone_surroundings();
@@ -158,19 +159,18 @@ int main(int argc, char** argv) {
       std::make_shared<ostrel::camp::camp_t>(true, false), std::make_shared<ostrel::data::io_t>());
   auto* camp = static_cast<ostrel::camp::system_t*>(scene.get());
 
-  std::vector<double> camp_times;
   std::vector<std::string> labels;
   std::vector<std::string> counts;
   std::size_t rows = 0;
-  for (int i = 0; i < openings; ++i) {
+  const auto open_camp_menu = [&] {
     ostrel::data::game_sections().items.get_for_update().items = unsorted;
     std::shared_ptr<ostrel::camp::itemlike_menu_t> menu;
-    camp_times.push_back(bench::TimeMs([&] {
-      menu = ostrel::pre_shared::make_pre_shared<ostrel::camp::itemlike_menu_t>(
-          camp, ostrel::camp::node_t::path_t{}, std::make_unique<bench_plugin_t>(camp),
-          ostrel::camp::pass_through_handler);
-      scene->draw(nullptr);
-    }));
+    const double start = bench::ThreadSeconds();
+    menu = ostrel::pre_shared::make_pre_shared<ostrel::camp::itemlike_menu_t>(
+        camp, ostrel::camp::node_t::path_t{}, std::make_unique<bench_plugin_t>(camp),
+        ostrel::camp::pass_through_handler);
+    scene->draw(nullptr);
+    const double seconds = bench::ThreadSeconds() - start;
     rows = menu->menu->item_count();
     if (labels.empty()) {
       for (std::size_t r = 0; r < rows; ++r) {
@@ -181,31 +181,37 @@ int main(int argc, char** argv) {
     menu->suicide();
     menu.reset();
     scene->update(nullptr, false, 0.0);
-  }
+    return seconds;
+  };
 
   auto plain_scene = ostrel::pre_shared::make_pre_shared<ostrel::core::core_t>(nullptr, nullptr);
-  std::vector<double> plain_times;
-  for (int i = 0; i < openings; ++i) {
+  const auto open_plain_menu = [&] {
     std::shared_ptr<ostrel::widget::menu::menu_t> plain;
-    plain_times.push_back(bench::TimeMs([&] {
-      plain = std::make_shared<ostrel::widget::menu::menu_t>(0, 20, true, D3DXVECTOR2(600.0f, 133.0f), 337.0f, 15, -1,
-                                                              -1);
-      plain->set_icon_image("battle\\bt_icons16");
-      for (std::size_t r = 0; r < labels.size(); ++r)
-        plain->add_pair(labels[r], counts[r], any::CAny(static_cast<std::int64_t>(r)), 0xffffffffu);
-      plain->show();
-      plain_scene->draw_nodes().push(plain);
-      plain_scene->draw(nullptr);
-    }));
+    const double start = bench::ThreadSeconds();
+    plain = std::make_shared<ostrel::widget::menu::menu_t>(0, 20, true, D3DXVECTOR2(600.0f, 133.0f), 337.0f, 15, -1, -1);
+    plain->set_icon_image("battle\\bt_icons16");
+    for (std::size_t r = 0; r < labels.size(); ++r)
+      plain->add_pair(labels[r], counts[r], any::CAny(static_cast<std::int64_t>(r)), 0xffffffffu);
+    plain->show();
+    plain_scene->draw_nodes().push(plain);
+    plain_scene->draw(nullptr);
+    const double seconds = bench::ThreadSeconds() - start;
     plain_scene->draw_nodes().remove(plain.get());
     plain.reset();
-  }
+    return seconds;
+  };
 
-  const double camp_ms = bench::Median(camp_times);
-  const double plain_ms = bench::Median(plain_times);
+  // The first camp opening also gives the plain menu its texts.
+  open_camp_menu();
+  open_plain_menu();
+  const bench::paired_t paired =
+      bench::Alternate(rounds, [&](int) { return open_camp_menu(); }, [&](int) { return open_plain_menu(); });
+
+  const double camp_ms = bench::Median(paired.subject) * 1e3;
+  const double plain_ms = bench::Median(paired.baseline) * 1e3;
   std::printf("rows=%zu\ncamp_menu_ms=%.3f\nplain_menu_ms=%.3f\n", rows, camp_ms, plain_ms);
   std::printf("open_ms=%.3f\n", camp_ms);
-  std::printf("ratio=%.2f\n", plain_ms > 0.0 ? camp_ms / plain_ms : std::nan(""));
+  bench::PrintRatio(paired, 3.0);
   scene.reset();
   plain_scene.reset();
   D3DFont::ReleaseAll();
