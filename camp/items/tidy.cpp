@@ -202,18 +202,35 @@ bool identified_first_less(const tidy_entry_t& x, const tidy_entry_t& y, Compare
   return tie_break(x, y) < 0;
 }
 
-bool key_less(std::int32_t key, const tidy_entry_t& x, const tidy_entry_t& y) {
+// The entries are ordered through pointers to them: an entry is large, and
+// a sort of 200 moved each many times over.
+using order_t = std::vector<const tidy_entry_t*>;
+
+template <class Less>
+void sort_order(order_t& order, Less less) {
+  bounded_stable_sort(
+      order, [less](const tidy_entry_t* x, const tidy_entry_t* y) { return less(*x, *y); }, kInsertionRun);
+}
+
+// The orders of keys 114 to 122; the key's comparison is chosen once, not at
+// each of the sort's thousands of comparisons.
+void sort_by_key(std::int32_t key, order_t& order) {
+  const auto identified_first = [&order](auto key_compare) {
+    sort_order(order, [key_compare](const tidy_entry_t& x, const tidy_entry_t& y) {
+      return identified_first_less(x, y, key_compare);
+    });
+  };
   switch (key) {
-    case 114: return default_less(x, y);
-    case 115: return identified_first_less(x, y, [](auto& a, auto& b) { return tidy_compare(a.sort_number, b.sort_number); });
-    case 116: return identified_first_less(x, y, [](auto& a, auto& b) { return tidy_compare(b.sort_number, a.sort_number); });
-    case 117: return identified_first_less(x, y, [](auto& a, auto& b) { return tidy_compare(a.name, b.name); });
-    case 118: return identified_first_less(x, y, [](auto& a, auto& b) { return tidy_compare(b.name, a.name); });
-    case 119: return identified_first_less(x, y, [](auto& a, auto& b) { return tidy_compare(a.price, b.price); });
-    case 120: return identified_first_less(x, y, [](auto& a, auto& b) { return tidy_compare(b.price, a.price); });
-    case 121: return identified_first_less(x, y, [](auto& a, auto& b) { return strength(a, b); });
-    case 122: return identified_first_less(x, y, [](auto& a, auto& b) { return strength(b, a); });
-    default: return false;
+    case 114: return sort_order(order, default_less);
+    case 115: return identified_first([](auto& a, auto& b) { return tidy_compare(a.sort_number, b.sort_number); });
+    case 116: return identified_first([](auto& a, auto& b) { return tidy_compare(b.sort_number, a.sort_number); });
+    case 117: return identified_first([](auto& a, auto& b) { return tidy_compare(a.name, b.name); });
+    case 118: return identified_first([](auto& a, auto& b) { return tidy_compare(b.name, a.name); });
+    case 119: return identified_first([](auto& a, auto& b) { return tidy_compare(a.price, b.price); });
+    case 120: return identified_first([](auto& a, auto& b) { return tidy_compare(b.price, a.price); });
+    case 121: return identified_first([](auto& a, auto& b) { return strength(a, b); });
+    case 122: return identified_first([](auto& a, auto& b) { return strength(b, a); });
+    default: return;
   }
 }
 
@@ -241,12 +258,12 @@ bool front_of(std::int32_t key, const tidy_entry_t& e) {
   }
 }
 
-void shuffle(std::vector<tidy_entry_t>& entries) {
+void shuffle(order_t& order) {
   Xorshift::xorshift_t<64> engine;
   engine.seed_random();
-  for (std::size_t i = entries.size(); i > 1; --i) {
+  for (std::size_t i = order.size(); i > 1; --i) {
     const std::uint32_t j = Xorshift::uniform_index64(engine, static_cast<std::uint32_t>(i));
-    std::swap(entries[i - 1], entries[j]);
+    std::swap(order[i - 1], order[j]);
   }
 }
 
@@ -259,26 +276,30 @@ void tidy(data::item_list_t& list, std::int32_t key, std::int32_t player_id, con
   std::vector<tidy_entry_t> entries;
   entries.reserve(list.items.size());
   for (const data::item_t& item : list.items) entries.push_back(make_entry(item, key, context));
+  order_t order;
+  order.reserve(entries.size());
+  for (const tidy_entry_t& e : entries) order.push_back(&e);
 
   if (key == kTidyShuffle) {
-    shuffle(entries);
+    shuffle(order);
   } else if (key <= 122) {
-    bounded_stable_sort(entries, [key](const tidy_entry_t& x, const tidy_entry_t& y) { return key_less(key, x, y); },
-                        kInsertionRun);
+    sort_by_key(key, order);
   } else {
-    const auto front_end = std::stable_partition(entries.begin(), entries.end(),
-                                                 [key](const tidy_entry_t& e) { return front_of(key, e); });
+    const auto front_end = std::stable_partition(order.begin(), order.end(),
+                                                 [key](const tidy_entry_t* e) { return front_of(key, *e); });
     if (key <= 131) {
-      const auto key_with_identification = [](const tidy_entry_t& e) {
-        return e.identified ? e.holder_key : kUnidentifiedKey;
+      const auto key_with_identification = [](const tidy_entry_t* e) {
+        return e->identified ? e->holder_key : kUnidentifiedKey;
       };
       bounded_stable_sort(
-          entries.begin(), front_end,
-          [&](const tidy_entry_t& x, const tidy_entry_t& y) { return key_with_identification(x) < key_with_identification(y); },
+          order.begin(), front_end,
+          [&](const tidy_entry_t* x, const tidy_entry_t* y) {
+            return key_with_identification(x) < key_with_identification(y);
+          },
           kInsertionRun);
     }
   }
-  for (std::size_t i = 0; i < entries.size(); ++i) list.items[i] = std::move(entries[i].item);
+  for (std::size_t i = 0; i < order.size(); ++i) list.items[i] = order[i]->item;
 }
 
 }  // namespace ostrel::camp
