@@ -134,6 +134,11 @@ void reset_item_draw_engine();
 // entry that has it.
 void identify_kind(std::int32_t id);
 
+// Appends the font's markup for icon `number`: "{", the number in lower-case
+// hex of at least two digits, "}" (what "{%02x}" prints). Item rows put one
+// or two before every name, hundreds to a menu.
+void append_icon_markup(std::string& out, std::uint32_t number);
+
 inline constexpr std::uint32_t kNoLimit = 0xFFFFFFFFu;
 
 struct item_list_t {

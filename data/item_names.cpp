@@ -2,7 +2,6 @@
 // the equipment roll of dungeon weapons and armour.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "base/checked_format.h"
@@ -333,6 +332,19 @@ std::vector<double> item_t::param_summary(const double (&factors)[4]) const {
 
 // ---- Names ----
 
+void append_icon_markup(std::string& out, std::uint32_t number) {
+  char digits[8];
+  int n = 0;
+  do {
+    digits[n++] = "0123456789abcdef"[number & 0xF];
+    number >>= 4;
+  } while (number != 0);
+  if (n < 2) digits[n++] = '0';
+  out += '{';
+  while (n > 0) out += digits[--n];
+  out += '}';
+}
+
 std::string item_t::name_text(int n, int wf, int sf, int wo, int so, bool icon, bool with_level, bool true_name) {
   std::string out;
   if (id == 0) return out;
@@ -342,9 +354,7 @@ std::string item_t::name_text(int n, int wf, int sf, int wo, int so, bool icon, 
     // The icon number is the second word of the alias's picture row.
     const imageinf_t* picture = master ? find_image(alias) : nullptr;
     const std::int32_t number = picture ? picture->second_word : 0;
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "{%02x}", static_cast<unsigned>(number));
-    out += buffer;
+    append_icon_markup(out, static_cast<std::uint32_t>(number));
     if (single() && sealed() && (holder != 0 || identified())) {
       out += "[ff8080]";
       close_colour = true;

@@ -1,7 +1,6 @@
 #include "camp/items/itemlike.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "camp/items/effect_part.h"
@@ -48,9 +47,9 @@ basic_string_t item_data_t::label() const {
     const auto holder_image = static_cast<std::int32_t>(0x21100000u | (static_cast<std::uint32_t>(item.holder) & 0xfffffu));
     if (const imageinf_t* record = find_image(holder_image)) icon = record->second_word;
   }
-  char prefix[16];
-  std::snprintf(prefix, sizeof prefix, "{%02x}", static_cast<unsigned>(icon));
-  const std::string text = prefix + item.name_text(0, 3, 8, 3, 8, true, true, false);
+  std::string text;
+  data::append_icon_markup(text, static_cast<std::uint32_t>(icon));
+  text += item.name_text(0, 3, 8, 3, 8, true, true, false);
   return basic_string_t(std::string_view(text));
 }
 

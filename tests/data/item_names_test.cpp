@@ -70,6 +70,16 @@ class ItemNames : public items_test::ItemsTest {
   }
 };
 
+TEST(IconMarkup, PrintsAsTwoDigitHex) {
+  for (const std::uint32_t number : {0u, 0x7u, 0xAu, 0x10u, 0xFFu, 0x100u, 0xABCDEFu, 0xFFFFFFFFu}) {
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "{%02x}", number);
+    std::string out = "x";
+    ostrel::data::append_icon_markup(out, number);
+    EXPECT_EQ(out, std::string("x") + expected) << number;
+  }
+}
+
 TEST_F(ItemNames, AppendsFollowTheirRules) {
   put_passives({items_test::passive_row(0x24810001, 0, 3, 0x24000014)});
   ostrel::data::set_ivalue(23, 0x2468ACE1);
