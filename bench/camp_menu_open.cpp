@@ -188,7 +188,8 @@ int main(int argc, char** argv) {
   const auto open_plain_menu = [&] {
     std::shared_ptr<ostrel::widget::menu::menu_t> plain;
     const double start = bench::ThreadSeconds();
-    plain = std::make_shared<ostrel::widget::menu::menu_t>(0, 20, true, D3DXVECTOR2(600.0f, 133.0f), 337.0f, 15, -1, -1);
+    plain =
+        std::make_shared<ostrel::widget::menu::menu_t>(0, 20, true, D3DXVECTOR2(600.0f, 133.0f), 337.0f, 15, -1, -1);
     plain->set_icon_image("battle\\bt_icons16");
     for (std::size_t r = 0; r < labels.size(); ++r)
       plain->add_pair(labels[r], counts[r], any::CAny(static_cast<std::int64_t>(r)), 0xffffffffu);

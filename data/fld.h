@@ -326,11 +326,13 @@ class fld_t : public fld_base_t {
 
   // The search copy of the sorted keys, in the signed order search_key
   // gives. Layer 0 holds every key and then at least one of the largest key,
-  // in blocks of 16; each layer above holds the last key of each block below
-  // it, padded the same way, up to a layer of one block. A block's last key
-  // is then never below the keys its part of the layer below leads to, and
-  // the count of keys below a key in a layer's block is the block to read
-  // in the layer below; in layer 0 it is the position.
+  // in blocks of 16; each layer above holds the last (largest) key of each
+  // block below it, padded the same way, up to a layer of one block. So in a
+  // block of a layer above 0, the count of keys below the one sought picks,
+  // among the 16 blocks it stands for, the first whose keys are not all
+  // below it: the block to read next. In layer 0 the count gives the
+  // position. The top block holds the largest key and every block chosen
+  // ends with a key not below the one sought, so no count reaches 16.
   void build_search(const record* sorted_records, std::size_t n) {
     constexpr std::int32_t largest = 0x7FFFFFFF;
     std::vector<std::size_t> blocks_in;
