@@ -18,6 +18,7 @@
 #include "data/game_sections.h"
 #include "data/image_table.h"
 #include "data/info_records.h"
+#include "data/item.h"
 #include "data/master_rows.h"
 
 namespace ostrel::camp {
@@ -30,9 +31,10 @@ constexpr std::int32_t kEmptySlotText = 148;
 constexpr std::int32_t kActionSkills[3] = {0x10000020, 0x10000029, 0x1000002A};
 
 std::string slot_label(std::int32_t slot, std::int32_t icon, std::string_view name) {
-  char prefix[32];
-  std::snprintf(prefix, sizeof prefix, "%d {%02x}", slot, static_cast<unsigned>(icon));
-  return prefix + std::string(name);
+  std::string label = std::to_string(slot) + ' ';
+  data::append_icon_markup(label, static_cast<std::uint32_t>(icon));
+  label += name;
+  return label;
 }
 
 // Every "{hex digits}" code of the text left out.
