@@ -99,8 +99,7 @@ int RunNull() {
   const std::uint64_t calls_before = CVertexMgr::DrawCallCount();
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < g_frames; ++i) Frame();
-  const auto end = std::chrono::steady_clock::now();
-  const double ms = std::chrono::duration<double, std::milli>(end - start).count() / g_frames;
+  const double ms = bench::MsSince(start) / g_frames;
   const double calls = static_cast<double>(CVertexMgr::DrawCallCount() - calls_before) / g_frames;
   const long allocations = bench::Allocations() - allocations_before;
   TearDown(texture);
@@ -176,13 +175,9 @@ int RunGl() {
     return 1;
   }
 
-  auto wall = [](auto&& fn) {
-    const auto start = std::chrono::steady_clock::now();
-    fn();
-    return bench::MsSince(start) / 1e3;
-  };
   const bench::paired_t paired = bench::Alternate(
-      g_rounds, [&](int) { return wall(device_frame); }, [&](int) { return wall([&] { raw.draw_frame(); }); });
+      g_rounds, [&](int) { return bench::TimeMs(device_frame) / 1e3; },
+      [&](int) { return bench::TimeMs([&] { raw.draw_frame(); }) / 1e3; });
   TearDown(texture);
 
   std::printf("device frame %.3f ms, raw GL frame %.3f ms (medians of %d rounds, alternating)\n",

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/paired_timing.h"
 #include "bench/short_run.h"
 #include "core/has_3d.h"
 #include "host/gpu/gpu.h"
@@ -118,8 +119,7 @@ int main(int argc, char** argv) {
     advancers.advance_all(state);
     layer->render_nodes.prepare_all();
   }
-  const auto stop = std::chrono::steady_clock::now();
-  const double ms = std::chrono::duration<double, std::milli>(stop - start).count();
+  const double ms = bench::MsSince(start);
 
   std::printf("puppets=%d\n", g_puppets);
   std::printf("frames=%d\n", g_frames);

@@ -183,6 +183,9 @@ class fld_t : public fld_base_t {
  public:
   using record_type = record;
   static constexpr bool sorted = !std::is_same_v<less, fld_detail::no_operate>;
+  // Sorted by the key itself, so that finds by key can search a copy of the
+  // keys (an order by anything else, a name, has no finds by key).
+  static constexpr bool searchable = requires { less::search_bias; };
 
   explicit fld_t(const char* name, bool stays_loaded = false) : fld_base_t(name, stays_loaded) {}
   ~fld_t() override = default;
@@ -210,7 +213,7 @@ class fld_t : public fld_base_t {
 
   // The first record (in file order) whose key equals key, or null.
   const record* find(std::int32_t key)
-    requires sorted
+    requires searchable
   {
     const std::size_t i = lower_index(key);
     return i < count_ && fld_detail::key_of(first_ + i) == key ? first_ + i : nullptr;
@@ -258,14 +261,14 @@ class fld_t : public fld_base_t {
 
   // The same with the key taken from the first 32-bit field of a record.
   template <class keyed>
-    requires(sorted && !std::is_arithmetic_v<keyed>)
+    requires(searchable && !std::is_arithmetic_v<keyed>)
   const record* find(const keyed& other) {
     return find(fld_detail::key_of(&other));
   }
 
   // Every record of the key, in file order.
   std::pair<const record*, const record*> equal_range(std::int32_t key)
-    requires sorted
+    requires searchable
   {
     const std::size_t lo = lower_index(key);
     std::size_t hi = lo;
@@ -283,7 +286,7 @@ class fld_t : public fld_base_t {
     record* first = reinterpret_cast<record*>(image.first);
     if constexpr (!std::is_same_v<order, fld_detail::no_operate>) order{}(first, image.count);
     if constexpr (sorted) std::stable_sort(first, first + image.count, less{});
-    if constexpr (keyed) build_search(first, image.count);
+    if constexpr (searchable) build_search(first, image.count);
     buffer_ = std::move(image.block);
     first_ = first;
     last_ = first + image.count;
@@ -303,8 +306,6 @@ class fld_t : public fld_base_t {
     if constexpr (requires { record::fld_stays_loaded; }) return record::fld_stays_loaded;
     return false;
   }
-
-  static constexpr bool keyed = requires { less::search_bias; };
 
   static std::int32_t search_key(std::int32_t key) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(key) ^ less::search_bias);
