@@ -273,6 +273,34 @@ void DrawTitleQuad(D3DTexture* picture, const RECT& dest, const RECT* source, D3
   if (FAILED(hr)) print_log("%s: %s", "D3D_SetTexture", "title item");
 }
 
+namespace {
+
+// The picture the untextured quads (an item's drop shadow and its glow) are
+// drawn with: one white pixel, which the title's stage states multiply by
+// the quad's colour just as a draw without a picture takes the colour alone.
+// Every quad of the title then draws with the one program the pictures use,
+// and the driver compiles one program for the title's first frame, not two.
+// Null (an untextured draw) when there is no title or the pixel cannot be
+// made.
+D3DTexture* BlankPicture() {
+  TitleState* title = State();
+  if (!title || !Device()) return nullptr;
+  if (!title->blank) {
+    com_ptr<D3DTexture> made;
+    if (FAILED(D3DTexture::CreateNew(made.put(), 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED)) || !made ||
+        !made->Texture2D())
+      return nullptr;
+    D3DLOCKED_RECT locked{};
+    if (FAILED(made->Texture2D()->LockRect(0, &locked, nullptr, 0))) return nullptr;
+    *static_cast<DWORD*>(locked.pBits) = 0xFFFFFFFFu;
+    made->Texture2D()->UnlockRect(0);
+    title->blank = std::move(made);
+  }
+  return title->blank.get();
+}
+
+}  // namespace
+
 void DrawTitleItem(TitleItem& item, double hoverTime, int state, int alpha) {
   int pictureState = state;
   LoadPutOff(item, pictureState);
@@ -295,10 +323,10 @@ void DrawTitleItem(TitleItem& item, double hoverTime, int state, int alpha) {
       d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
       d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR);
       const float shade[4] = {0.625f * m[0], 0.625f * m[1], 0.625f * m[2], m[3]};
-      DrawTitleQuad(nullptr, RECT{dest.right, dest.top + s, dest.right + s, dest.bottom}, nullptr, Argb(shade),
-                    pose.scaleX, pose.scaleY, angle);
-      DrawTitleQuad(nullptr, RECT{dest.left + s, dest.bottom, dest.right + s, dest.bottom + s}, nullptr, Argb(shade),
-                    pose.scaleX, pose.scaleY, angle);
+      DrawTitleQuad(BlankPicture(), RECT{dest.right, dest.top + s, dest.right + s, dest.bottom}, nullptr,
+                    Argb(shade), pose.scaleX, pose.scaleY, angle);
+      DrawTitleQuad(BlankPicture(), RECT{dest.left + s, dest.bottom, dest.right + s, dest.bottom + s}, nullptr,
+                    Argb(shade), pose.scaleX, pose.scaleY, angle);
       d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
       d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     }
@@ -311,7 +339,7 @@ void DrawTitleItem(TitleItem& item, double hoverTime, int state, int alpha) {
   if ((item.drawFlags & 2) && state != 0 && d) {
     d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
     const float glow[4] = {0, 0, 0.625f * pose.colour[2], m[3]};
-    DrawTitleQuad(nullptr, dest, nullptr, Argb(glow), pose.scaleX, pose.scaleY, angle);
+    DrawTitleQuad(BlankPicture(), dest, nullptr, Argb(glow), pose.scaleX, pose.scaleY, angle);
     d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
   }
   TitleGlobals& g = Globals();

@@ -30,6 +30,8 @@ struct TitleState {
   bool rightHeld = false;
   bool endRequest = false;
   CCursor cursor;
+  // One white pixel: see BlankPicture.
+  com_ptr<D3DTexture> blank;
   void ClearIndices() { hovered = pressed = chosen = callPending = lastCalled = -1; }
 };
 

@@ -172,5 +172,58 @@ TEST_F(TitleTest, ALitPictureLoadsAtItsFirstDrawAndAMissingOneStillFailsTheBuild
   Title::ClearTitleItems();
 }
 
+// The title's quads drawn for real on the GL back end (off-screen).
+class TitleGlTest : public d3d_test::GlDeviceTest {
+ protected:
+  void SetUp() override { StartDevice(320, 120); }
+  void TearDown() override {
+    Title::Globals().state.reset();
+    GlDeviceTest::TearDown();
+  }
+};
+
+TEST_F(TitleGlTest, ShadowsAndGlowsDrawnWithTheBlankPictureLookAsUntexturedQuads) {
+  IDirect3DDevice9* d = device();
+  // The title's states: the picture's colour and alpha times the quad's.
+  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  d->SetRenderState(D3DRS_LIGHTING, FALSE);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  d->SetRenderState(D3DRS_ZENABLE, FALSE);
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  const D3DCOLOR background = 0xff8040c0;
+  d->Clear(0, nullptr, D3DCLEAR_TARGET, background, 1.0f, 0);
+  Title::TitleItem item;
+  item.pictures[0] = com_ptr<D3DTexture>::attach(d3d_test::TwoColourTexture(16, 16, 0xff20a060, 0xff20a060));
+  item.sources[0] = item.sources[1] = RECT{0, 0, 16, 16};
+  item.drawFlags = 3;  // a drop shadow, and a glow while lit
+  // Lit (the glow) at half alpha, so the glow's alpha counts too.
+  const auto draw_at = [&](LONG x) {
+    item.rect = RECT{x, 30, x + 60, 70};
+    Title::DrawTitleItem(item, 0, 1, 128);
+  };
+  Title::Globals().state = std::make_unique<Title::TitleState>();
+  draw_at(20);
+  ASSERT_TRUE(Title::State()->blank) << "the shadow and the glow took the blank picture";
+  Title::Globals().state.reset();
+  draw_at(180);  // without a title the same quads draw untextured
+  const auto pixels = BackBufferPixels();
+  EXPECT_NE(pixels(83, 50), background) << "the shadow to the right darkens";
+  EXPECT_NE(pixels(50, 73), background) << "the shadow below darkens";
+  int differing = 0;
+  for (UINT y = 20; y < 90; ++y)
+    for (UINT x = 10; x < 100; ++x)
+      if (pixels(x, y) != pixels(x + 160, y) && differing++ == 0)
+        ADD_FAILURE() << "first difference at " << x << "," << y << ": " << std::hex << pixels(x, y) << " against "
+                      << pixels(x + 160, y);
+  EXPECT_EQ(differing, 0);
+}
+
 }  // namespace
 }  // namespace title_test
