@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "base/clock.h"
 #include "base/installed.h"
@@ -322,12 +323,22 @@ void FinishLoad(int slot) {
 void ScanSaveSlots(bool force) {
   SaveContainerState& state = GetSaveContainerState();
   if (state.directoryScanned && !force) return;
+  // A new player has no save folder yet, and every slot's look-up would ask
+  // the disk five times over for the folder's name: each folder is asked
+  // for once.
+  std::vector<std::pair<std::wstring, bool>> folders;
+  const auto in_folder = [&folders](const std::wstring& path) {
+    const std::wstring folder = path.substr(0, path.find_last_of(L"\\/") + 1);
+    for (const auto& [known, exists] : folders)
+      if (known == folder) return exists;
+    return folders.emplace_back(folder, SaveFolderExists(path)).second;
+  };
   for (int slot = 0; slot < kSlotCount; ++slot) {
     SaveSlotInfo& entry = state.slotDirectory[static_cast<std::size_t>(slot)];
     entry = SaveSlotInfo{};
     const std::wstring path = SaveSlotPath(slot);
     ULONGLONG written = 0;
-    if (path.empty() || !SaveFileExists(path, &written)) continue;
+    if (path.empty() || !in_folder(path) || !SaveFileExists(path, &written)) continue;
     // Only the header is unpacked: a slot's whole image may be large, and
     // the list is asked for on the first frame. A slot whose later bytes are
     // damaged is listed and refused when it is loaded.

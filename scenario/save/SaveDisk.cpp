@@ -70,4 +70,11 @@ bool SaveFileExists(const std::wstring& path, ULONGLONG* lastWrite) {
   return true;
 }
 
+bool SaveFolderExists(const std::wstring& path) {
+  const std::size_t end = path.find_last_of(L"\\/");
+  if (end == std::wstring::npos) return true;
+  host::fs::file_info_t info;
+  return host::fs::stat_file(DiskPath(path.substr(0, end + 1)), info) && info.is_folder;
+}
+
 }  // namespace Script

@@ -386,6 +386,21 @@ TEST_F(SaveTest, TheSlotListUnpacksOnlyEachSlotsHeader) {
   EXPECT_NE(log.text().find("ScanSaveSlots: slot 5 is not listed: its header does not unpack"), std::string::npos);
 }
 
+TEST_F(SaveTest, ASlotListMadeBeforeTheSaveFolderIsNotKeptOnceItIsMade) {
+  Script::ScanSaveSlots(true);
+  EXPECT_FALSE(Script::GetSaveSlotInfo(3).valid) << "no save folder yet";
+  ASSERT_EQ(save_to(3, "first"), Script::kSaveDone);
+  Script::ScanSaveSlots(true);
+  EXPECT_TRUE(Script::GetSaveSlotInfo(3).valid);
+  // The folder is found whatever the case of its name on disk.
+  const std::string root = roots.root(host::fs::folder_t::write);
+  ASSERT_EQ(std::rename((root + "save").c_str(), (root + "SAVE").c_str()), 0);
+  host::fs::clear_path_cache();
+  Script::ScanSaveSlots(true);
+  EXPECT_TRUE(Script::GetSaveSlotInfo(3).valid);
+  EXPECT_EQ(slot_name(3), "first");
+}
+
 TEST_F(SaveTest, TheMemorySaveKeepsTheSharedVariables) {
   Script::AddMemoryVariableName("SystemFlag");
   Script::AddMemoryVariableName("MazeID");
