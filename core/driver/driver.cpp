@@ -146,7 +146,7 @@ std::shared_ptr<node_t> node_t::push(std::shared_ptr<node_t>&& node) {
   if (!finished_) {
     successors_.push_back(node);
   } else if (auto driver = driver_.lock()) {
-    node->start(*driver);
+    node->start(*driver, node);
   }
   return std::move(node);
 }
@@ -233,8 +233,9 @@ void run_cascade(cascade_t& state) {
     if (frame.started_pending) {
       frame.started_pending = false;
       // The frame's list keeps its nodes alive until the frame is popped.
+      // Its start found its driven part, if any.
       if (frame.notify) {
-        if (has_on_drive_t* driven = driven_part(*frame.nodes[frame.next - 1])) driven->on_drive();
+        if (has_on_drive_t* driven = frame.nodes[frame.next - 1]->driven()) driven->on_drive();
       }
       continue;
     }
@@ -246,11 +247,11 @@ void run_cascade(cascade_t& state) {
     }
     // Frames above this one come and go, but this one (its driver and its
     // list) stays until it is on top and done.
-    node_t* next = frame.nodes[frame.next].get();
+    const std::shared_ptr<node_t>& next = frame.nodes[frame.next];
     detail::container_t* driver = frame.driver.get();
     ++frame.next;
     frame.started_pending = true;
-    next->start(*driver);
+    next->start(*driver, next);
   }
 }
 
@@ -285,21 +286,24 @@ void node_t::finish_node(bool notify) {
   if (!state.running) run_cascade(state);
 }
 
-void node_t::start(detail::container_t& driver) {
+void node_t::start(detail::container_t& driver, const std::shared_ptr<node_t>& owner) {
   if (started_) return;
   started_ = true;
   // Thousands of nodes start a frame: each reference taken here is an
-  // atomic count, so none is taken that is dropped at once.
+  // atomic count, so none is taken that is dropped at once, and the lists'
+  // references are copied from the caller's owner rather than locked out of
+  // this node's own weak one.
   driver_ = driver.weak_from_this();
-  std::shared_ptr<node_t> self = shared_from_this();
   if (has_on_drive_t* driven = driven_part(*this)) {
     driven_ = driven;
-    driver.drive_list.add(std::shared_ptr<has_on_drive_t>(self, driven));
+    driver.drive_list.add(std::shared_ptr<has_on_drive_t>(owner, driven));
     drive_key_ = driver.drive_list.last_key();
   }
   driver.running.prune_front();
-  driver.running.add(std::shared_ptr<node_t>(self));
+  driver.running.add(std::shared_ptr<node_t>(owner));
   running_key_ = driver.running.last_key();
+  // owner may move from here on (the cascade's frames can): only the node
+  // itself, which the caller keeps alive, is used.
   on_start();
 }
 
@@ -324,7 +328,7 @@ bool stopper_t::check() {
 
 std::shared_ptr<node_t> detail::container_t::push(std::shared_ptr<ostrel::driver::node_t> node) {
   if (!node) node = std::make_shared<dummy_t>();
-  node->start(*this);
+  node->start(*this, node);
   return node;
 }
 

@@ -103,9 +103,13 @@ class node_t : public has_push_t, public std::enable_shared_from_this<node_t>, o
   // Ends the node once and starts its successors; with notify, successors
   // that are driven get their first on_drive at once.
   void finish(bool notify);
-  void start(detail::container_t& driver);
+  // owner: a shared pointer that owns this node; it is read before on_start
+  // runs, and the caller keeps the node alive through the call.
+  void start(detail::container_t& driver, const std::shared_ptr<node_t>& owner);
 
   bool started() const { return started_; }
+  // Once started, this node as driven (null when it is not).
+  has_on_drive_t* driven() const { return driven_; }
   bool finished() const { return finished_; }
   const successors_t& successors() const { return successors_; }
 
