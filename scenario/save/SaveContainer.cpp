@@ -323,15 +323,15 @@ void FinishLoad(int slot) {
 void ScanSaveSlots(bool force) {
   SaveContainerState& state = GetSaveContainerState();
   if (state.directoryScanned && !force) return;
-  // A new player has no save folder yet, and every slot's look-up would ask
-  // the disk five times over for the folder's name: each folder is asked
-  // for once.
+  // A new player has no save folder yet, and the look-up of each of the 111
+  // slots would walk the missing folder's path on disk again: each folder is
+  // looked for once a scan.
   std::vector<std::pair<std::wstring, bool>> folders;
   const auto in_folder = [&folders](const std::wstring& path) {
     const std::wstring folder = path.substr(0, path.find_last_of(L"\\/") + 1);
     for (const auto& [known, exists] : folders)
       if (known == folder) return exists;
-    return folders.emplace_back(folder, SaveFolderExists(path)).second;
+    return folders.emplace_back(folder, SaveFolderExists(folder)).second;
   };
   for (int slot = 0; slot < kSlotCount; ++slot) {
     SaveSlotInfo& entry = state.slotDirectory[static_cast<std::size_t>(slot)];

@@ -70,11 +70,10 @@ bool SaveFileExists(const std::wstring& path, ULONGLONG* lastWrite) {
   return true;
 }
 
-bool SaveFolderExists(const std::wstring& path) {
-  const std::size_t end = path.find_last_of(L"\\/");
-  if (end == std::wstring::npos) return true;
+bool SaveFolderExists(const std::wstring& folder) {
+  if (folder.empty()) return true;
   host::fs::file_info_t info;
-  return host::fs::stat_file(DiskPath(path.substr(0, end + 1)), info) && info.is_folder;
+  return host::fs::stat_file(DiskPath(folder), info) && info.is_folder;
 }
 
 }  // namespace Script

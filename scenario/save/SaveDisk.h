@@ -49,8 +49,8 @@ inline SaveDisk& GetSaveDisk() { return SaveDiskSlot().get(); }
 
 // Whether a file exists on disk, and its last-write time (FILETIME count).
 bool SaveFileExists(const std::wstring& path, ULONGLONG* lastWrite = nullptr);
-// Whether the folder a file path names (all of it up to its last separator)
-// exists on disk; a path without a folder is taken to have one.
-bool SaveFolderExists(const std::wstring& path);
+// Whether a folder (a path ending in its separator) exists on disk; the
+// empty path, the current folder, always does.
+bool SaveFolderExists(const std::wstring& folder);
 
 }  // namespace Script
