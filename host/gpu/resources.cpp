@@ -328,6 +328,7 @@ HRESULT buffer_t::unlock() {
       pending_begin_ = std::min(pending_begin_, lock_offset_);
       pending_end_ = std::max(pending_end_, lock_offset_ + lock_size_);
     }
+    has_pending_.store(true, std::memory_order_release);
     return D3D_OK;
   }
   owner_->backend().upload_buffer(*this, lock_offset_, lock_size_, (lock_flags_ & D3DLOCK_DISCARD) != 0);
@@ -335,12 +336,14 @@ HRESULT buffer_t::unlock() {
 }
 
 void buffer_t::flush_pending() {
+  if (!has_pending_.load(std::memory_order_acquire)) return;
   UINT begin, end;
   {
     std::lock_guard<std::mutex> hold(pending_mutex_);
     begin = pending_begin_;
     end = pending_end_;
     pending_begin_ = pending_end_ = 0;
+    has_pending_.store(false, std::memory_order_relaxed);
   }
   if (begin != end) owner_->backend().upload_buffer(*this, begin, end - begin, false);
 }

@@ -3,6 +3,7 @@
 // Lock hands out) and, once drawn with, a back-end object.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -248,6 +249,9 @@ class buffer_t {
   DWORD lock_flags_ = 0;
   std::mutex pending_mutex_;
   UINT pending_begin_ = 0, pending_end_ = 0;  // byte range written off the main thread
+  // Whether that range is set: nearly every draw finds it empty, and asks
+  // this without taking the lock.
+  std::atomic<bool> has_pending_{false};
 };
 
 // The counting, locking and binding that vertex and index buffers share.
