@@ -1,6 +1,7 @@
 // Appends, the passives and parameters an item confers, its display names and
 // the equipment roll of dungeon weapons and armour.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -334,14 +335,10 @@ std::vector<double> item_t::param_summary(const double (&factors)[4]) const {
 
 void append_icon_markup(std::string& out, std::uint32_t number) {
   char digits[8];
-  int n = 0;
-  do {
-    digits[n++] = "0123456789abcdef"[number & 0xF];
-    number >>= 4;
-  } while (number != 0);
-  if (n < 2) digits[n++] = '0';
+  const char* end = std::to_chars(digits, digits + sizeof digits, number, 16).ptr;
   out += '{';
-  while (n > 0) out += digits[--n];
+  if (end - digits < 2) out += '0';
+  out.append(digits, static_cast<std::size_t>(end - digits));
   out += '}';
 }
 

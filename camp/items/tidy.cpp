@@ -206,22 +206,23 @@ bool identified_first_less(const tidy_entry_t& x, const tidy_entry_t& y, Compare
 // a sort of 200 moved each many times over.
 using order_t = std::vector<const tidy_entry_t*>;
 
+// Sorts [first, last) of an order by a comparison of the entries themselves.
 template <class Less>
-void sort_order(order_t& order, Less less) {
+void sort_order(order_t::iterator first, order_t::iterator last, Less less) {
   bounded_stable_sort(
-      order, [less](const tidy_entry_t* x, const tidy_entry_t* y) { return less(*x, *y); }, kInsertionRun);
+      first, last, [less](const tidy_entry_t* x, const tidy_entry_t* y) { return less(*x, *y); }, kInsertionRun);
 }
 
 // The orders of keys 114 to 122; the key's comparison is chosen once, not at
 // each of the sort's thousands of comparisons.
 void sort_by_key(std::int32_t key, order_t& order) {
   const auto identified_first = [&order](auto key_compare) {
-    sort_order(order, [key_compare](const tidy_entry_t& x, const tidy_entry_t& y) {
+    sort_order(order.begin(), order.end(), [key_compare](const tidy_entry_t& x, const tidy_entry_t& y) {
       return identified_first_less(x, y, key_compare);
     });
   };
   switch (key) {
-    case 114: return sort_order(order, default_less);
+    case 114: return sort_order(order.begin(), order.end(), default_less);
     case 115: return identified_first([](auto& a, auto& b) { return tidy_compare(a.sort_number, b.sort_number); });
     case 116: return identified_first([](auto& a, auto& b) { return tidy_compare(b.sort_number, a.sort_number); });
     case 117: return identified_first([](auto& a, auto& b) { return tidy_compare(a.name, b.name); });
@@ -288,15 +289,12 @@ void tidy(data::item_list_t& list, std::int32_t key, std::int32_t player_id, con
     const auto front_end = std::stable_partition(order.begin(), order.end(),
                                                  [key](const tidy_entry_t* e) { return front_of(key, *e); });
     if (key <= 131) {
-      const auto key_with_identification = [](const tidy_entry_t* e) {
-        return e->identified ? e->holder_key : kUnidentifiedKey;
+      const auto key_with_identification = [](const tidy_entry_t& e) {
+        return e.identified ? e.holder_key : kUnidentifiedKey;
       };
-      bounded_stable_sort(
-          order.begin(), front_end,
-          [&](const tidy_entry_t* x, const tidy_entry_t* y) {
-            return key_with_identification(x) < key_with_identification(y);
-          },
-          kInsertionRun);
+      sort_order(order.begin(), front_end, [&](const tidy_entry_t& x, const tidy_entry_t& y) {
+        return key_with_identification(x) < key_with_identification(y);
+      });
     }
   }
   for (std::size_t i = 0; i < order.size(); ++i) list.items[i] = order[i]->item;
