@@ -22,6 +22,7 @@
 #include "host/gpu/d3d9.h"
 #include "host/gpu/gpu.h"
 #include "host/sys/sys.h"
+#include "host/text/font_answers.h"
 #include "host/win/win.h"
 #include "interface/operation_guide.h"
 #include "platform/d3d/d3d_application.h"
@@ -96,6 +97,7 @@ void log_first_frame() {
   logged = true;
   MarkStartupStep("first frame");
   print_log("Startup: %lld ms to the first frame", host::sys::process_age_ms());
+  host::text::store_font_answers();
 }
 
 // Steps the processes: the "SystemMenu" process first when there is one

@@ -80,6 +80,7 @@
 #include "host/gpu/gpu.h"
 #include "host/registry/registry.h"
 #include "host/sys/sys.h"
+#include "host/text/font_answers.h"
 #include "host/text/text.h"
 #include "host/ui/ui.h"
 #include "host/win/win.h"
@@ -499,6 +500,12 @@ void OpenLogAndArchives() {
     SayOnStderr("no log for this run: it cannot be written",
                 host::fs::to_disk_path(std::wstring_view(GetLogFilePath())));
   PakMount(host::text::cp932_to_wide(DataPathA(g_PathTableA, 0, "*.pak")).c_str());
+  // The font look-ups of an earlier start are answered from the cache
+  // folder while the machine's fonts are as they were; the answers learnt
+  // by this run are kept after its first frame and at its end.
+  if (host::fs::ensure_folder(host::fs::folder_t::temp))
+    host::text::keep_font_answers_in(host::fs::folder(host::fs::folder_t::temp) + "font_answers.txt");
+  RegisterRelease("font answers", [] { host::text::store_font_answers(); });
 }
 
 step_end_t StartDirect3D() {

@@ -11,9 +11,11 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "host/base/host_log.h"
+#include "host/text/font_answers.h"
 #include "host/text/text.h"
 
 namespace host::text {
@@ -43,25 +45,28 @@ std::string face_name_utf8(const char* name, std::size_t capacity) {
   return cp932_to_utf8(std::string_view(name, length));
 }
 
-struct match_t {
-  std::string file;
-  int index = 0;
-  int weight = FC_WEIGHT_REGULAR;
-  int slant = FC_SLANT_ROMAN;
-};
-
-bool match_face(const LOGFONTA& font, match_t& out) {
-  std::lock_guard<std::mutex> lock(fontconfig_lock());
-  FcPattern* pattern = FcPatternCreate();
-  if (!pattern) return false;
-  const std::string family = face_name_utf8(font.lfFaceName, LF_FACESIZE);
-  if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+// The installed face for the record: the answer kept from an earlier run
+// while it still stands, else fontconfig's.
+bool match_face(const LOGFONTA& font, face_match_t& out) {
+  face_request_t request;
+  request.family = face_name_utf8(font.lfFaceName, LF_FACESIZE);
   // Windows picks a face that covers the character set asked for; a Japanese
   // name that is not installed here must still end on a Japanese face.
-  if (font.lfCharSet == SHIFTJIS_CHARSET) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-  const int weight = font.lfWeight > 0 ? static_cast<int>(font.lfWeight) : 400;
-  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
-  FcPatternAddInteger(pattern, FC_SLANT, font.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  request.japanese = font.lfCharSet == SHIFTJIS_CHARSET;
+  request.weight = font.lfWeight > 0 ? static_cast<int>(font.lfWeight) : 400;
+  request.italic = font.lfItalic != 0;
+  std::lock_guard<std::mutex> lock(fontconfig_lock());
+  if (std::optional<face_match_t> kept = font_answers::match(request)) {
+    out = std::move(*kept);
+    return true;
+  }
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return false;
+  if (!request.family.empty())
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.family.c_str()));
+  if (request.japanese) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(request.weight));
+  FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
@@ -73,9 +78,13 @@ bool match_face(const LOGFONTA& font, match_t& out) {
   bool ok = FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch && file;
   if (ok) {
     out.file = reinterpret_cast<const char*>(file);
+    out.index = 0;
+    out.weight = FC_WEIGHT_REGULAR;
+    out.slant = FC_SLANT_ROMAN;
     FcPatternGetInteger(found, FC_INDEX, 0, &out.index);
     FcPatternGetInteger(found, FC_WEIGHT, 0, &out.weight);
     FcPatternGetInteger(found, FC_SLANT, 0, &out.slant);
+    font_answers::remember_match(request, out);
   }
   FcPatternDestroy(found);
   return ok;
@@ -120,7 +129,7 @@ font_face_t::~font_face_t() = default;
 std::shared_ptr<font_face_t> font_face_t::open(const LOGFONTA& font) {
   FT_Library lib = library();
   if (!lib) return nullptr;
-  match_t match;
+  face_match_t match;
   const std::string name = face_name_utf8(font.lfFaceName, LF_FACESIZE);
   if (!match_face(font, match)) {
     host::log("font_face_t::open: no installed face \"%s\"", name.c_str());
@@ -230,6 +239,7 @@ bool face_installed(std::string_view face_name) {
   const std::string family = cp932_to_utf8(face_name);
   if (family.empty()) return false;
   std::lock_guard<std::mutex> lock(fontconfig_lock());
+  if (std::optional<bool> kept = font_answers::installed(family)) return *kept;
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return false;
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -239,6 +249,7 @@ bool face_installed(std::string_view face_name) {
   if (set) FcFontSetDestroy(set);
   FcObjectSetDestroy(objects);
   FcPatternDestroy(pattern);
+  font_answers::remember_installed(family, found);
   return found;
 }
 
