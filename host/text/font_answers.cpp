@@ -1,7 +1,6 @@
 #include "host/text/font_answers.h"
 
 #include <fontconfig/fontconfig.h>
-#include <sys/stat.h>
 
 #include <charconv>
 #include <cstdint>
@@ -29,9 +28,8 @@ constexpr const char* kEnvironment[] = {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "F
 
 // A file's modification time in nanoseconds; -1 when it is not there.
 std::int64_t modified(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return -1;
-  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  std::int64_t ns = -1;
+  return host::fs::last_write_time(path, ns) ? ns : -1;
 }
 
 std::string environment_line(const char* name) {
@@ -75,8 +73,8 @@ std::string match_key(const face_request_t& r) {
 struct book_t {
   std::string file;
   bool read = false;
-  // paths holds the configuration files and font folders of the answers.
-  bool known_sources = false;
+  // The configuration files and font folders the answers came from; empty
+  // until a valid file is read or fontconfig has answered.
   std::vector<std::pair<std::string, std::int64_t>> paths;
   std::map<std::string, std::string> answers;
   bool learnt = false;  // an answer came since the file was read
@@ -136,7 +134,6 @@ bool read_book(book_t& b, const std::string& text) {
     }
   }
   if (!versioned || environment != std::size(kEnvironment) || b.paths.empty()) return refused("is incomplete");
-  b.known_sources = true;
   return true;
 }
 
@@ -148,7 +145,6 @@ void ensure_read(book_t& b) {
   if (!read_book(b, text)) {
     b.paths.clear();
     b.answers.clear();
-    b.known_sources = false;
   }
 }
 
@@ -156,8 +152,7 @@ void ensure_read(book_t& b) {
 // folders holding them, where a new file would be picked up) and its font
 // folders, each with its time now. Called while fontconfig runs.
 void note_sources(book_t& b) {
-  if (b.known_sources) return;
-  b.known_sources = true;
+  if (!b.paths.empty()) return;
   std::set<std::string> seen;
   const auto add = [&](const std::string& path) {
     if (seen.insert(path).second) b.paths.emplace_back(path, modified(path));
