@@ -5,9 +5,9 @@
 // quads are those the font sends the device in one frame, recorded. Prints
 // microseconds per glyph for the draw calls alone and with the frame
 // finished on the device, both frame times, the goal, worst_ratio= and, last,
-// ratio=<device frame / raw GL frame> (the median of rounds' ratios, the two
-// paths alternating). With "--png FILE" a sample of marked-up
-// text is also saved as a picture.
+// ratio=<device frame / raw GL frame> (the median of rounds' ratios, a round
+// four frames of each path, the two alternating). With "--png FILE" a sample
+// of marked-up text is also saved as a picture.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +36,13 @@ namespace {
 // comparison, at a tenth of the software rasteriser's work.
 int g_lines = 2000;  // 200 in a short run
 constexpr int kCharsPerLine = 40;
-int g_frames = 20;  // 1 in a short run
+int g_rounds = 20;  // 1 in a short run
+// Frames a round times on each side, the two paths alternating frame by
+// frame. Every frame draws the same text, so what one frame's wall time
+// varies by is the machine (the driver's threads waiting on cores): one
+// frame's ratio ran from 0.9 to 1.5 within a run. A round's ratio is that of
+// its frames' sums, so that its worst round tells about the drawing.
+int g_frames_per_round = 4;  // 1 in a short run
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr DWORD kBackground = 0xFF202040;
@@ -129,7 +135,8 @@ int main(int argc, char** argv) {
   const char* png = bench::OptionValue(argc, argv, "--png");
   const char* backend = bench::OptionValue(argc, argv, "--backend", "gl");
   if (bench::ShortRun(argc, argv)) {
-    g_frames = 1;
+    g_rounds = 1;
+    g_frames_per_round = 1;
     g_lines = 200;
   }
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -190,7 +197,7 @@ int main(int argc, char** argv) {
     deviceFrame();
     rawFrame();
   }
-  // Frames alternate round by round, so both paths see the same load on a
+  // The paths alternate frame by frame, so both see the same load on a
   // shared machine; each is timed on the wall clock (the driver draws on
   // threads of its own), and the main thread's own processor time is kept
   // beside it: what the two paths cost before the driver's threads.
@@ -202,11 +209,33 @@ int main(int argc, char** argv) {
     cpu.push_back(bench::ThreadSeconds() - thread);
     return ms * 1e-3;
   };
-  const bench::paired_t paired = bench::Alternate(
-      g_frames, [&](int) { return timed(deviceFrame, deviceCpu); }, [&](int) { return timed(rawFrame, rawCpu); });
+  bench::paired_t paired;
   std::vector<double> deviceMs, rawMs;
-  for (double seconds : paired.subject) deviceMs.push_back(seconds * 1e3);
-  for (double seconds : paired.baseline) rawMs.push_back(seconds * 1e3);
+  for (int round = 0; round < g_rounds; ++round) {
+    double device_seconds = 0, raw_seconds = 0;
+    const auto device = [&] {
+      const double seconds = timed(deviceFrame, deviceCpu);
+      deviceMs.push_back(seconds * 1e3);
+      device_seconds += seconds;
+    };
+    const auto raw_gl = [&] {
+      const double seconds = timed(rawFrame, rawCpu);
+      rawMs.push_back(seconds * 1e3);
+      raw_seconds += seconds;
+    };
+    for (int frame = 0; frame < g_frames_per_round; ++frame) {
+      // The raw path first in every other frame, so neither always runs warm.
+      if ((round + frame) % 2) {
+        raw_gl();
+        device();
+      } else {
+        device();
+        raw_gl();
+      }
+    }
+    paired.subject.push_back(device_seconds);
+    paired.baseline.push_back(raw_seconds);
+  }
   const bench::paired_t pairedCpu{deviceCpu, rawCpu};
 
   const double frameDrawMs = drawMs;
@@ -228,10 +257,11 @@ int main(int argc, char** argv) {
 
   std::size_t quadCount = 0;
   for (const RawDraw& d : draws) quadCount += d.quads->vertices.size() / d.quads->stride / 4;
-  const double glyphs = static_cast<double>(g_frames) * g_lines * kCharsPerLine;
+  const int frames = g_rounds * g_frames_per_round;
+  const double glyphs = static_cast<double>(frames) * g_lines * kCharsPerLine;
   double deviceTotal = 0;
   for (double ms : deviceMs) deviceTotal += ms;
-  std::printf("backend=%s frames=%d lines_per_frame=%d glyphs_per_line=%d font_height=%d\n", backend, g_frames,
+  std::printf("backend=%s frames=%d lines_per_frame=%d glyphs_per_line=%d font_height=%d\n", backend, frames,
               g_lines, kCharsPerLine, static_cast<int>(desc.logFont.lfHeight));
   std::printf("glyph quads per frame: %zu in %zu draws\n", quadCount, draws.size());
   std::printf("pixels matching the raw GL picture: %zu of %zu\n", matching, rawPicture.size());
