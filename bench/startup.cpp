@@ -129,9 +129,18 @@ int main(int argc, char** argv) {
   std::vector<host::sys::run_figures_t> game_runs, probe_runs, draw_runs;
   std::vector<step_figures_t> steps;
   for (int i = short_run ? 1 : 0; i <= runs; ++i) {  // run 0 warms the caches and is not counted
-    const host::sys::run_figures_t g = host::sys::run_measured(game, env);
-    const host::sys::run_figures_t p = host::sys::run_measured(probe, env);
-    const host::sys::run_figures_t d = host::sys::run_measured(first_draw, env);
+    // The game first in every other run and last in the rest, so that
+    // neither it nor the least draw always starts after the other.
+    host::sys::run_figures_t g, p, d;
+    if (i % 2) {
+      d = host::sys::run_measured(first_draw, env);
+      p = host::sys::run_measured(probe, env);
+      g = host::sys::run_measured(game, env);
+    } else {
+      g = host::sys::run_measured(game, env);
+      p = host::sys::run_measured(probe, env);
+      d = host::sys::run_measured(first_draw, env);
+    }
     for (const auto& [r, command] : {std::pair{&g, static_cast<const std::vector<std::string>*>(&game)}, std::pair{&p, &probe}, std::pair{&d, &first_draw}}) {
       if (!r->started || r->exit_code != 0) {
         std::printf("%s %s%s (exit code %d)\nratio=nan\n", r->started ? "failed:" : "cannot start:",
