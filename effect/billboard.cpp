@@ -1,8 +1,10 @@
 #include "effect/billboard.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "base/float_cast.h"
 #include "base/log_print.h"
@@ -162,7 +164,7 @@ bool CBillboard::IsFinitePiece() const {
 }
 
 bool CBillboard::EvaluateTrack(int track) {
-  const BillboardTrack& t = m_tracks[track];
+  const BillboardTrack& t = std::as_const(m_tracks)[track];
   switch (track) {
     case kTrackPosition:
       return RunTrack<LerpVec3, BallisticVec3, VelocityVec3>(t, m_cur.position, m_base.position, m_time, m_duration);
@@ -199,7 +201,7 @@ bool CBillboard::EvaluateTrack(int track) {
 
 bool CBillboard::Update(double) {
   if (m_time < m_duration) {
-    for (int track = 0; track < kTrackCount; ++track) EvaluateTrack(track);
+    for (std::uint32_t used = m_tracks.Used(); used; used &= used - 1) EvaluateTrack(std::countr_zero(used));
     return true;
   }
   if (!m_extendedTracks) return false;

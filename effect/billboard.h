@@ -59,6 +59,29 @@ enum BillboardTrackIndex {
 // The extended-track bit of a track: 1 position … 7 texture rectangle.
 inline constexpr std::uint32_t ExtendedTrackBit(int track) { return 1u << (track + 1); }
 
+// A billboard's property tracks, with a note of those that may run. A track
+// is noted when it is handed out for writing, which is how every
+// interpolator is set, so one never handed out still has none and does
+// nothing: an update passes over it and never reads its memory. Most pieces
+// run two or three of their seven tracks, which take most of a billboard's
+// bytes.
+class BillboardTracks {
+ public:
+  BillboardTrack& operator[](int track) {
+    m_used |= static_cast<std::uint8_t>(1u << track);
+    return m_tracks[track];
+  }
+  const BillboardTrack& operator[](int track) const { return m_tracks[track]; }
+  const BillboardTrack* begin() const { return m_tracks; }
+  const BillboardTrack* end() const { return m_tracks + kTrackCount; }
+  // Bit t for each track t that may have an interpolator.
+  std::uint32_t Used() const { return m_used; }
+
+ private:
+  std::uint8_t m_used = 0;
+  BillboardTrack m_tracks[kTrackCount];
+};
+
 // Billboards of every class come from the billboard pool (lowest free slot
 // first), so the batchers' walks find them packed together.
 class CBillboard : public billboard_pool::pooled_t {
@@ -103,7 +126,7 @@ class CBillboard : public billboard_pool::pooled_t {
   com_ptr<D3DTexture> m_texture;
   std::uint8_t m_depthTest = 1;
   BillboardDesc m_cur;
-  BillboardTrack m_tracks[kTrackCount];
+  BillboardTracks m_tracks;
   std::uint32_t m_extendedTracks = 0;
   [[no_unique_address]] LiveCount<CBillboard> m_live;
 

@@ -11,7 +11,9 @@
 
 namespace {
 
-void copy_tracks(BillboardTrack* tracks, const PieceRecipe& recipe) {
+// A billboard's tracks or a model's: either is indexed by track number.
+template <class Tracks>
+void copy_tracks(Tracks& tracks, const PieceRecipe& recipe) {
   int used = 0;
   for (const PieceTrack& t : recipe.tracks) {
     if (used++ == 7) break;

@@ -137,6 +137,33 @@ TEST_F(EffectTest, FadeInOutAlphaAndTheEndAtTheDuration) {
   EXPECT_FALSE(AnyEffectAlive());
 }
 
+// An update passes over the tracks never handed out for writing; one set on
+// a billboard that has already run its updates runs from then on, and a copy
+// runs what its original ran.
+TEST_F(EffectTest, ATrackSetOnALiveBillboardRunsAndOnlyTracksHandedOutAreNoted) {
+  CBillboard* b = AddBillboard(NewBillboard(10, 5));
+  const CBillboard& read = *b;
+  EXPECT_EQ(nullptr, read.m_tracks[kTrackSize].interpolator);
+  EXPECT_EQ(0u, b->m_tracks.Used());
+  UpdateEffects(0.25);
+  UpdateEffects(0.25);
+  EXPECT_EQ(0.0f, b->m_cur.position[0]);
+
+  BillboardTrack& position = b->m_tracks[kTrackPosition];
+  position.interpolator = VelocityVec3;
+  position.user.curve = EaseLinear;
+  position.a[0] = 2;
+  EXPECT_EQ(1u << kTrackPosition, b->m_tracks.Used());
+  UpdateEffects(0.25);
+  EXPECT_FLOAT_EQ(1.0f, b->m_cur.position[0]);  // at 2 units a second, 0.5 s in
+
+  b->m_tracks[kTrackAlpha];  // handed out, still without an interpolator
+  UpdateEffects(0.25);
+  EXPECT_FLOAT_EQ(1.5f, b->m_cur.position[0]);
+  EXPECT_EQ(0xFFu, b->m_cur.color >> 24);
+  EXPECT_EQ((1u << kTrackPosition) | (1u << kTrackAlpha), b->m_tracks.Used());
+}
+
 TEST_F(EffectTest, AnExtendedArcLivesUntilItLands) {
   CBillboard* b = AddBillboard(NewBillboard(0.5, 5));
   BillboardTrack& position = b->m_tracks[kTrackPosition];
