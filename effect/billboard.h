@@ -62,9 +62,8 @@ inline constexpr std::uint32_t ExtendedTrackBit(int track) { return 1u << (track
 // A billboard's property tracks, with a note of those that may run. A track
 // is noted when it is handed out for writing, which is how every
 // interpolator is set, so one never handed out still has none and does
-// nothing: an update passes over it and never reads its memory. Most pieces
-// run two or three of their seven tracks, which take most of a billboard's
-// bytes.
+// nothing: an update passes over it and never reads its memory. The seven
+// tracks take most of a billboard's bytes, and a plain piece runs none.
 class BillboardTracks {
  public:
   BillboardTrack& operator[](int track) {

@@ -138,8 +138,7 @@ TEST_F(EffectTest, FadeInOutAlphaAndTheEndAtTheDuration) {
 }
 
 // An update passes over the tracks never handed out for writing; one set on
-// a billboard that has already run its updates runs from then on, and a copy
-// runs what its original ran.
+// a billboard that has already run its updates runs from then on.
 TEST_F(EffectTest, ATrackSetOnALiveBillboardRunsAndOnlyTracksHandedOutAreNoted) {
   CBillboard* b = AddBillboard(NewBillboard(10, 5));
   const CBillboard& read = *b;
