@@ -213,25 +213,18 @@ int main(int argc, char** argv) {
   std::vector<double> deviceMs, rawMs;
   for (int round = 0; round < g_rounds; ++round) {
     double device_seconds = 0, raw_seconds = 0;
-    const auto device = [&] {
-      const double seconds = timed(deviceFrame, deviceCpu);
-      deviceMs.push_back(seconds * 1e3);
-      device_seconds += seconds;
-    };
-    const auto raw_gl = [&] {
-      const double seconds = timed(rawFrame, rawCpu);
-      rawMs.push_back(seconds * 1e3);
-      raw_seconds += seconds;
+    // One frame of a path: its wall time kept and added to the round's.
+    const auto frame_of = [&](auto& frame, std::vector<double>& cpu, std::vector<double>& ms, double& sum) {
+      const double seconds = timed(frame, cpu);
+      ms.push_back(seconds * 1e3);
+      sum += seconds;
     };
     for (int frame = 0; frame < g_frames_per_round; ++frame) {
       // The raw path first in every other frame, so neither always runs warm.
-      if ((round + frame) % 2) {
-        raw_gl();
-        device();
-      } else {
-        device();
-        raw_gl();
-      }
+      const bool raw_first = (round + frame) % 2 != 0;
+      if (raw_first) frame_of(rawFrame, rawCpu, rawMs, raw_seconds);
+      frame_of(deviceFrame, deviceCpu, deviceMs, device_seconds);
+      if (!raw_first) frame_of(rawFrame, rawCpu, rawMs, raw_seconds);
     }
     paired.subject.push_back(device_seconds);
     paired.baseline.push_back(raw_seconds);

@@ -70,10 +70,6 @@ bool SaveFileExists(const std::wstring& path, ULONGLONG* lastWrite) {
   return true;
 }
 
-bool SaveFolderExists(const std::wstring& folder) {
-  if (folder.empty()) return true;
-  host::fs::file_info_t info;
-  return host::fs::stat_file(DiskPath(folder), info) && info.is_folder;
-}
+bool SaveFolderExists(const std::wstring& folder) { return folder.empty() || host::fs::is_folder(DiskPath(folder)); }
 
 }  // namespace Script
