@@ -94,11 +94,17 @@ if(SOLMARCH_LLD)
   add_link_options(-fuse-ld=lld LINKER:--threads=1 LINKER:-z,keep-text-section-prefix)
 endif()
 
+# Sources that compile alone, never in a unity file: a program links in the
+# small-object heap's operator new only through its own object, which a
+# benchmark defining its own must be able to leave out.
+set(SOLMARCH_UNITY_ALONE ${CMAKE_SOURCE_DIR}/host/base/small_heap.cpp)
+
 # The C++ sources of a target as unity files of SOLMARCH_UNITY_BATCH sources
 # each, in the build folder. They include the sources by their path from the
 # tree's root (CMake's own unity files name them by absolute path, which
 # differs in every clone and so would miss the cache). C and generated sources
-# compile alone. A unity file is rewritten only when its list changes.
+# compile alone, as do those of SOLMARCH_UNITY_ALONE. A unity file is
+# rewritten only when its list changes.
 function(solmarch_unity_sources name out)
   if(NOT SOLMARCH_UNITY)
     set(${out} ${ARGN} PARENT_SCOPE)
@@ -123,7 +129,7 @@ function(solmarch_unity_sources name out)
       continue()
     endif()
     if(NOT src MATCHES "\\.cpp$" OR NOT src MATCHES "^${CMAKE_SOURCE_DIR}/" OR
-       src MATCHES "^${CMAKE_BINARY_DIR}/")
+       src MATCHES "^${CMAKE_BINARY_DIR}/" OR src IN_LIST SOLMARCH_UNITY_ALONE)
       list(APPEND result ${src})
       continue()
     endif()
