@@ -83,7 +83,7 @@ bool reserve_range() {
   char* begin = static_cast<char*>(range);
   g_next_span = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(begin) + kSpanBytes - 1) & ~(kSpanBytes - 1));
   g_range_end.store(begin + kRangeBytes, std::memory_order_relaxed);
-  g_range.store(begin, std::memory_order_relaxed);
+  g_range.store(begin, std::memory_order_release);  // whoever sees the start sees the end
   return true;
 }
 
@@ -141,7 +141,7 @@ void* allocate(std::size_t size) noexcept {
 
 bool owns(const void* block) noexcept {
   const char* at = static_cast<const char*>(block);
-  const char* begin = g_range.load(std::memory_order_relaxed);
+  const char* begin = g_range.load(std::memory_order_acquire);
   return begin && at >= begin && at < g_range_end.load(std::memory_order_relaxed);
 }
 
