@@ -30,8 +30,8 @@ void* allocate(std::size_t size) noexcept;
 bool owns(const void* block) noexcept;
 
 // Gives back a block allocate handed out. On the main thread it is the next
-// one its class hands out; from another thread it waits in a list the main
-// thread takes back when a class of its runs out.
+// one its class hands out; from another thread it waits in a list that the
+// main thread takes back the next time one of its classes runs out.
 void release(void* block) noexcept;
 
 // Whether this build's operator new takes its small blocks from here (false
