@@ -8,15 +8,9 @@
 #include <new>
 #include <vector>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SOLMARCH_POOL_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define SOLMARCH_POOL_ASAN 1
-#endif
-#ifdef SOLMARCH_POOL_ASAN
+#include "host/base/sanitizers.h"
+
+#ifdef SOLMARCH_ASAN
 #include <sanitizer/asan_interface.h>
 #define POOL_POISON(at, size) ASAN_POISON_MEMORY_REGION(at, size)
 #define POOL_UNPOISON(at, size) ASAN_UNPOISON_MEMORY_REGION(at, size)

@@ -4,7 +4,6 @@
 // to leave it out.
 #include "host/base/small_heap.h"
 
-#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,14 +12,8 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define SOLMARCH_SYSTEM_NEW 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SOLMARCH_SYSTEM_NEW 1
-#endif
+#include "host/base/sanitizers.h"
+
 
 namespace host::small_heap {
 namespace {
@@ -53,18 +46,10 @@ char* g_carve_end[kClasses] = {};
 std::atomic<free_block_t*> g_given_back{nullptr};
 std::atomic<void*> g_main_thread{nullptr};
 
-void* this_thread() {
-#if defined(__has_builtin) && __has_builtin(__builtin_thread_pointer)
-  return __builtin_thread_pointer();
-#else
-  return reinterpret_cast<void*>(pthread_self());
-#endif
-}
-
 // The main thread is the one whose id is the process's; it is first asked
 // long before any other thread starts (the static constructors allocate).
 bool on_main_thread() {
-  void* self = this_thread();
+  void* self = __builtin_thread_pointer();  // one per thread
   void* main = g_main_thread.load(std::memory_order_relaxed);
   if (main) return self == main;
   if (gettid() != getpid()) return false;
@@ -157,7 +142,7 @@ void release(void* block) noexcept {
 }
 
 bool serves_operator_new() noexcept {
-#ifdef SOLMARCH_SYSTEM_NEW
+#ifdef SOLMARCH_SANITIZED
   return false;
 #else
   return true;
@@ -166,7 +151,7 @@ bool serves_operator_new() noexcept {
 
 }  // namespace host::small_heap
 
-#ifndef SOLMARCH_SYSTEM_NEW
+#ifndef SOLMARCH_SANITIZED
 
 // The replaceable allocation functions. The array and nothrow forms the
 // library provides call these two, and its sized forms of operator delete

@@ -13,15 +13,9 @@
 #include "platform/d3d/d3d_texture.h"
 #include "tests/effect/effect_fixture.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SOLMARCH_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define SOLMARCH_TEST_ASAN 1
-#endif
-#ifdef SOLMARCH_TEST_ASAN
+#include "host/base/sanitizers.h"
+
+#ifdef SOLMARCH_ASAN
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -95,7 +89,7 @@ TEST_F(EffectTest, AnEndedBillboardsPlaceServesTheNextAndNoneIsKeptAfterTheLast)
   UpdateEffects(0.0);
   UpdateEffects(0.2);
   ASSERT_EQ(nullptr, GetVertexMgr(5)->m_billboards.slots[0]);
-#ifdef SOLMARCH_TEST_ASAN
+#ifdef SOLMARCH_ASAN
   // Under the sanitizer a read of the ended billboard is still an error.
   EXPECT_TRUE(__asan_address_is_poisoned(place));
 #endif
