@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "base/smart_ptr.h"
 #include "effect/billboard_pool.h"
@@ -62,23 +63,61 @@ inline constexpr std::uint32_t ExtendedTrackBit(int track) { return 1u << (track
 // A billboard's property tracks, with a note of those that may run. A track
 // is noted when it is handed out for writing, which is how every
 // interpolator is set, so one never handed out still has none and does
-// nothing: an update passes over it and never reads its memory. The seven
-// tracks take most of a billboard's bytes, and a plain piece runs none.
+// nothing: an update passes over it and never reads its memory. Pieces
+// move two or three of their seven properties, rarely four, so a track
+// takes the next of four places the first time it is handed out, and a
+// rare fifth and later go to a block of their own. A billboard is then a
+// quarter smaller than with all seven in place, and the scenes that hold
+// tens of thousands of them walk that much less memory every frame.
 class BillboardTracks {
  public:
-  BillboardTrack& operator[](int track) {
-    m_used |= static_cast<std::uint8_t>(1u << track);
-    return m_tracks[track];
+  BillboardTracks() = default;
+  BillboardTracks(const BillboardTracks& other);
+  BillboardTracks& operator=(const BillboardTracks&) = delete;
+
+  // Handed out for writing; the reference stays good for the billboard's life.
+  BillboardTrack& operator[](int track) { return (m_used >> track & 1u) ? Place(PlaceOf(track)) : Take(track); }
+  // A track never handed out reads as the do-nothing default.
+  const BillboardTrack& operator[](int track) const {
+    return (m_used >> track & 1u) ? Place(PlaceOf(track)) : kUnused;
   }
-  const BillboardTrack& operator[](int track) const { return m_tracks[track]; }
-  const BillboardTrack* begin() const { return m_tracks; }
-  const BillboardTrack* end() const { return m_tracks + kTrackCount; }
   // Bit t for each track t that may have an interpolator.
   std::uint32_t Used() const { return m_used; }
 
+  // All seven in track order, the unused ones as the default.
+  class const_iterator {
+   public:
+    const_iterator(const BillboardTracks* tracks, int track) : m_of(tracks), m_track(track) {}
+    const BillboardTrack& operator*() const { return (*m_of)[m_track]; }
+    const_iterator& operator++() {
+      ++m_track;
+      return *this;
+    }
+    bool operator!=(const const_iterator& other) const { return m_track != other.m_track; }
+
+   private:
+    const BillboardTracks* m_of;
+    int m_track;
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, kTrackCount}; }
+
  private:
+  static constexpr int kInPlace = 4;
+  static const BillboardTrack kUnused;
+
+  int PlaceOf(int track) const { return static_cast<int>(m_placeOf >> (3 * track) & 7u); }
+  BillboardTrack& Place(int place) { return place < kInPlace ? m_inPlace[place] : m_spill[place - kInPlace]; }
+  const BillboardTrack& Place(int place) const {
+    return place < kInPlace ? m_inPlace[place] : m_spill[place - kInPlace];
+  }
+  BillboardTrack& Take(int track);
+
   std::uint8_t m_used = 0;
-  BillboardTrack m_tracks[kTrackCount];
+  std::uint8_t m_taken = 0;
+  std::uint32_t m_placeOf = 0;  // three bits a track
+  BillboardTrack m_inPlace[kInPlace];
+  std::unique_ptr<BillboardTrack[]> m_spill;  // the places past the fourth
 };
 
 // Billboards of every class come from the billboard pool (lowest free slot

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -155,6 +156,56 @@ TEST_F(EffectTest, ATrackSetOnALiveBillboardRunsAndOnlyTracksHandedOutAreNoted) 
   EXPECT_FLOAT_EQ(1.5f, b->m_cur.position[0]);
   EXPECT_EQ(0xFFu, b->m_cur.color >> 24);
   EXPECT_EQ((1u << kTrackPosition) | (1u << kTrackAlpha), b->m_tracks.Used());
+}
+
+// A billboard copied as a plain one, as an afterimage copies its owner.
+struct copyable_billboard_t : CBillboard {
+  using CBillboard::CBillboard;
+  CBillboard* Copy() const { return CopyAsPlain(); }
+};
+
+// Every track written, in either order: a piece keeps only four in place
+// and the rest apart, yet every track runs in track order (the alpha track
+// writes over the colour's alpha whichever was handed out first), the
+// references handed out stay good while later tracks are taken, and a copy
+// carries the tracks kept apart too.
+TEST_F(EffectTest, SevenTracksRunInTrackOrderWhateverOrderTheyAreWrittenInAndACopyKeepsThemAll) {
+  const auto write_all = [](CBillboard& b, bool backwards) {
+    BillboardTrack* handed[kTrackCount];
+    for (int i = 0; i < kTrackCount; ++i) {
+      const int track = backwards ? kTrackCount - 1 - i : i;
+      handed[track] = &b.m_tracks[track];
+    }
+    for (int track = 0; track < kTrackCount; ++track) {
+      BillboardTrack& t = *handed[track];
+      EXPECT_EQ(&t, &b.m_tracks[track]) << track;
+      t.interpolator = track == kTrackPosition   ? VelocityVec3
+                       : track == kTrackRotation ? VelocityFloat
+                       : track == kTrackAlpha    ? LerpFloat
+                       : track == kTrackColor || track == kTrackRect ? LerpFloat4
+                                                                     : LerpVec2;
+      t.user.curve = EaseLinear;
+      for (int i = 0; i < 4; ++i) t.a[i] = 0.25f * static_cast<float>(track + i);
+    }
+    EXPECT_EQ((1u << kTrackCount) - 1, b.m_tracks.Used());
+  };
+  auto* forwards = new copyable_billboard_t(1, BillboardDesc(0, D3DXVECTOR3(0, 0, 0), 1, 1, 0x80FFFFFF, nullptr), 5);
+  auto* backwards = new copyable_billboard_t(1, BillboardDesc(0, D3DXVECTOR3(0, 0, 0), 1, 1, 0x80FFFFFF, nullptr), 5);
+  write_all(*forwards, false);
+  write_all(*backwards, true);
+  CBillboard* copy = AddBillboard(backwards->Copy());
+  AddBillboard(forwards);
+  AddBillboard(backwards);
+  for (int frame = 0; frame < 3; ++frame) UpdateEffects(0.25);  // the first runs at 0 s
+  for (const CBillboard* b : {static_cast<CBillboard*>(backwards), copy}) {
+    EXPECT_EQ(0, std::memcmp(&forwards->m_cur, &b->m_cur, sizeof(BillboardDesc)));
+    int track = 0;
+    for (const BillboardTrack& t : b->m_tracks) EXPECT_EQ(0.25f * static_cast<float>(track++), t.a[0]);
+  }
+  EXPECT_FLOAT_EQ(0.125f, forwards->m_cur.position[1]);  // 0.25 units a second, 0.5 s in
+  // Half way from the base's 128/255 toward 1.25: the alpha track's, not
+  // the colour track's, which would be past full.
+  EXPECT_NEAR((128.0 / 255 + 1.25) / 2 * 255, forwards->m_cur.color >> 24, 1);
 }
 
 TEST_F(EffectTest, AnExtendedArcLivesUntilItLands) {
