@@ -146,20 +146,19 @@ BillboardDesc::BillboardDesc(float rot, const D3DXVECTOR3& pos, float half_width
 
 const BillboardTrack BillboardTracks::kUnused{};
 
-BillboardTracks::BillboardTracks(const BillboardTracks& other)
-    : m_used(other.m_used), m_taken(other.m_taken), m_placeOf(other.m_placeOf) {
+BillboardTracks::BillboardTracks(const BillboardTracks& other) : m_used(other.m_used), m_placeOf(other.m_placeOf) {
   std::copy(std::begin(other.m_inPlace), std::end(other.m_inPlace), m_inPlace);
   if (other.m_spill) {
-    m_spill = std::make_unique<BillboardTrack[]>(kTrackCount - kInPlace);
-    std::copy(other.m_spill.get(), other.m_spill.get() + (kTrackCount - kInPlace), m_spill.get());
+    m_spill = std::make_unique<BillboardTrack[]>(kApart);
+    std::copy(other.m_spill.get(), other.m_spill.get() + kApart, m_spill.get());
   }
 }
 
 BillboardTrack& BillboardTracks::Take(int track) {
-  const int place = m_taken++;
+  const int place = std::popcount(m_used);
   m_placeOf |= static_cast<std::uint32_t>(place) << (3 * track);
   m_used = static_cast<std::uint8_t>(m_used | (1u << track));
-  if (place >= kInPlace && !m_spill) m_spill = std::make_unique<BillboardTrack[]>(kTrackCount - kInPlace);
+  if (place >= kInPlace && !m_spill) m_spill = std::make_unique<BillboardTrack[]>(kApart);
   return Place(place);
 }
 

@@ -104,6 +104,7 @@ class BillboardTracks {
 
  private:
   static constexpr int kInPlace = 4;
+  static constexpr int kApart = kTrackCount - kInPlace;
   static const BillboardTrack kUnused;
 
   int PlaceOf(int track) const { return static_cast<int>(m_placeOf >> (3 * track) & 7u); }
@@ -113,8 +114,7 @@ class BillboardTracks {
   }
   BillboardTrack& Take(int track);
 
-  std::uint8_t m_used = 0;
-  std::uint8_t m_taken = 0;
+  std::uint8_t m_used = 0;      // its count is the number of places taken
   std::uint32_t m_placeOf = 0;  // three bits a track
   BillboardTrack m_inPlace[kInPlace];
   std::unique_ptr<BillboardTrack[]> m_spill;  // the places past the fourth

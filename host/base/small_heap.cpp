@@ -14,7 +14,6 @@
 
 #include "host/base/sanitizers.h"
 
-
 namespace host::small_heap {
 namespace {
 
@@ -78,6 +77,13 @@ void push(std::size_t block_class, void* block) {
   g_free[block_class] = freed;
 }
 
+// The class's most recently freed block, or null.
+void* pop(std::size_t block_class) {
+  free_block_t* block = g_free[block_class];
+  if (block) g_free[block_class] = block->next;
+  return block;
+}
+
 void take_back_given() {
   free_block_t* block = g_given_back.exchange(nullptr, std::memory_order_acquire);
   while (block) {
@@ -110,16 +116,10 @@ void* carve(std::size_t block_class) {
 void* allocate(std::size_t size) noexcept {
   if (size > largest || !on_main_thread()) return nullptr;
   const std::size_t block_class = size ? (size + kGrain - 1) / kGrain : 1;
-  if (free_block_t* block = g_free[block_class]) {
-    g_free[block_class] = block->next;
-    return block;
-  }
+  if (void* block = pop(block_class)) return block;
   if (g_given_back.load(std::memory_order_relaxed)) {
     take_back_given();
-    if (free_block_t* block = g_free[block_class]) {
-      g_free[block_class] = block->next;
-      return block;
-    }
+    if (void* block = pop(block_class)) return block;
   }
   return carve(block_class);
 }
