@@ -4,7 +4,6 @@
 // buffer is flipped once when it is shown in the window.
 #include <epoxy/gl.h>
 #include <malloc.h>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <SDL2/SDL.h>
 
@@ -1190,16 +1189,17 @@ gl_buffer_t::~gl_buffer_t() {
 
 namespace {
 
-// Start-up touches tens of MiB of fresh heap (the driver's own set-up,
-// textures the software rasteriser clears, decoded pictures, meshes), and
-// each fresh 4 KiB page costs a fault on its first touch, which on a virtual
-// machine outweighs the work done in it. So, once per process and before the
-// driver loads, the heap grows at once by a span the kernel may back with
-// 2 MiB pages, and is kept at that size rather than trimmed back (host::keep_heap).
-void prefer_large_heap_pages() {
+// Start-up takes tens of MiB of heap (the driver's own set-up, textures the
+// software rasteriser clears, decoded pictures, meshes). So, once per process
+// and before the driver loads, the heap grows at once by a span and is kept
+// at that size rather than trimmed back (host::keep_heap), instead of growing
+// a step at a time. The span is left to small pages: on a virtual machine
+// that hands free memory back to its host, a fresh 2 MiB page is often one
+// the host must fault in anew, and a start-up that drew such pages ran up to
+// half as long again as one that did not.
+void grow_heap_once() {
   static std::once_flag once;
   std::call_once(once, [] {
-    constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
     constexpr int span = 64 << 20;
     host::keep_heap();
     mallopt(M_TOP_PAD, span);
@@ -1213,22 +1213,15 @@ void prefer_large_heap_pages() {
       // (the sanitizers'): taking more would only fill its own pages.
       if (reinterpret_cast<std::uintptr_t>(taken.back()) >= before) break;
     }
-    const auto after = reinterpret_cast<std::uintptr_t>(sbrk(0));
     for (void* block : taken) std::free(block);
     mallopt(M_TOP_PAD, 128 << 10);  // the default again
-    // Allocators that do not use the program break (the sanitizers') leave it
-    // where it was: then there is nothing to advise.
-    const std::uintptr_t begin = (before + huge_page - 1) & ~(huge_page - 1);
-    const std::uintptr_t end = after & ~(huge_page - 1);
-    if (before != static_cast<std::uintptr_t>(-1) && end > begin)
-      madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
   });
 }
 
 }  // namespace
 
 std::unique_ptr<backend_t> make_gl_backend() {
-  prefer_large_heap_pages();
+  grow_heap_once();
   auto backend = std::make_unique<gl::gl_backend_t>();
   if (!backend->open()) return nullptr;
   return backend;
