@@ -1195,8 +1195,8 @@ namespace {
 // at that size rather than trimmed back (host::keep_heap), instead of growing
 // a step at a time. The span is left to small pages: on a virtual machine
 // that hands free memory back to its host, a fresh 2 MiB page is often one
-// the host must fault in anew, and a start-up that drew such pages ran up to
-// half as long again as one that did not.
+// the host must fault in anew, and a start-up that drew many such pages took
+// up to two fifths more processor time than a usual one.
 void grow_heap_once() {
   static std::once_flag once;
   std::call_once(once, [] {
