@@ -17,6 +17,7 @@
 #include <libdeflate.h>
 #include <jerror.h>
 #include <png.h>
+#include <zlib.h>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsign-compare"
@@ -347,24 +348,18 @@ void decode_dxt(const dds_layout_t& l, const std::uint8_t* src, picture_t& out) 
 
 // ---- Writers ---------------------------------------------------------------
 
-struct png_sink_t {
-  std::vector<std::uint8_t>* out;
-};
-
-void png_write_bytes(png_structp png, png_bytep data, png_size_t length) {
-  auto* sink = static_cast<png_sink_t*>(png_get_io_ptr(png));
-  sink->out->insert(sink->out->end(), data, data + length);
+// A PNG chunk's big-endian word.
+void put_be32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
-void png_flush_nothing(png_structp) {}
 
-struct png_error_t {
-  std::string text;
-};
-void png_on_error(png_structp png, png_const_charp message) {
-  if (auto* e = static_cast<png_error_t*>(png_get_error_ptr(png))) e->text = message ? message : "libpng error";
-  png_longjmp(png, 1);
+// Closes the chunk whose length word starts at `at`: its length is set and
+// the checksum of its kind and body appended.
+void end_png_chunk(std::vector<std::uint8_t>& out, std::size_t at) {
+  const std::size_t body = out.size() - at - 8;
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(body >> (24 - 8 * i));
+  put_be32(out, static_cast<std::uint32_t>(crc32(0, out.data() + at + 4, static_cast<uInt>(body + 4))));
 }
-void png_on_warning(png_structp, png_const_charp) {}
 
 struct jpeg_error_t {
   jpeg_error_mgr base;
@@ -974,39 +969,84 @@ bool decode_to_bmp(const void* data, std::size_t size, byte_buffer_t& out, std::
   return true;
 }
 
+// One row of BGRA texels as a PNG row of Channels (3: RGB, 4: RGBA) under
+// the "sub" filter: each byte less the same channel of the texel to its left.
+template <std::size_t Channels>
+void sub_filtered_row(const std::uint8_t* src, UINT width, bool opaque, std::uint8_t* dst) {
+  const std::uint8_t keep_alpha = opaque ? 0xFF : 0;
+  std::uint8_t left[4] = {0, 0, 0, 0};
+  for (UINT x = 0; x < width; ++x, src += 4, dst += Channels) {
+    const std::uint8_t c[4] = {src[2], src[1], src[0], static_cast<std::uint8_t>(src[3] | keep_alpha)};
+    for (std::size_t k = 0; k < Channels; ++k) {
+      dst[k] = static_cast<std::uint8_t>(c[k] - left[k]);
+      left[k] = c[k];
+    }
+  }
+}
+
 bool write_png(const bgra_rows_t& rows, bool alpha, std::vector<std::uint8_t>& out, std::string* why) {
   out.clear();
-  png_error_t error;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, png_on_error, png_on_warning);
-  if (!png) return fail(why, "libpng cannot start");
-  png_infop info = png_create_info_struct(png);
-  png_sink_t sink{&out};
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(rows.width) * 4);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    out.clear();
-    return fail(why, error.text.empty() ? "libpng failed" : error.text.c_str());
-  }
-  png_set_write_fn(png, &sink, png_write_bytes, png_flush_nothing);
-  png_set_IHDR(png, info, rows.width, rows.height, 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  // Quick settings: the game writes a screenshot while the player waits.
-  png_set_compression_level(png, 3);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-  png_write_info(png, info);
-  for (UINT y = 0; y < rows.height; ++y) {
-    const std::uint8_t* src = rows.row(y);
-    std::size_t n = 0;
-    for (UINT x = 0; x < rows.width; ++x) {
-      row[n++] = src[x * 4 + 2];
-      row[n++] = src[x * 4 + 1];
-      row[n++] = src[x * 4 + 0];
-      if (alpha) row[n++] = rows.opaque ? 0xFF : src[x * 4 + 3];
+  // The longest side PNG readers commonly accept.
+  constexpr UINT max_side = 1000000;
+  if (rows.width == 0 || rows.height == 0 || rows.width > max_side || rows.height > max_side)
+    return fail(why, "picture size is out of range for a PNG file");
+  z_stream z{};
+  // Quick settings: the game writes a screenshot while the player waits. On
+  // a busy frame the fastest level takes half to three fifths of the time of
+  // level 3, for a file under a tenth larger.
+  if (deflateInit(&z, 1) != Z_OK) return fail(why, "zlib cannot start");
+  static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  out.assign(kSignature, kSignature + 8);
+  std::size_t chunk = out.size();
+  put_be32(out, 0);
+  out.insert(out.end(), {'I', 'H', 'D', 'R'});
+  put_be32(out, rows.width);
+  put_be32(out, rows.height);
+  out.insert(out.end(), {8, static_cast<std::uint8_t>(alpha ? 6 : 2), 0, 0, 0});
+  end_png_chunk(out, chunk);
+  chunk = out.size();
+  put_be32(out, 0);
+  out.insert(out.end(), {'I', 'D', 'A', 'T'});
+  // The rows go one at a time, as they are read, through the deflater into
+  // the file's bytes; `end` is how much of `out` holds them so far (it grows
+  // by doubling, so its zeroing is paid once).
+  std::vector<std::uint8_t> row(std::size_t{rows.width} * (alpha ? 4 : 3) + 1);
+  row[0] = 1;  // the sub filter
+  std::size_t end = out.size();
+  bool ok = true;
+  for (UINT y = 0; ok && y <= rows.height; ++y) {
+    const bool last = y == rows.height;
+    if (!last) {
+      if (alpha) sub_filtered_row<4>(rows.row(y), rows.width, rows.opaque, row.data() + 1);
+      else sub_filtered_row<3>(rows.row(y), rows.width, rows.opaque, row.data() + 1);
+      z.next_in = row.data();
+      z.avail_in = static_cast<uInt>(row.size());
     }
-    png_write_row(png, row.data());
+    for (;;) {
+      if (out.size() - end < row.size()) out.resize(std::max(out.size() * 2, end + row.size()));
+      z.next_out = out.data() + end;
+      z.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - end, 1u << 30));
+      const int result = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      end = static_cast<std::size_t>(z.next_out - out.data());
+      if (result == Z_STREAM_END) break;
+      if (result != Z_OK && result != Z_BUF_ERROR) {
+        ok = false;
+        break;
+      }
+      if (!last && z.avail_in == 0) break;
+    }
   }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
+  deflateEnd(&z);
+  out.resize(end);
+  if (!ok || end - chunk - 8 > 0x7FFFFFFFu) {
+    out.clear();
+    return fail(why, "the picture cannot be compressed");
+  }
+  end_png_chunk(out, chunk);
+  chunk = out.size();
+  put_be32(out, 0);
+  out.insert(out.end(), {'I', 'E', 'N', 'D'});
+  end_png_chunk(out, chunk);
   return true;
 }
 

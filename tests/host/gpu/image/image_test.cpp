@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include <png.h>
 #include <zlib.h>
 
 #include "host/gpu/gpu.h"
@@ -470,6 +471,55 @@ TEST(ImageWrite, BmpPngJpegRoundTrip) {
   EXPECT_EQ(0xFFFFFFFFu, back.texel(1, 1));
   ASSERT_TRUE(host::image::write_jpeg(p, 90, bytes, &why)) << why;
   EXPECT_EQ(host::image::file_kind_t::jpeg, host::image::sniff(bytes.data(), bytes.size()));
+}
+
+// A written PNG reads back, through the PNG library as through our own
+// reader, as the texels it was written from: every channel of every texel
+// counts, each row's filter starts again at its left edge, and rows fetched
+// one at a time (a screenshot's) come out as rows in place do.
+TEST(ImageWrite, PngReadsBackAsItsTexels) {
+  picture_t p;
+  p.width = 37;  // no multiple of any vector width
+  p.height = 5;
+  for (std::uint32_t i = 0; i < p.width * p.height * 4; ++i)
+    p.bgra.push_back(static_cast<std::uint8_t>(i * 97 + (i >> 7) * 31 + 5));
+  for (const bool alpha : {true, false}) {
+    for (const bool fetched : {false, true}) {
+      SCOPED_TRACE(std::string(alpha ? "alpha" : "opaque") + (fetched ? ", rows fetched" : ", rows in place"));
+      host::image::bgra_rows_t rows = host::image::rows_of(p);
+      if (fetched) {
+        rows.top = nullptr;
+        rows.fetch = [&p](UINT y) { return p.bgra.data() + std::size_t{y} * p.width * 4; };
+      }
+      rows.opaque = !alpha;
+      bytes_t bytes;
+      std::string why;
+      ASSERT_TRUE(host::image::write_png(rows, alpha, bytes, &why)) << why;
+      picture_t want = p;
+      if (!alpha)
+        for (std::size_t i = 3; i < want.bgra.size(); i += 4) want.bgra[i] = 0xFF;
+
+      picture_t ours;
+      ASSERT_TRUE(host::image::decode(bytes.data(), bytes.size(), ours, &why)) << why;
+      EXPECT_EQ(want.bgra, ours.bgra);
+
+      png_image image{};
+      image.version = PNG_IMAGE_VERSION;
+      ASSERT_TRUE(png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) << image.message;
+      image.format = PNG_FORMAT_BGRA;
+      std::vector<std::uint8_t> theirs(PNG_IMAGE_SIZE(image));
+      ASSERT_TRUE(png_image_finish_read(&image, nullptr, theirs.data(), 0, nullptr)) << image.message;
+      EXPECT_EQ(p.width, image.width);
+      EXPECT_EQ(p.height, image.height);
+      EXPECT_EQ(want.bgra, theirs);
+    }
+  }
+  bytes_t bytes{1, 2, 3};
+  std::string why;
+  picture_t empty;
+  EXPECT_FALSE(host::image::write_png(empty, true, bytes, &why));
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_FALSE(why.empty());
 }
 
 // The image cache's BMPs are read back by copying their rows; what comes out
