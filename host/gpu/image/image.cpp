@@ -1008,8 +1008,9 @@ bool write_png(const bgra_rows_t& rows, bool alpha, std::vector<std::uint8_t>& o
   put_be32(out, 0);
   out.insert(out.end(), {'I', 'D', 'A', 'T'});
   // The rows go one at a time, as they are read, through the deflater into
-  // the file's bytes; `end` is how much of `out` holds them so far (it grows
-  // by doubling, so its zeroing is paid once).
+  // the file's bytes; `end` is how much of `out` holds them so far. `out`
+  // doubles as it fills, so what its resizes clear adds up to no more than
+  // twice the file.
   std::vector<std::uint8_t> row(std::size_t{rows.width} * (alpha ? 4 : 3) + 1);
   row[0] = 1;  // the sub filter
   std::size_t end = out.size();
