@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
@@ -34,6 +35,9 @@
 
 namespace host::image {
 namespace {
+
+// Every PNG file's first eight bytes.
+constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 bool fail(std::string* why, const char* text) {
   if (why) *why = text;
@@ -358,7 +362,7 @@ void put_be32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 void end_png_chunk(std::vector<std::uint8_t>& out, std::size_t at) {
   const std::size_t body = out.size() - at - 8;
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(body >> (24 - 8 * i));
-  put_be32(out, static_cast<std::uint32_t>(crc32(0, out.data() + at + 4, static_cast<uInt>(body + 4))));
+  put_be32(out, libdeflate_crc32(0, out.data() + at + 4, body + 4));
 }
 
 struct jpeg_error_t {
@@ -431,8 +435,7 @@ struct plain_png_t {
 };
 
 bool parse_plain_png(const std::uint8_t* p, std::size_t size, plain_png_t& png) {
-  static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (size < 8 || std::memcmp(p, kSignature, 8) != 0) return false;
+  if (size < 8 || std::memcmp(p, kPngSignature, 8) != 0) return false;
   bool data_ended = false, ended = false;
   for (std::size_t at = 8; !ended;) {
     if (size - at < 12) return false;
@@ -705,7 +708,7 @@ DWORD picture_t::texel(UINT x, UINT y) const {
 file_kind_t sniff(const void* data, std::size_t size) {
   const auto* p = static_cast<const std::uint8_t*>(data);
   if (!p) return file_kind_t::unknown;
-  if (size >= 8 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0) return file_kind_t::png;
+  if (size >= 8 && std::memcmp(p, kPngSignature, 8) == 0) return file_kind_t::png;
   if (size >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) return file_kind_t::jpeg;
   if (size >= 2 && p[0] == 'B' && p[1] == 'M') return file_kind_t::bmp;
   if (size >= 4 && std::memcmp(p, "DDS ", 4) == 0) return file_kind_t::dds;
@@ -995,8 +998,7 @@ bool write_png(const bgra_rows_t& rows, bool alpha, std::vector<std::uint8_t>& o
   // a busy frame the fastest level takes half to three fifths of the time of
   // level 3, for a file under a tenth larger.
   if (deflateInit(&z, 1) != Z_OK) return fail(why, "zlib cannot start");
-  static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  out.assign(kSignature, kSignature + 8);
+  out.assign(std::begin(kPngSignature), std::end(kPngSignature));
   std::size_t chunk = out.size();
   put_be32(out, 0);
   out.insert(out.end(), {'I', 'H', 'D', 'R'});
