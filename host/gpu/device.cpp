@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "host/base/host_log.h"
 #include "host/gpu/direct3d.h"
@@ -42,6 +43,46 @@ bool rect_inside(const RECT& r, const D3DSURFACE_DESC& d) {
 RECT whole(const D3DSURFACE_DESC& d) { return {0, 0, static_cast<LONG>(d.Width), static_cast<LONG>(d.Height)}; }
 
 surface_t* as_surface(IDirect3DSurface9* s) { return static_cast<surface_t*>(s); }
+
+// The clear's flags without the parts that would write what the depth-stencil
+// surface already holds everywhere; records what it holds after the clear.
+DWORD drop_known_clears(surface_t& ds, const std::vector<RECT>& rects, DWORD flags, float z, DWORD stencil) {
+  const RECT all = whole(ds.desc());
+  const bool covers = rects.size() == 1 && rects[0].left <= all.left && rects[0].top <= all.top &&
+                      rects[0].right >= all.right && rects[0].bottom >= all.bottom;
+  surface_t::cleared_t& known = ds.cleared;
+  if (flags & D3DCLEAR_ZBUFFER) {
+    if (known.depth && known.z == z) {
+      flags &= ~static_cast<DWORD>(D3DCLEAR_ZBUFFER);
+    } else {
+      known.depth = covers;
+      known.z = z;
+    }
+  }
+  if (flags & D3DCLEAR_STENCIL) {
+    const BYTE s = static_cast<BYTE>(stencil & 0xFF);
+    if (known.stencil && known.s == s) {
+      flags &= ~static_cast<DWORD>(D3DCLEAR_STENCIL);
+    } else {
+      known.stencil = covers;
+      known.s = s;
+    }
+  }
+  return flags;
+}
+
+// A draw that may write depth or stencil leaves their values unknown.
+void forget_written_clears(const DWORD* rs, surface_t::cleared_t& known) {
+  if (known.depth && rs[D3DRS_ZENABLE] != D3DZB_FALSE && rs[D3DRS_ZWRITEENABLE]) known.depth = false;
+  if (known.stencil && rs[D3DRS_STENCILENABLE] && (rs[D3DRS_STENCILWRITEMASK] & 0xFF)) {
+    auto writes = [&](D3DRENDERSTATETYPE fail, D3DRENDERSTATETYPE zfail, D3DRENDERSTATETYPE pass) {
+      return rs[fail] != D3DSTENCILOP_KEEP || rs[zfail] != D3DSTENCILOP_KEEP || rs[pass] != D3DSTENCILOP_KEEP;
+    };
+    if (writes(D3DRS_STENCILFAIL, D3DRS_STENCILZFAIL, D3DRS_STENCILPASS) ||
+        (rs[D3DRS_TWOSIDEDSTENCILMODE] && writes(D3DRS_CCW_STENCILFAIL, D3DRS_CCW_STENCILZFAIL, D3DRS_CCW_STENCILPASS)))
+      known.stencil = false;
+  }
+}
 
 D3DMATRIX multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
   D3DMATRIX r;
@@ -587,6 +628,10 @@ HRESULT device_t::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
     if (area.left >= area.right || area.top >= area.bottom) return D3D_OK;
     list.push_back(area);
   }
+  if (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) {
+    flags = drop_known_clears(*state_.depth_stencil, list, flags, z, stencil);
+    if (!flags) return D3D_OK;
+  }
   backend_->clear(state_, list, flags, color, z, stencil);
   return D3D_OK;
 }
@@ -900,6 +945,7 @@ bool device_t::current_layout(const vertex_layout_t** layout) {
 
 HRESULT device_t::draw(draw_call_t& call) {
   if (simulated_ != D3D_OK || !state_.render_target) return D3D_OK;
+  if (state_.depth_stencil) forget_written_clears(state_.render, state_.depth_stencil->cleared);
   if (!call.user_vertices)
     for (const stream_t& s : state_.streams)
       if (s.buffer) s.buffer->flush_pending();

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/gpu/gl/gl_raw_frame.h"
 #include "host/gpu/image/d3dx_image.h"
 #include "tests/host/gpu/gpu_test_device.h"
 
@@ -561,6 +562,86 @@ TEST(GlDevice, TwoSidedStencilGivesCounterClockwiseTrianglesTheirOwnStates) {
     EXPECT_TRUE(color_near(f.pixel(60, 60), two_sided ? 0xFF000000 : 0xFF00FF00));
     EXPECT_TRUE(color_near(f.pixel(32, 32), 0xFF000000));
   }
+}
+
+// A clear of depth or stencil to the value the whole surface already holds
+// makes no GL clear; one after a draw that may have written them, or after a
+// clear of part of the surface to another value, does, and tests as cleared.
+TEST(GlDevice, DepthAndStencilClearsToWhatTheyHoldAreLeftOut) {
+  device_fixture_t f("gl");
+  ASSERT_NE(f.device, nullptr);
+  IDirect3DDevice9* d = f.device;
+  constexpr DWORD depth_stencil = D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
+  ASSERT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET | depth_stencil, 0xFF000000, 1.0f, 0), D3D_OK);
+  d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+  d->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+  auto gl_clears = [&](auto&& calls) {
+    x::raw_frame_t raw;
+    raw.begin_record();
+    calls();
+    f.quad(0, 0, 1, 1, 0xFF000000, 0.9f);  // something to replay
+    const char* why = "";
+    EXPECT_TRUE(raw.end_record(&why)) << why;
+    return raw.counts().clears;
+  };
+  // Depth is tested and stencil enabled throughout, neither written unless a
+  // step says so.
+  d->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  d->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+  d->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, TRUE);
+  d->SetRenderState(D3DRS_STENCILREF, 7);
+  struct step_t {
+    const char* what;
+    D3DRENDERSTATETYPE state;  // set for the draw before the clear, then back to `normal`
+    DWORD value, normal;
+    DWORD flags;
+    int expected_clears;
+  };
+  const step_t steps[] = {
+      {"neither written", D3DRS_ZWRITEENABLE, FALSE, FALSE, depth_stencil, 0},
+      {"depth written", D3DRS_ZWRITEENABLE, TRUE, FALSE, D3DCLEAR_ZBUFFER, 1},
+      {"depth written, stencil cleared", D3DRS_ZWRITEENABLE, TRUE, FALSE, D3DCLEAR_STENCIL, 0},
+      {"stencil replaced", D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE, D3DSTENCILOP_KEEP, D3DCLEAR_STENCIL, 1},
+      {"stencil of counter-clockwise faces", D3DRS_CCW_STENCILPASS, D3DSTENCILOP_INCR, D3DSTENCILOP_KEEP,
+       D3DCLEAR_STENCIL, 1},
+      {"stencil write mask empty", D3DRS_STENCILWRITEMASK, 0, 0xFF, D3DCLEAR_STENCIL, 0},
+  };
+  for (const step_t& step : steps) {
+    SCOPED_TRACE(step.what);
+    ASSERT_EQ(d->Clear(0, nullptr, depth_stencil, 0, 1.0f, 0), D3D_OK);
+    d->SetRenderState(step.state, step.value);
+    if (step.state == D3DRS_STENCILWRITEMASK) d->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
+    f.quad(0, 0, 64, 64, 0xFF0000FF, 0.5f);
+    d->SetRenderState(step.state, step.normal);
+    d->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    EXPECT_EQ(gl_clears([&] { d->Clear(0, nullptr, step.flags, 0, 1.0f, 0); }), step.expected_clears);
+  }
+  d->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+  d->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, FALSE);
+  d->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+  // Part of the surface cleared to another value: the next whole clear is made.
+  const D3DRECT left = {0, 0, 32, 64};
+  EXPECT_EQ(gl_clears([&] { d->Clear(1, &left, D3DCLEAR_ZBUFFER, 0, 0.25f, 0); }), 1);
+  EXPECT_EQ(gl_clears([&] { d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0); }), 1);
+  // The depth written by a draw is cleared again: a farther quad is drawn over it.
+  d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  f.quad(0, 0, 64, 64, 0xFF0000FF, 0.2f);
+  d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  f.quad(0, 0, 64, 64, 0xFF00FF00, 0.6f);
+  EXPECT_TRUE(color_near(f.pixel(32, 32), 0xFF00FF00));
+  // And the stencil written by one.
+  d->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
+  d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  d->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+  d->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+  d->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
+  f.quad(0, 0, 64, 64, 0xFF0000FF);
+  d->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
+  d->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+  d->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+  d->SetRenderState(D3DRS_STENCILREF, 0);
+  f.quad(0, 0, 64, 64, 0xFFFF0000);
+  EXPECT_TRUE(color_near(f.pixel(32, 32), 0xFFFF0000));
 }
 
 // Normals go through the inverse of world and view. An affine world without
