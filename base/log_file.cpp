@@ -116,8 +116,13 @@ bool EmptyLogFile() {
     s.keeping = false;
     s.file.close();
   }
-  // Without the lock: a failure here is logged, through the same lock.
-  const bool replaced = host::fs::replace_file(disk_path, host::text::cp932_to_utf8(kept));
+  // Emptied in place, without the lock: the last run's log is given up
+  // anyway, so a crash-safe replacement (two syncs and a rename) would keep
+  // nothing more.
+  host::fs::file_t file;
+  const bool replaced =
+      file.open(disk_path, host::fs::open_mode::write | host::fs::open_mode::create | host::fs::open_mode::truncate) &&
+      file.write_all(host::text::cp932_to_utf8(kept)) && file.close();
   {
     // A line logged meanwhile may have opened the file replaced: the next opens the new one.
     log_state_t& s = state();
