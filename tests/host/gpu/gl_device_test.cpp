@@ -566,7 +566,7 @@ TEST(GlDevice, TwoSidedStencilGivesCounterClockwiseTrianglesTheirOwnStates) {
 
 // A clear of depth or stencil to the value the whole surface already holds
 // makes no GL clear; one after a draw that may have written them, or after a
-// clear of part of the surface to another value, does, and tests as cleared.
+// clear of only part of the surface, does, and tests as cleared.
 TEST(GlDevice, DepthAndStencilClearsToWhatTheyHoldAreLeftOut) {
   device_fixture_t f("gl");
   ASSERT_NE(f.device, nullptr);
@@ -618,11 +618,15 @@ TEST(GlDevice, DepthAndStencilClearsToWhatTheyHoldAreLeftOut) {
   }
   d->SetRenderState(D3DRS_STENCILENABLE, FALSE);
   d->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, FALSE);
+  // Part of the surface cleared: the rest holds what the draw left, so the
+  // next whole clear is made, even to the same value.
   d->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
-  // Part of the surface cleared to another value: the next whole clear is made.
+  f.quad(0, 0, 64, 64, 0xFF0000FF, 0.5f);
+  d->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
   const D3DRECT left = {0, 0, 32, 64};
   EXPECT_EQ(gl_clears([&] { d->Clear(1, &left, D3DCLEAR_ZBUFFER, 0, 0.25f, 0); }), 1);
-  EXPECT_EQ(gl_clears([&] { d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0); }), 1);
+  EXPECT_EQ(gl_clears([&] { d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.25f, 0); }), 1);
+  d->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
   // The depth written by a draw is cleared again: a farther quad is drawn over it.
   d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
   f.quad(0, 0, 64, 64, 0xFF0000FF, 0.2f);
