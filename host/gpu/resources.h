@@ -136,8 +136,8 @@ class surface_t final : public device_child_t<IDirect3DSurface9> {
   bool cpu_newer = false;  // written by the CPU since the last upload
   // The value every texel of a depth-stencil surface holds since a clear of
   // the whole surface, while no draw may have written it: clearing to it
-  // again changes nothing. Flat frames clear depth and stencil every frame
-  // and never write them.
+  // again changes nothing. Flat drawing (menus, arrows) clears depth before
+  // it draws and never writes it.
   struct cleared_t {
     bool depth = false, stencil = false;  // the value below is known
     float z = 0.0f;
