@@ -51,23 +51,17 @@ DWORD drop_known_clears(surface_t& ds, const std::vector<RECT>& rects, DWORD fla
   const bool covers = rects.size() == 1 && rects[0].left <= all.left && rects[0].top <= all.top &&
                       rects[0].right >= all.right && rects[0].bottom >= all.bottom;
   surface_t::cleared_t& known = ds.cleared;
-  if (flags & D3DCLEAR_ZBUFFER) {
-    if (known.depth && known.z == z) {
-      flags &= ~static_cast<DWORD>(D3DCLEAR_ZBUFFER);
+  auto drop_or_note = [&](DWORD part, bool& is_known, auto& held, auto value) {
+    if (!(flags & part)) return;
+    if (is_known && held == value) {
+      flags &= ~part;
     } else {
-      known.depth = covers;
-      known.z = z;
+      is_known = covers;
+      held = value;
     }
-  }
-  if (flags & D3DCLEAR_STENCIL) {
-    const BYTE s = static_cast<BYTE>(stencil & 0xFF);
-    if (known.stencil && known.s == s) {
-      flags &= ~static_cast<DWORD>(D3DCLEAR_STENCIL);
-    } else {
-      known.stencil = covers;
-      known.s = s;
-    }
-  }
+  };
+  drop_or_note(D3DCLEAR_ZBUFFER, known.depth, known.z, z);
+  drop_or_note(D3DCLEAR_STENCIL, known.stencil, known.s, static_cast<BYTE>(stencil & 0xFF));
   return flags;
 }
 

@@ -357,6 +357,15 @@ void put_be32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
+// Opens a chunk of the kind: its length word, set when it is closed, and
+// its kind. Returns where the chunk starts, for end_png_chunk.
+std::size_t begin_png_chunk(std::vector<std::uint8_t>& out, const char (&kind)[5]) {
+  const std::size_t at = out.size();
+  put_be32(out, 0);
+  out.insert(out.end(), kind, kind + 4);
+  return at;
+}
+
 // Closes the chunk whose length word starts at `at`: its length is set and
 // the checksum of its kind and body appended.
 void end_png_chunk(std::vector<std::uint8_t>& out, std::size_t at) {
@@ -999,16 +1008,12 @@ bool write_png(const bgra_rows_t& rows, bool alpha, std::vector<std::uint8_t>& o
   // level 3, for a file under a tenth larger.
   if (deflateInit(&z, 1) != Z_OK) return fail(why, "zlib cannot start");
   out.assign(std::begin(kPngSignature), std::end(kPngSignature));
-  std::size_t chunk = out.size();
-  put_be32(out, 0);
-  out.insert(out.end(), {'I', 'H', 'D', 'R'});
+  std::size_t chunk = begin_png_chunk(out, "IHDR");
   put_be32(out, rows.width);
   put_be32(out, rows.height);
   out.insert(out.end(), {8, static_cast<std::uint8_t>(alpha ? 6 : 2), 0, 0, 0});
   end_png_chunk(out, chunk);
-  chunk = out.size();
-  put_be32(out, 0);
-  out.insert(out.end(), {'I', 'D', 'A', 'T'});
+  chunk = begin_png_chunk(out, "IDAT");
   // The rows go one at a time, as they are read, through the deflater into
   // the file's bytes; `end` is how much of `out` holds them so far. `out`
   // doubles as it fills, so what its resizes clear adds up to no more than
@@ -1046,10 +1051,7 @@ bool write_png(const bgra_rows_t& rows, bool alpha, std::vector<std::uint8_t>& o
     return fail(why, "the picture cannot be compressed");
   }
   end_png_chunk(out, chunk);
-  chunk = out.size();
-  put_be32(out, 0);
-  out.insert(out.end(), {'I', 'E', 'N', 'D'});
-  end_png_chunk(out, chunk);
+  end_png_chunk(out, begin_png_chunk(out, "IEND"));
   return true;
 }
 
