@@ -5,7 +5,7 @@ find_package(tinyxml2 REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 # iconv and the threads are the C library's own (glibc 2.34 on): nothing to
 # find or link for them.
-# The libraries below as pkg-config describes them, asked in one process:
+# The libraries below as pkg-config describes them, asked in one process a call:
 # pkg_check_modules starts pkg-config about a dozen times a module, each a fork
 # of the configuring CMake, a fifth of a second a module on a machine where
 # that is dear. Each module becomes the imported target PkgConfig::<NAME> as
