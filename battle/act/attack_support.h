@@ -13,6 +13,7 @@
 #include "base/basic_string.h"
 #include "battle/act/participants.h"
 #include "battle/battle_fwd.h"
+#include "interface/command.h"
 #include "interface/implement.h"
 
 namespace ostrel::battle::act {
@@ -59,6 +60,6 @@ motion_timing_t motion_timing(bool skip, const basic_string_t& name, Interface::
 void defeat_log_text(std::wstring& out, const defeat_t& entry, const action_t& order);
 
 // Single effect 80 on every cell of the use's area, for the user.
-handle_t show_cell_hit(Interface::interface_t& facade, const user_t& user, const action_t& order);
+Interface::handle_t show_cell_hit(Interface::interface_t& facade, const user_t& user, const action_t& order);
 
 }  // namespace ostrel::battle::act
