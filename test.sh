@@ -21,10 +21,16 @@ export SOLMARCH_HEADLESS=1 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # sources each instead of eight: reading the headers is most of a check, and
 # the larger files read them a quarter as often (a cold check took 1,090 s of
 # processor time with sixteen, 830 with thirty-two; two sources that define
-# the same file-local name fail one grouping or the other). A folder
-# configured otherwise starts afresh.
+# the same file-local name fail one grouping or the other). The same build
+# compiles every header of the areas alone (SOLMARCH_HEADER_CHECK,
+# cmake/headers.cmake), each in a file of its own that includes it and
+# nothing else, so a header that leans on its includer's includes fails the
+# run, named in the error's path: its 846 files took 960 s of processor time
+# cold, 14 s when ccache answered them all. Every object that fails is
+# reported, not only the first. A folder configured otherwise starts afresh.
 gcc_check_rule='<DEFINES> <INCLUDES> <FLAGS> -fsyntax-only -o <OBJECT> -c <SOURCE> && touch <OBJECT>'
 gcc_settings=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DSOLMARCH_SAMPLE=OFF -DSOLMARCH_UNITY_BATCH=32
+  -DSOLMARCH_HEADER_CHECK=ON
   "-DCMAKE_C_FLAGS_RELEASE=-O0 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O0 -DNDEBUG"
   "-DCMAKE_C_COMPILE_OBJECT=<CMAKE_C_COMPILER> $gcc_check_rule"
   "-DCMAKE_CXX_COMPILE_OBJECT=<CMAKE_CXX_COMPILER> $gcc_check_rule")
@@ -37,7 +43,7 @@ gcc_configure() {
 }
 gcc_objects() {
   ninja -C build/gcc build.ninja >/dev/null  # the object list below is then the current one
-  ninja -C build/gcc $(ninja -C build/gcc -t targets all | awk -F: '/_COMPILER__/ {print $1}')
+  ninja -C build/gcc -k 0 $(ninja -C build/gcc -t targets all | awk -F: '/_COMPILER__/ {print $1}')
 }
 # The check's answer depends on nothing but the sources, its settings and the
 # compiler with the system's headers and CMake's modules, so a tree that

@@ -30,6 +30,10 @@
 # and the reason. The floors test reads the table solmarch_write_area_table
 # writes from these lines, allows an include from one area into another only
 # along a declared edge, and names a never it finds broken with its reason.
+
+# Each area's headers compiled alone, with SOLMARCH_HEADER_CHECK.
+include(${CMAKE_CURRENT_LIST_DIR}/headers.cmake)
+
 set(SOLMARCH_AREA_TARGETS "")
 set_property(GLOBAL PROPERTY SOLMARCH_AREAS "")
 
@@ -237,6 +241,9 @@ function(solmarch_add_area area)
       endforeach()
     endif()
   endforeach()
+
+  # Each of its headers compiled alone, with SOLMARCH_HEADER_CHECK (cmake/headers.cmake).
+  solmarch_header_check(${area} ${target} EXCLUDE ${A_EXCLUDE})
 
   file(RELATIVE_PATH list_file ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_LIST_FILE})
   set_property(GLOBAL APPEND PROPERTY SOLMARCH_AREAS ${area})
