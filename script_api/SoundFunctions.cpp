@@ -1,0 +1,186 @@
+// Script functions of the sound family: background music by track number
+// with fades, sound effects (one-shot, or looping under a name), voices, the
+// scripts' registry numbers, random numbers and the weighted draw list.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/float_cast.h"
+#include "base/random.h"
+#include "base/registry_store.h"
+#include "core/sound/sound.h"
+#include "core/util/helpers.h"
+#include "platform/sound/DirectSound.h"
+#include "scenario/state/ScenarioState.h"
+#include "scenario/backlog/Backlog.h"
+#include "scenario/voice/BackVoice.h"
+#include "scenario/voice/MusicCommands.h"
+#include "scenario/voice/Voice.h"
+#include "script/ScriptBinding.h"
+#include "script_api/ScriptAPI.h"
+
+namespace {
+
+// ---- Music and sound channels ------------------------------------------------------------------
+
+void StopSound(script::bind::optional<const char*> name) { Script::StopSoundChannel(name.value_or(nullptr)); }
+
+void PlaySound(const char* file, const char* name, std::int32_t volume, std::uint32_t loop) {
+  Script::PlaySoundChannel(file, name, volume, static_cast<std::int32_t>(loop));
+}
+
+// A percentage of the sound-effect level as a buffer volume.
+LONG SoundVolume(std::int32_t percent) {
+  const std::int64_t v = static_cast<std::int64_t>(percent) * ostrel::sound::volume_levels().se / 100 - 10000;
+  return static_cast<LONG>(std::clamp<std::int64_t>(v, -10000, 0));
+}
+
+void FadeSound(const char* name, std::int32_t volume, double seconds) {
+  if (!name) return;
+  for (Script::SoundChannel& node : Script::SoundChannelList()) {
+    if (node.channel != name) continue;
+    DSSound* buffer = node.buffer.Get();
+    if (!buffer) continue;
+    node.volume = volume;
+    buffer->m_relativeLevel = static_cast<DWORD>(volume);
+    buffer->FadeVolume(SoundVolume(volume),
+                       static_cast<DWORD>(std::max(0, ostrel::saturate_to_int32(seconds * 1000.0))));
+    return;
+  }
+}
+
+// ---- Voices ---------------------------------------------------------------------------------
+
+bool PlayVoiceCommand(const char* voice, bool force) {
+  Script::ScenarioState& state = Script::GetScenarioState();
+  if (!state.backlogOff) Script::CBacklog::GetInstance().AddVoice(voice);
+  if (Script::Replaying()) return true;
+  Script::WakeBackVoiceChannels();
+  // A forced voice plays even while skipping.
+  const std::int32_t skip = state.skipActive;
+  if (force && skip) state.skipActive = 0;
+  const int played = Script::PlayVoice(voice, true);
+  if (force && skip) state.skipActive = skip;
+  return played != 0;
+}
+
+void StopVoiceCommand() {
+  Script::StopAllVoices();
+  Script::WakeBackVoiceChannels();
+}
+
+double GetVoiceTimeCommand(script::bind::optional<const char*> voice) {
+  const char* v = voice.value_or(nullptr);
+  if (v && std::string(v) == "*") v = nullptr;
+  return Script::GetVoiceTime(v);
+}
+
+std::int32_t GetVoiceVolumeCommand(const char* speaker) { return Script::GetVoiceVolume(speaker, false); }
+
+bool IsOncePlayVoice(const char* speaker) { return Script::IsOncePlayedVoice(speaker); }
+
+void FadeVoice(std::int32_t volume, double seconds) { Script::FadeVoices(volume, seconds); }
+
+// The channel, two switches that change nothing, then up to ten voices with
+// their volumes; a nil voice skips its pair.
+using Voice = script::bind::optional<const char*>;
+using Volume = script::bind::optional<std::int32_t>;
+void BackVoice(std::int32_t channel, bool, bool, Voice v0, Volume n0, Voice v1, Volume n1, Voice v2, Volume n2,
+               Voice v3, Volume n3, Voice v4, Volume n4, Voice v5, Volume n5, Voice v6, Volume n6, Voice v7,
+               Volume n7, Voice v8, Volume n8, Voice v9, Volume n9) {
+  std::vector<Script::BackVoiceEntry> entries;
+  const std::pair<Voice, Volume> pairs[] = {{v0, n0}, {v1, n1}, {v2, n2}, {v3, n3}, {v4, n4},
+                                            {v5, n5}, {v6, n6}, {v7, n7}, {v8, n8}, {v9, n9}};
+  for (const auto& [voice, volume] : pairs) {
+    const char* name = voice.value_or(nullptr);
+    if (name && *name) entries.push_back({name, volume.value_or(0)});
+  }
+  Script::SetBackVoices(channel, entries);
+}
+
+void StopBackVoice(script::bind::optional<std::int32_t> channel) {
+  const std::int32_t c = channel.value_or(0);
+  if (c == 0) {
+    Script::ResetAllBackVoiceChannels();
+  } else {
+    Script::ResetBackVoiceChannel(c);
+  }
+}
+
+// {value, weight} pairs, kept until _clearlot.
+std::vector<std::pair<std::int32_t, std::int32_t>> g_lots;
+
+// The store types the value as an unsigned 32-bit DWORD, and so does the result.
+DWORD GetRegistry(const char* name) { return RegReadDwordOr("Main", name ? name : ""); }
+void SetRegistry(const char* name, std::int32_t value) {
+  RegWriteDword("Main", name ? name : "", static_cast<DWORD>(value));
+}
+
+// A draw from 0 to 2147483647 of the shared engine.
+std::uint32_t Draw() { return static_cast<std::uint32_t>(ostrel::random_range(ostrel::random_range_full)); }
+
+std::int32_t Random(std::int32_t a, std::int32_t b) {
+  const std::uint32_t r = Draw();
+  if (a == b) return a == 0 ? 0 : static_cast<std::int32_t>(static_cast<std::int64_t>(r) % a);
+  const std::int32_t lo = std::min(a, b);
+  const std::int32_t hi = std::max(a, b);
+  const std::uint32_t n = static_cast<std::uint32_t>(hi) - static_cast<std::uint32_t>(lo) + 1u;
+  if (n == 0) return lo;
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(lo) + r % n);
+}
+
+float RandomReal(float a, float b) {
+  if (a == b) return a * ostrel::random_real(0.0f, 1.0f);
+  return ostrel::random_real(std::min(a, b), std::max(a, b));
+}
+
+void ClearLot() { g_lots.clear(); }
+void SetLot(std::int32_t value, std::int32_t weight) { g_lots.emplace_back(value, weight); }
+
+std::int32_t TotalLot() {
+  std::uint32_t total = 0;  // wraps like the 32-bit sum it is
+  for (const auto& lot : g_lots) total += static_cast<std::uint32_t>(lot.second);
+  return static_cast<std::int32_t>(total);
+}
+
+std::int32_t GetLot() {
+  const std::int32_t total = TotalLot();
+  if (g_lots.empty() || total <= 0) return -1;
+  const std::int32_t r = static_cast<std::int32_t>(Draw() % static_cast<std::uint32_t>(total));
+  std::int32_t sum = 0;
+  for (const auto& [value, weight] : g_lots) {
+    if (weight == 0) continue;
+    sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) + static_cast<std::uint32_t>(weight));
+    if (sum > r) return value;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void script_api::RegisterSoundFunctions(lua_State* L) {
+  SCRIPT_FUNCTION(L, "_playmusic", Script::PlayScenarioMusic);
+  SCRIPT_FUNCTION(L, "_stopmusic", Script::StopScenarioMusic);
+  SCRIPT_FUNCTION(L, "_playsound", PlaySound);
+  SCRIPT_FUNCTION(L, "_stopsound", StopSound);
+  SCRIPT_FUNCTION(L, "_fadesound", FadeSound);
+  SCRIPT_FUNCTION(L, "_volume", Script::FadeScenarioMusic);
+  SCRIPT_FUNCTION(L, "_getregistry", GetRegistry);
+  SCRIPT_FUNCTION(L, "_setregistry", SetRegistry);
+  SCRIPT_FUNCTION(L, "_random", Random);
+  SCRIPT_FUNCTION(L, "_frandom", RandomReal);
+  SCRIPT_FUNCTION(L, "_clearlot", ClearLot);
+  SCRIPT_FUNCTION(L, "_setlot", SetLot);
+  SCRIPT_FUNCTION(L, "_totallot", TotalLot);
+  SCRIPT_FUNCTION(L, "_getlot", GetLot);
+  SCRIPT_FUNCTION(L, "_playvoice", PlayVoiceCommand);
+  SCRIPT_FUNCTION(L, "_stopvoice", StopVoiceCommand);
+  SCRIPT_FUNCTION(L, "_getvoicetime", GetVoiceTimeCommand);
+  SCRIPT_FUNCTION(L, "_getvoicevolume", GetVoiceVolumeCommand);
+  SCRIPT_FUNCTION(L, "_fadevoice", FadeVoice);
+  SCRIPT_FUNCTION(L, "_is_onceplayvoice", IsOncePlayVoice);
+  SCRIPT_FUNCTION(L, "_backvoice", BackVoice);
+  SCRIPT_FUNCTION(L, "_stopbackvoice", StopBackVoice);
+}
