@@ -1,7 +1,7 @@
 // Script functions of the battle family that work on the game data alone:
 // the floor table and the floor state of the dungeon run, the kept battle of
 // a loaded save, the latest battle result and the functions that answer a
-// fixed value in this game.
+// fixed value in this game (rescue, the game server, battle skipping).
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -151,6 +151,13 @@ bool CollectRescue() {
 
 std::string GameServerAnswer(const char*, const char*) { return {}; }
 
+// ---- Battle skipping: nothing in this game ----
+
+bool NoSkip() { return false; }
+void SetBattleSkipMode(std::int32_t) {}
+std::int32_t GetBattleSkipMode() { return 0; }
+const char* GetBattleSkipModeText(std::int32_t) { return ""; }
+
 }  // namespace
 
 void script_api::RegisterBattleDataFunctions(lua_State* L) {
@@ -194,4 +201,10 @@ void script_api::RegisterBattleDataFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "BTL_IsSucceedRescue", RescueFalse);
   SCRIPT_FUNCTION(L, "BTL_CollectRescue", CollectRescue);
   SCRIPT_FUNCTION(L, "RequestGameServer", GameServerAnswer);
+  // Battle skipping.
+  SCRIPT_FUNCTION(L, "set_btlskipmode_id", SetBattleSkipMode);
+  SCRIPT_FUNCTION(L, "get_btlskipmode_id", GetBattleSkipMode);
+  SCRIPT_FUNCTION(L, "get_btlskipmode_text", GetBattleSkipModeText);
+  SCRIPT_FUNCTION(L, "IsSkipBattle", NoSkip);
+  SCRIPT_FUNCTION(L, "IsSkipTrain", NoSkip);
 }

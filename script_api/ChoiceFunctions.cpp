@@ -1,7 +1,6 @@
 // Script functions of the choice family: the choice menu (`_select`,
 // `_param`) with its place and frame colour, branching to a label, label
-// tests, the save points with their snapshots, and the movie functions that
-// play nothing.
+// tests, and the save points with their snapshots.
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -102,9 +101,6 @@ void AbortSavePoint() {
 void RequestSnapshotForSave(script::bind::optional<bool> now) { Script::RequestSnapshotForSave(now.value_or(false)); }
 void SnapshotForSave(script::bind::optional<bool> force) { Script::SnapshotForSave(force.value_or(false)); }
 
-bool WaitMovie() { return false; }
-void StopMovie() {}
-
 }  // namespace
 
 void script_api::RegisterChoiceFunctions(lua_State* L) {
@@ -113,8 +109,6 @@ void script_api::RegisterChoiceFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "_SetMenuPos", SetMenuPos);
   SCRIPT_FUNCTION(L, "_SetMenuColor", SetMenuColor);
   SCRIPT_FUNCTION(L, "_branch", Branch);
-  SCRIPT_FUNCTION(L, "_waitmovie", WaitMovie);
-  SCRIPT_FUNCTION(L, "_stopmovie", StopMovie);
   SCRIPT_FUNCTION(L, "_is_exist_label", IsExistLabel);
   SCRIPT_FUNCTION(L, "_save", Save);
   SCRIPT_FUNCTION(L, "_saved_label", SavedLabel);

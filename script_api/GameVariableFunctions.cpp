@@ -1,5 +1,6 @@
 // Script functions of the numbered game variables, the dungeon context, names
-// by game id and the resets of the game data between runs.
+// by game id, the resets of the game data between runs and the import of
+// another game's data, which changes nothing here.
 #include <string>
 
 #include "data/btText.h"
@@ -122,6 +123,7 @@ void TestPoint(double, double, double, double) {}
 void script_api::RegisterGameVariableFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "BTL_ApplyImported", GameVarFalse);
   SCRIPT_FUNCTION(L, "BTL_ResetCannotImportItems", GameVarIdle);
+  SCRIPT_FUNCTION(L, "BTL_SalvageImported", GameVarIdle);
   SCRIPT_FUNCTION(L, "DAT_GetSigned", GetSigned);
   SCRIPT_FUNCTION(L, "DAT_GetUnsigned", GetUnsigned);
   SCRIPT_FUNCTION(L, "DAT_SetSigned", SetSigned);

@@ -2,7 +2,8 @@
 // captures, stands and sprites made, renamed, re-ordered and removed; the
 // scene's clickable links; the timeline
 // commands of `_effect`; rule transitions; time skipped at once; the
-// curtain; whether a file, texture or layer exists; and the movie stand-in.
+// curtain; whether a file, texture or layer exists; and the movie functions,
+// which clear the layers and play nothing.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -241,8 +242,8 @@ bool IsExist(const char* name, std::int32_t kind) {
 }
 
 bool PlayMovie(optional<const char*> name) { return Script::PlayMovie(name.value_or(nullptr)); }
-
-void DispDebugMsg(const char* text) { Script::DebugMessage(Text(text)); }
+bool WaitMovie() { return false; }
+void StopMovie() {}
 
 }  // namespace layer_functions
 
@@ -267,5 +268,6 @@ void script_api::RegisterLayerFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "_curtain", Curtain);
   SCRIPT_FUNCTION(L, "_is_exist", IsExist);
   SCRIPT_FUNCTION(L, "_playmovie", PlayMovie);
-  SCRIPT_FUNCTION(L, "_DispDebugMsg", DispDebugMsg);
+  SCRIPT_FUNCTION(L, "_waitmovie", WaitMovie);
+  SCRIPT_FUNCTION(L, "_stopmovie", StopMovie);
 }

@@ -1,17 +1,17 @@
 // Script functions of the message family: the lines, pages, speaker, face,
 // frame and font of the current message window, the text's speed, columns,
 // size and place, the scene's background colour, whole backlog entries, the
-// message menu of `_Message`, the list menus' default
-// frame, the user icon sheet; and the clock.
+// message menu of `_Message`, the list menus' default frame, the user icon
+// sheet, and the debug message line written to the log.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "base/clock.h"
 #include "base/log_print.h"
 #include "platform/d3d/d3d_font.h"
 #include "platform/files/data_path.h"
+#include "scenario/EffectCommands.h"
 #include "scenario/state/ScenarioState.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/choices/MessageMenu.h"
@@ -91,6 +91,8 @@ void RecordLog(const char* text, const char* name, const char* voice, const char
   Script::CBacklog::GetInstance().Record(Text(text), Text(name), Text(voice), Text(face));
 }
 
+void DispDebugMsg(const char* text) { Script::DebugMessage(Text(text)); }
+
 // How the page-end mark shows: at all, after the text, and as the text mark.
 void SetEnterCursor(bool shown, bool followsText, bool asMark) {
   Script::GetScenarioState().enterCursor = {static_cast<std::uint8_t>(shown ? 1 : 0),
@@ -142,10 +144,10 @@ USERICONINF* GetUserIconInfo() {
 }  // namespace
 
 void script_api::RegisterMessageFunctions(lua_State* L) {
-  SCRIPT_FUNCTION(L, "GetTimer", GetTime);
   SCRIPT_FUNCTION(L, "_text", Text_);
   SCRIPT_FUNCTION(L, "_page", Page);
   SCRIPT_FUNCTION(L, "_GetMsgLength", GetMsgLength);
+  SCRIPT_FUNCTION(L, "_DispDebugMsg", DispDebugMsg);
   SCRIPT_FUNCTION(L, "_font", Font);
   SCRIPT_FUNCTION(L, "_frame", Frame);
   SCRIPT_FUNCTION(L, "_setbgcolor", SetBgColor);

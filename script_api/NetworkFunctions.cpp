@@ -1,16 +1,13 @@
 // Script functions of the network family: the login state, requests to the
 // information service and the update check (through the shell's network
 // entries), the two text encoders, web pages opened in the user's browser,
-// the program's name texts, and the queries that answer fixed values here
-// (the debug and league switches, the battle-skip modes, the ranking entry);
-// and the effect test scene's functions.
+// and the online queries that answer no here (the league, the ranking
+// entry).
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "base/log_print.h"
-#include "base/sys_helpers.h"
-#include "field/objects/eff_test.h"
 #include "host/text/text.h"
 #include "host/win/win.h"
 #include "platform/net/url_encoding.h"
@@ -47,12 +44,6 @@ void ShowWebSite(std::int32_t kind, const char* address) {
   host::win::open_url(url);
 }
 
-// The program's name texts: 1 file description, 2 product name, 3 company.
-const char* QueryName(std::int32_t n) {
-  const char* text = n == 1 ? GetFileDescription() : n == 2 ? GetProductName() : n == 3 ? GetCompanyName() : "";
-  return text ? text : "";
-}
-
 // The encoders' results are bounded as the scripts always had them.
 constexpr std::size_t kMaxScriptText = 4096;
 
@@ -74,34 +65,16 @@ std::string UrlEncodeText(const char* text) { return text ? UrlEncode(text, kMax
 bool CheckUpdate() { return NetworkHooks().CheckForUpdate(); }
 
 bool Never() { return false; }
-void SetBattleSkipMode(std::int32_t) {}
-std::int32_t GetBattleSkipMode() { return 0; }
-const char* GetBattleSkipModeText(std::int32_t) { return ""; }
-void SalvageImported() {}
 
 }  // namespace
 
 void script_api::RegisterNetworkFunctions(lua_State* L) {
-  SCRIPT_FUNCTION(L, "IsDebug", Never);
   SCRIPT_FUNCTION(L, "IsLeague", Never);
   SCRIPT_FUNCTION(L, "IsLogin", IsLogin);
   SCRIPT_FUNCTION(L, "_RequestGameServer", RequestGameServer);
   SCRIPT_FUNCTION(L, "_EncodeBase64", EncodeBase64Text);
   SCRIPT_FUNCTION(L, "_UrlEncode", UrlEncodeText);
   SCRIPT_FUNCTION(L, "_ShowWebSite", ShowWebSite);
-  SCRIPT_FUNCTION(L, "_QueryName", QueryName);
   SCRIPT_FUNCTION(L, "CheckUpdate", CheckUpdate);
-  SCRIPT_FUNCTION(L, "set_btlskipmode_id", SetBattleSkipMode);
-  SCRIPT_FUNCTION(L, "get_btlskipmode_id", GetBattleSkipMode);
-  SCRIPT_FUNCTION(L, "get_btlskipmode_text", GetBattleSkipModeText);
-  SCRIPT_FUNCTION(L, "IsSkipBattle", Never);
-  SCRIPT_FUNCTION(L, "IsSkipTrain", Never);
   SCRIPT_FUNCTION(L, "IsEntryRanking", Never);
-  SCRIPT_FUNCTION(L, "EFFTEST_SetEnable", pashen::EffTestSetEnable);
-  SCRIPT_FUNCTION(L, "EFFTEST_Release", pashen::EffTestRelease);
-  SCRIPT_FUNCTION(L, "EFFTEST_Create", pashen::EffTestCreate);
-  SCRIPT_FUNCTION(L, "_EFFTEST_AddObject", pashen::EffTestAddObject);
-  SCRIPT_FUNCTION(L, "EFFTEST_Capture", pashen::EffTestCapture);
-  SCRIPT_FUNCTION(L, "EFFTEST_Begin", pashen::EffTestBegin);
-  SCRIPT_FUNCTION(L, "BTL_SalvageImported", SalvageImported);
 }

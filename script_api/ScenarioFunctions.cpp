@@ -1,6 +1,7 @@
 // Script functions of the scenario's driver: the system flags, the restart
 // request, the cancel label of the "Script" process, the timed and strict
-// waits and the scenario variable reset.
+// waits with the program clock they read, the scenario variable reset,
+// script inclusion and the stop of a loaded game's replay.
 #include "base/clock.h"
 #include "base/float_cast.h"
 #include "scenario/EffectCommands.h"
@@ -12,7 +13,9 @@
 #include "scenario/message/SystemSwitches.h"
 #include "scenario/message/MessageWindow.h"
 #include "scenario/message/PageEndMark.h"
+#include "script/LuaScript.h"
 #include "script/ScriptBinding.h"
+#include "script/ScriptSource.h"
 #include "script_api/ScriptAPI.h"
 
 namespace {
@@ -26,6 +29,15 @@ bool IsEffectSkip() { return Script::GetSystemFlag(14) || Script::MessageValues(
 void FromStartScript() { Script::GetScenarioState().restartRequested = 1; }
 
 void InitVar(bool flag) { Script::InitScenarioVariables(flag, false); }
+
+// Runs the main chunk of another script once; pushes no frame.
+bool Include(const char* name) {
+  if (!g_ScriptManager) return false;
+  return LoadScript(script_source::ScriptPathOr(name).c_str());
+}
+
+// A loaded game's replay to its save point ends after the current step.
+void InterruptSkip() { Script::GetReplayRecord().replayStop = 1; }
 
 void SetCancelLabel(script::bind::optional<const char*> label) {
   Script::CScriptProcess* top = Script::TopScriptProcess();
@@ -108,4 +120,7 @@ void script_api::RegisterScenarioFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "_IsCancelInput", IsCancelInput);
   SCRIPT_FUNCTION(L, "_wait", Wait);
   SCRIPT_FUNCTION(L, "_strict_wait", StrictWait);
+  SCRIPT_FUNCTION(L, "GetTimer", GetTime);
+  SCRIPT_FUNCTION(L, "_include", Include);
+  SCRIPT_FUNCTION(L, "InterruptSkip", InterruptSkip);
 }

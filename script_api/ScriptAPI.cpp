@@ -65,18 +65,6 @@ void RegisterUserIconClass(lua_State* L) {
   tolua_cclass(L, "BOOL", "BOOL", "", CollectBool);
 }
 
-// Named numbers of the scripts that drive the effect test scene.
-void RegisterConstants(lua_State* L) {
-  tolua_constant(L, "EFFTEST_H", 1);
-  tolua_constant(L, "EFFRSL_NONE", 0);
-  tolua_constant(L, "EFFRSL_MENU", 1);
-  tolua_constant(L, "EFFRSL_EVENT", 2);
-  tolua_constant(L, "EFFRSL_DEBUG", 99);
-  tolua_constant(L, "TAG_Map", -1);
-  tolua_constant(L, "TAG_Player", -10);
-  tolua_constant(L, "TAG_Camera", -20);
-}
-
 int GetQuietNaN(lua_State* L) {
   tolua_pushnumber(L, std::numeric_limits<double>::quiet_NaN());
   return 1;
@@ -108,12 +96,13 @@ void OpenScriptAPI(lua_State* L) {
   script_api::RegisterLayerFunctions(L);
   script_api::RegisterLive2DFunctions(L);
   script_api::RegisterSoundFunctions(L);
+  script_api::RegisterRandomFunctions(L);
   script_api::RegisterChoiceFunctions(L);
   script_api::RegisterMessageFunctions(L);
   RegisterUserIconClass(L);
   script_api::RegisterNetworkFunctions(L);
   script_api::RegisterSceneFunctions(L);
-  RegisterConstants(L);
+  script_api::RegisterEffectTestFunctions(L);
   tolua_variable(L, "QuietNaN", GetQuietNaN, nullptr);
   script_api::RegisterBattleDataFunctions(L);
   script_api::RegisterGameVariableFunctions(L);

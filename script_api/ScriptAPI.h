@@ -37,10 +37,13 @@ void RegisterScenarioFunctions(lua_State* L);
 void RegisterLayerFunctions(lua_State* L);
 void RegisterLive2DFunctions(lua_State* L);
 void RegisterSoundFunctions(lua_State* L);
+void RegisterRandomFunctions(lua_State* L);
 void RegisterChoiceFunctions(lua_State* L);
 void RegisterMessageFunctions(lua_State* L);
 void RegisterNetworkFunctions(lua_State* L);
 void RegisterSceneFunctions(lua_State* L);
+// The effect test scene's named numbers and functions.
+void RegisterEffectTestFunctions(lua_State* L);
 void RegisterBattleDataFunctions(lua_State* L);
 void RegisterGameVariableFunctions(lua_State* L);
 void RegisterPlayerValetFunctions(lua_State* L);

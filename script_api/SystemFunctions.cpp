@@ -1,11 +1,13 @@
 // Script functions of the window and system family whose services exist: the
-// window and layout sizes, the program version, the account parameters, the
-// screen mode, the preferences, quitting, the save slots' commands and loads,
+// window and layout sizes, the program version and name texts, the debug
+// switch, the account parameters, the screen mode, the preferences, the
+// scripts' registry numbers, quitting, the save slots' commands and loads,
 // and the data import and export group, which does nothing here.
 #include <algorithm>
 
 #include "base/installed.h"
 #include "base/main_window.h"
+#include "base/registry_store.h"
 #include "base/sys_helpers.h"
 #include "host/win/win.h"
 #include "scenario/LoadGame.h"
@@ -42,12 +44,27 @@ std::int32_t GetVersion() {
 }
 bool IsFullScreen() { return !g_Windowed; }
 
+// The program's name texts: 1 file description, 2 product name, 3 company.
+const char* QueryName(std::int32_t n) {
+  const char* text = n == 1 ? GetFileDescription() : n == 2 ? GetProductName() : n == 3 ? GetCompanyName() : "";
+  return text ? text : "";
+}
+
+// The debug switch is always off.
+bool IsDebug() { return false; }
+
 const char* GetLoginParam(const char* key) { return key ? script_api::SystemHooks().FindLoginParam(key) : nullptr; }
 
 bool IsHSceneSkip() { return script_api::SystemHooks().HSceneSkip() != 0; }
 
 // The preference page of the menu item "環境設定(&E)...".
 void OpenConfig() { ostrel::settings::preferences().ShowPreferencesDialog(41012); }
+
+// The store types the value as an unsigned 32-bit DWORD, and so does the result.
+DWORD GetRegistry(const char* name) { return RegReadDwordOr("Main", name ? name : ""); }
+void SetRegistry(const char* name, std::int32_t value) {
+  RegWriteDword("Main", name ? name : "", static_cast<DWORD>(value));
+}
 
 // Between the framed window and full screen: the switch takes the current
 // window flag (1, full screen, while framed; 0, framed, otherwise).
@@ -129,6 +146,10 @@ void script_api::RegisterSystemFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "_ClientHeightBase", ClientHeightBase);
   SCRIPT_FUNCTION(L, "_GetVersion", GetVersion);
   SCRIPT_FUNCTION(L, "_IsFullScreen", IsFullScreen);
+  SCRIPT_FUNCTION(L, "_QueryName", QueryName);
+  SCRIPT_FUNCTION(L, "IsDebug", IsDebug);
+  SCRIPT_FUNCTION(L, "_getregistry", GetRegistry);
+  SCRIPT_FUNCTION(L, "_setregistry", SetRegistry);
   SCRIPT_FUNCTION(L, "_QuitGame", QuitGame);
   SCRIPT_FUNCTION(L, "_SaveGameFile", SaveGameFile);
   SCRIPT_FUNCTION(L, "_LoadGameFile", LoadGameFile);

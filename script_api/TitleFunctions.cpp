@@ -1,7 +1,7 @@
 // Script functions of the title screen, its gallery of seen pictures and
 // scenes, the recollection menu and the staff roll: the data loaders, the
 // title's items and process, the gallery flags, the modes and pages, the
-// gallery's scene calls, `_SetMemory`, `InterruptSkip` and `_BeginStaffroll`.
+// gallery's scene calls, `_SetMemory` and `_BeginStaffroll`.
 #include <string>
 #include <vector>
 
@@ -115,8 +115,6 @@ std::int32_t GetTitlePage() { return Title::GetTitlePage(); }
 void BackTitlePage() { Title::TitlePageStep(-1); }
 void NextTitlePage() { Title::TitlePageStep(1); }
 
-void InterruptSkip() { Script::GetReplayRecord().replayStop = 1; }
-
 // The empty name stands for the current script's own name.
 void SetMemory(const char* name) {
   if (!name) return;
@@ -164,7 +162,6 @@ void script_api::RegisterTitleFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "GetTitlePage", GetTitlePage);
   SCRIPT_FUNCTION(L, "BackTitlePage", BackTitlePage);
   SCRIPT_FUNCTION(L, "NextTitlePage", NextTitlePage);
-  SCRIPT_FUNCTION(L, "InterruptSkip", InterruptSkip);
   SCRIPT_FUNCTION(L, "_SetMemory", SetMemory);
   SCRIPT_FUNCTION(L, "_BeginStaffroll", BeginStaffroll);
 }

@@ -1,22 +1,14 @@
-// Script functions of the variable store, the global store, the memory
-// variable names with the memory save, and script inclusion.
+// Script functions of the variable store, the global store, and the memory
+// variable names with the memory save.
 #include "scenario/state/ScriptVariables.h"
 #include "scenario/save/SaveContainer.h"
-#include "script/LuaScript.h"
 #include "script/ScriptBinding.h"
-#include "script/ScriptSource.h"
 #include "script_api/ScriptAPI.h"
 
 namespace {
 
 std::int32_t GetVarFirst(const char* name) { return Script::GetVarPair(name).first; }
 std::int32_t GetVarSecond(const char* name) { return Script::GetVarPair(name).second; }
-
-// Runs the main chunk of another script once; pushes no frame.
-bool Include(const char* name) {
-  if (!g_ScriptManager) return false;
-  return LoadScript(script_source::ScriptPathOr(name).c_str());
-}
 
 // Writes the memory variables into the memory save: every one for a name
 // beginning with "*", the one named otherwise, none for the empty text.
@@ -43,5 +35,4 @@ void script_api::RegisterVariableFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "HasGlobalVar", Script::HasGlobalVar);
   SCRIPT_FUNCTION(L, "_AddMemoryVerName", Script::AddMemoryVariableName);
   SCRIPT_FUNCTION(L, "_RedefinitionMemoryVar", RedefinitionMemoryVar);
-  SCRIPT_FUNCTION(L, "_include", Include);
 }
