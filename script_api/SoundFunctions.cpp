@@ -1,15 +1,11 @@
 // Script functions of the sound family: background music by track number
 // with fades, sound effects (one-shot, or looping under a name), voices and
 // background voices.
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "base/float_cast.h"
-#include "core/sound/sound.h"
-#include "platform/sound/DirectSound.h"
 #include "scenario/state/ScenarioState.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/voice/BackVoice.h"
@@ -26,26 +22,6 @@ void StopSound(script::bind::optional<const char*> name) { Script::StopSoundChan
 
 void PlaySound(const char* file, const char* name, std::int32_t volume, std::uint32_t loop) {
   Script::PlaySoundChannel(file, name, volume, static_cast<std::int32_t>(loop));
-}
-
-// A percentage of the sound-effect level as a buffer volume.
-LONG SoundVolume(std::int32_t percent) {
-  const std::int64_t v = static_cast<std::int64_t>(percent) * ostrel::sound::volume_levels().se / 100 - 10000;
-  return static_cast<LONG>(std::clamp<std::int64_t>(v, -10000, 0));
-}
-
-void FadeSound(const char* name, std::int32_t volume, double seconds) {
-  if (!name) return;
-  for (Script::SoundChannel& node : Script::SoundChannelList()) {
-    if (node.channel != name) continue;
-    DSSound* buffer = node.buffer.Get();
-    if (!buffer) continue;
-    node.volume = volume;
-    buffer->m_relativeLevel = static_cast<DWORD>(volume);
-    buffer->FadeVolume(SoundVolume(volume),
-                       static_cast<DWORD>(std::max(0, ostrel::saturate_to_int32(seconds * 1000.0))));
-    return;
-  }
 }
 
 // ---- Voices ---------------------------------------------------------------------------------
@@ -113,7 +89,7 @@ void script_api::RegisterSoundFunctions(lua_State* L) {
   SCRIPT_FUNCTION(L, "_stopmusic", Script::StopScenarioMusic);
   SCRIPT_FUNCTION(L, "_playsound", PlaySound);
   SCRIPT_FUNCTION(L, "_stopsound", StopSound);
-  SCRIPT_FUNCTION(L, "_fadesound", FadeSound);
+  SCRIPT_FUNCTION(L, "_fadesound", Script::FadeSoundChannel);
   SCRIPT_FUNCTION(L, "_volume", Script::FadeScenarioMusic);
   SCRIPT_FUNCTION(L, "_playvoice", PlayVoiceCommand);
   SCRIPT_FUNCTION(L, "_stopvoice", StopVoiceCommand);
