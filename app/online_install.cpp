@@ -6,7 +6,7 @@
 #include "app/online_services.h"
 #include "app/online_ui.h"
 #include "app/update_check.h"
-#include "script/api/NetworkHooks.h"
+#include "script_api/NetworkHooks.h"
 #include "settings/start_page.h"
 
 void InstallOnlineServices() {

@@ -52,7 +52,7 @@
 #include "scenario/sprites/ISprite.h"
 #include "script/LuaScript.h"
 #include "script/ScriptSource.h"
-#include "script/api/ScriptAPI.h"
+#include "script_api/ScriptAPI.h"
 #include "settings/message_font.h"
 #include "tests/support/temp_roots.h"
 #include "ui/balloon.h"

@@ -9,7 +9,7 @@
 #include "bench/short_run.h"
 #include "core/util/lua_call.h"
 #include "script/LuaScript.h"
-#include "script/api/ScriptAPI.h"
+#include "script_api/ScriptAPI.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 # The area graph. Every area folder is the static library solmarch_<area> of
-# the sources below it (a nested area such as script/api is its own library,
+# the sources below it (a nested area such as effect/kit is its own library,
 # left out of its parent's through EXCLUDE), or, with EXECUTABLE, a program;
 # with SOLMARCH_SHARED_AREAS also the shared library solmarch_<area>_shared.
 # An area's line declares its floor, the areas it really includes, not the

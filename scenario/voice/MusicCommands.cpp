@@ -22,6 +22,16 @@ constexpr const char* kMusicNo = "MusicNo";
 // A percentage of a level (0..10000), in 64 bits so no script value overflows.
 std::int64_t PercentOf(std::int32_t percent, int level) { return static_cast<std::int64_t>(percent) * level / 100; }
 
+// A percentage of the sound-effect level as a buffer volume.
+LONG SoundEffectVolume(std::int32_t percent, int level) {
+  return static_cast<LONG>(std::clamp<std::int64_t>(PercentOf(percent, level) - 10000, -10000, 0));
+}
+
+// A fade's length in whole milliseconds; a negative or non-number time is none.
+DWORD FadeMilliseconds(double seconds) {
+  return static_cast<DWORD>(std::max(0, ostrel::saturate_to_int32(seconds * 1000.0)));
+}
+
 }  // namespace
 
 ScenarioMusicState& GetScenarioMusicState() {
@@ -87,8 +97,7 @@ void FadeScenarioMusic(std::int32_t level, double seconds) {
     return;
   }
   const std::int64_t target = PercentOf(level, ostrel::sound::volume_levels().music);
-  const DWORD ms =
-      GetScenarioState().skipActive ? 0 : static_cast<DWORD>(std::max(0, ostrel::saturate_to_int32(seconds * 1000.0)));
+  const DWORD ms = GetScenarioState().skipActive ? 0 : FadeMilliseconds(seconds);
   FadeMusic(ms, static_cast<int>(std::clamp<std::int64_t>(target, 0, 10000)));
 }
 
@@ -106,7 +115,7 @@ void PlaySoundChannel(const char* file, const char* channel, std::int32_t volume
   sound->m_category = 1;
   sound->m_relativeLevel = static_cast<DWORD>(volume);
   if (named) sound->SetName(channel);
-  sound->SetVolume(static_cast<LONG>(std::clamp<std::int64_t>(PercentOf(volume, level) - 10000, -10000, 0)));
+  sound->SetVolume(SoundEffectVolume(volume, level));
   if (loop == 1) {
     sound->Play(true);
     SoundChannelList().push_back({volume, true, named ? channel : "", file, ListedSound::Attach(sound)});
@@ -123,6 +132,20 @@ void StopSoundChannel(const char* channel) {
   // Destroyed first: the entries that held it then see it gone and forget it.
   found->Destroy();
   std::erase_if(SoundChannelList(), [](SoundChannel& node) { return !node.buffer.Get(); });
+}
+
+void FadeSoundChannel(const char* channel, std::int32_t volume, double seconds) {
+  if (!channel) return;
+  std::lock_guard<std::recursive_mutex> hold(SoundLock());
+  for (SoundChannel& node : SoundChannelList()) {
+    if (node.channel != channel) continue;
+    DSSound* sound = node.buffer.Get();
+    if (!sound) continue;
+    node.volume = volume;
+    sound->m_relativeLevel = static_cast<DWORD>(volume);
+    sound->FadeVolume(SoundEffectVolume(volume, ostrel::sound::volume_levels().se), FadeMilliseconds(seconds));
+    return;
+  }
 }
 
 void StopAllSoundChannels() {

@@ -43,6 +43,10 @@ std::vector<SoundChannel>& SoundChannelList();
 void PlaySoundChannel(const char* file, const char* channel, std::int32_t volume, std::int32_t loop);
 // The empty (or null) channel stops every listed sound.
 void StopSoundChannel(const char* channel);
+// The first listed sound of the channel takes the relative level and fades to
+// that percentage of the sound-effect level over the seconds; nothing
+// happens when no listed sound of the channel is left.
+void FadeSoundChannel(const char* channel, std::int32_t volume, double seconds);
 void StopAllSoundChannels();
 // The window's activation: plays the listed sounds again (looping) or stops them.
 void LoopingSounds(bool play);

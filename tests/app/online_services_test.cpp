@@ -10,7 +10,7 @@
 #include "app/online_install.h"
 #include "app/online_ui.h"
 #include "platform/net/url_encoding.h"
-#include "script/api/NetworkHooks.h"
+#include "script_api/NetworkHooks.h"
 #include "tests/support/https_server.h"
 #include "tests/support/online_settings.h"
 #include "tests/support/temp_roots.h"

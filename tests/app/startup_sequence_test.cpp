@@ -24,8 +24,8 @@
 #include "platform/sound/Music.h"
 #include "scenario/live2d/Live2DContext.h"
 #include "scenario/voice/Voice.h"
-#include "script/api/NetworkHooks.h"
-#include "script/api/ScriptAPI.h"
+#include "script_api/NetworkHooks.h"
+#include "script_api/ScriptAPI.h"
 #include "tests/app/shell_fixture.h"
 
 namespace shell_test {

@@ -1,6 +1,6 @@
 // Starting and ending the script host, and entering the start script. The
 // start scripts that call script functions are tested with the script
-// functions (tests/script/api/ScenarioStart_test.cpp).
+// functions (tests/script_api/ScenarioStart_test.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
