@@ -129,4 +129,14 @@ void RestoreInterruptSave();
 // The label of the last save point (none before the first).
 std::optional<std::string> SavedLabel();
 
+// The texts around a save, in the program's code page: the question before
+// a normal slot that holds a save is overwritten (the save name of the
+// current record, the slot's number and the save name it holds), the notice
+// after a save and the warning after a failed one. The container's own boxes
+// show them when its caller asks; the system screens' save flow shows them
+// in its in-game boxes.
+std::string OverwriteQuestionText(int slot);
+std::string SavedText();
+std::string SaveFailedText();
+
 }  // namespace Script
