@@ -68,7 +68,7 @@ struct step_t {
 struct save_step_t : step_t {
   void operator()(int answer) const {
     if (!accepted(answer)) return;
-    const int saved = command_or_derived(kSaveSlotCommand);
+    const int saved = command_or_derived(Script::kSaveCommandFirst);
     const int result = Script::SaveGameData(saved, false, true);
     if (callback) callback(result);
     if (result == 0) {
@@ -86,7 +86,7 @@ struct save_step_t : step_t {
 struct load_step_t : step_t {
   void operator()(int answer) const {
     if (!accepted(answer)) return;
-    const int loaded = command_or_derived(kLoadSlotCommand);
+    const int loaded = command_or_derived(Script::kLoadCommandFirst);
     const int result = Script::LoadGameData(loaded, false);
     if (result == 0) print_log("load: slot %d loaded", Script::LoadCommandSlot(loaded) + 1);
     if (result == 0 || result == 3) {
