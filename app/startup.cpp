@@ -191,7 +191,7 @@ void InstallCoreServices() {
   ostrel::input_info::input_layer_slot().install(ostrel::input_info::make_input_layer());
   // The characters the window procedure keeps as they are typed: the debug
   // panel's commands and the battle's debug commands read and clear them.
-  ostrel::debugdraw::services().typed_text = [] { return &Script::GetScenarioState().typedKeys; };
+  ostrel::debugdraw::panel_hooks().typed_text = [] { return &Script::GetScenarioState().typedKeys; };
   ostrel::data::per_turn_record_slot().install(ostrel::data::make_per_turn_record());
 }
 
@@ -280,7 +280,7 @@ int ReportEmptyTables() {
       report_empty(NetworkHooks()),
       ostrel::settings::report_empty(ostrel::settings::SettingsHooks()),
       ostrel::settings::report_empty(ostrel::settings::PreferencesHooks()),
-      ostrel::debugdraw::report_empty(ostrel::debugdraw::services()),
+      ostrel::debugdraw::report_empty(ostrel::debugdraw::panel_hooks()),
   };
   int total = 0;
   for (const int n : empty) total += n;

@@ -57,18 +57,18 @@ namespace {
 std::string* no_typed_text() { return nullptr; }
 }  // namespace
 
-services_t neutral_services() {
-  services_t s;
+panel_hooks_t neutral_panel_hooks() {
+  panel_hooks_t s;
   s.typed_text = &no_typed_text;
   return s;
 }
 
-services_t& services() {
-  static services_t s = neutral_services();
-  return restorable_table(s, &neutral_services);
+panel_hooks_t& panel_hooks() {
+  static panel_hooks_t s = neutral_panel_hooks();
+  return restorable_table(s, &neutral_panel_hooks);
 }
 
-int report_empty(const services_t& s) {
+int report_empty(const panel_hooks_t& s) {
   return report_empty_entries("debugdraw services",
                               {{"typed_text", s.typed_text && !holds_body(s.typed_text, &no_typed_text)}});
 }
@@ -187,7 +187,7 @@ void implement_t::apply(debugdraw::node_t& node) {
 void implement_t::input(inputter::state_t& state) {
   if (!state.window_active) return;
   if (!application_key_held(*state.input)) return;
-  std::string* typed = services().typed_text();
+  std::string* typed = panel_hooks().typed_text();
   if (!typed) return;
   if (ends_with_no_case(*typed, "debugdraw")) {
     typed->clear();
