@@ -50,14 +50,14 @@ namespace {
 constexpr const char* kScriptName = "Script";
 constexpr std::int32_t kNoCursor = static_cast<std::int32_t>(0x80000000u);
 
-struct cursor_t {
+struct CursorPoint {
   std::int32_t x = kNoCursor;
   std::int32_t y = kNoCursor;
   bool inside = false;
 };
 
-cursor_t Cursor() {
-  cursor_t c;
+CursorPoint Cursor() {
+  CursorPoint c;
   if (!MainWindowActive()) return c;
   POINT p{};
   RECT client{};
@@ -344,7 +344,7 @@ void CScriptProcess::Step(double dt) {
       s.messageFade = std::max(0.0f, s.messageFade - static_cast<float>(dt));
     }
 
-    const cursor_t cursor = Cursor();
+    const CursorPoint cursor = Cursor();
     if (s.inputHoldUntilRelease) {
       bool any = false;
       for (int key : {DIK_UP, DIK_DOWN, DIK_LEFT, DIK_RIGHT, DIK_NUMPAD8, DIK_NUMPAD2, DIK_NUMPAD4, DIK_NUMPAD6,
