@@ -7,6 +7,7 @@
 #include "host/text/text.h"
 #include "host/ui/ui.h"
 #include "host/win/win.h"
+#include "scenario/save/SaveContainer.h"
 
 namespace {
 
@@ -37,14 +38,14 @@ HMENU file_menu() {
                                             "ロード項目 &5", "ロード項目 &6", "ロード項目 &7", "ロード項目 &8",
                                             "ロード項目 &9", "ロード項目 1&0", "ロード項目 &Auto"};
   for (int g = 0; g < static_cast<int>(std::size(kLoadGroups)); ++g)
-    popup(load, slot_group(ID_LOAD_FIRST, g * 10), kLoadGroups[g]);
-  add(load, ID_LOAD_INTERRUPT, "中断");
+    popup(load, slot_group(Script::kLoadCommandFirst, g * 10), kLoadGroups[g]);
+  add(load, Script::kLoadCommandFirst + Script::kInterruptSlot, "中断");
   HMENU save = CreatePopupMenu();
   static const char* const kSaveGroups[] = {"セーブ項目 &1", "セーブ項目 &2", "セーブ項目 &3", "セーブ項目 &4",
                                             "セーブ項目 &5", "セーブ項目 &6", "セーブ項目 &7", "セーブ項目 &8",
                                             "セーブ項目 &9", "セーブ項目 1&0"};
   for (int g = 0; g < static_cast<int>(std::size(kSaveGroups)); ++g)
-    popup(save, slot_group(ID_SAVE_FIRST, g * 10), kSaveGroups[g]);
+    popup(save, slot_group(Script::kSaveCommandFirst, g * 10), kSaveGroups[g]);
   HMENU m = CreatePopupMenu();
   popup(m, load, "ロード(&L)");
   popup(m, save, "セーブ(&S)");

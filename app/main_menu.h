@@ -42,9 +42,6 @@ enum MainCommand : WORD {
   ID_FULLSCREEN_MENU = 41041,
   ID_FULLSCREEN_MENU_BACK = 41042,
   ID_BATTLE_TEXT = 1337,
-  ID_LOAD_FIRST = 40200,
-  ID_LOAD_INTERRUPT = 40310,
-  ID_SAVE_FIRST = 40400,
 };
 
 constexpr int kMainMenuResource = 134;

@@ -20,7 +20,7 @@
 // ImageCacheDefault.
 struct main_settings_t : ostrel::settings::volume_values_t,
                          ostrel::settings::display_values_t,
-                         Script::message_settings_t,
+                         Script::MessageSettings,
                          ostrel::settings::page_values_t {
   std::int32_t CaptureFormat = 3;
   // Read later in start-up.

@@ -97,7 +97,7 @@
 #include "platform/sound/Music.h"
 #include "scenario/state/MessageSettings.h"
 #include "scenario/state/ScenarioState.h"
-#include "scenario/state/guide_overlays.h"
+#include "scenario/state/OperationGuideOverlays.h"
 #include "scenario/Script.h"
 #include "scenario/message/SystemSwitches.h"
 #include "scenario/message/MessageWindow.h"
@@ -178,7 +178,7 @@ class program_surroundings_service_t final : public ostrel::core::surroundings_s
 };
 
 // The scene draw pass lets go of the operation guides that have faded out.
-class battle_guide_overlays_t final : public Script::operation_guide_overlays_t {
+class battle_guide_overlays_t final : public Script::OperationGuideOverlays {
  public:
   void DropExpired() override { ostrel::Interface::drop_expired_operation_guides(); }
 };
@@ -191,7 +191,7 @@ void InstallCoreServices() {
   ostrel::input_info::input_layer_slot().install(ostrel::input_info::make_input_layer());
   // The characters the window procedure keeps as they are typed: the debug
   // panel's commands and the battle's debug commands read and clear them.
-  ostrel::debugdraw::services().typed_text = [] { return &Script::GetScenarioState().typedKeys; };
+  ostrel::debugdraw::panel_hooks().typed_text = [] { return &Script::GetScenarioState().typedKeys; };
   ostrel::data::per_turn_record_slot().install(ostrel::data::make_per_turn_record());
 }
 
@@ -266,7 +266,7 @@ void InstallHooks() {
   ostrel::data::install_sound_random();
   ostrel::system::InstallSystemScreens();
   Title::InstallGalleryMarks();
-  Script::operation_guide_overlays_slot().install(std::make_shared<battle_guide_overlays_t>());
+  Script::OperationGuideOverlaysSlot().install(std::make_shared<battle_guide_overlays_t>());
 }
 
 int ReportEmptyTables() {
@@ -280,7 +280,7 @@ int ReportEmptyTables() {
       report_empty(NetworkHooks()),
       ostrel::settings::report_empty(ostrel::settings::SettingsHooks()),
       ostrel::settings::report_empty(ostrel::settings::PreferencesHooks()),
-      ostrel::debugdraw::report_empty(ostrel::debugdraw::services()),
+      ostrel::debugdraw::report_empty(ostrel::debugdraw::panel_hooks()),
   };
   int total = 0;
   for (const int n : empty) total += n;

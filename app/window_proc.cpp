@@ -220,8 +220,8 @@ LRESULT command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   }
   if (disguised) return def();
   switch (id) {
-    case ID_QUICK_LOAD: system_screens().OnSaveLoadCommand(ID_LOAD_FIRST, 1, -1); return 0;
-    case ID_QUICK_SAVE: system_screens().OnSaveLoadCommand(ID_SAVE_FIRST, -1, -1); return 0;
+    case ID_QUICK_LOAD: system_screens().OnSaveLoadCommand(Script::kLoadCommandFirst, 1, -1); return 0;
+    case ID_QUICK_SAVE: system_screens().OnSaveLoadCommand(Script::kSaveCommandFirst, -1, -1); return 0;
     case ID_RETURN_TO_TITLE: system_screens().ConfirmReturnToTitle(); return 0;
     case ID_SCREEN_MODE:
       SaveWindowRect();

@@ -339,6 +339,12 @@ std::wstring ControlCharsToBlanks(const wchar_t* text, int length) {
   return out;
 }
 
+// ---- Text tests ----
+
+bool EndsWithNoCase(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && host::text::equal_no_case(text.substr(text.size() - tail.size()), tail);
+}
+
 // ---- Sizes, memory, CRC ----
 
 void FormatByteSize(char* buffer, std::size_t size, std::uint64_t value) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "host/base/win_types.h"
 
@@ -94,6 +95,12 @@ std::wstring NormalizeLineBreaksW(const wchar_t* text, int length);
 // Control characters that are white space become one blank (CR LF one blank
 // too); other control characters are dropped.
 std::wstring ControlCharsToBlanks(const wchar_t* text, int length);
+
+// ---- Text tests ----
+
+// The text ends in the tail, ASCII letters compared without their case (the
+// typed commands and the file extensions the program looks for).
+bool EndsWithNoCase(std::string_view text, std::string_view tail);
 
 // ---- Sizes, memory, CRC ----
 

@@ -1,11 +1,10 @@
 #include "core/debugdraw.h"
 
 #include <algorithm>
-#include <cctype>
-#include <string_view>
 
 #include "base/installed.h"
 #include "base/smart_ptr.h"
+#include "base/sys_helpers.h"
 #include "core/devices.h"
 #include "core/frame_input.h"
 #include "core/sound/sound.h"
@@ -18,15 +17,6 @@ namespace {
 
 constexpr int kLineHeight = 14;
 constexpr std::int32_t kFirstPriority = -2147483647;
-
-bool ends_with_no_case(const std::string& text, std::string_view tail) {
-  if (text.size() < tail.size()) return false;
-  const std::size_t start = text.size() - tail.size();
-  for (std::size_t i = 0; i < tail.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[start + i])) != std::tolower(static_cast<unsigned char>(tail[i])))
-      return false;
-  return true;
-}
 
 constexpr int kApplicationKey = 0xDD;
 
@@ -57,18 +47,18 @@ namespace {
 std::string* no_typed_text() { return nullptr; }
 }  // namespace
 
-services_t neutral_services() {
-  services_t s;
+panel_hooks_t neutral_panel_hooks() {
+  panel_hooks_t s;
   s.typed_text = &no_typed_text;
   return s;
 }
 
-services_t& services() {
-  static services_t s = neutral_services();
-  return restorable_table(s, &neutral_services);
+panel_hooks_t& panel_hooks() {
+  static panel_hooks_t s = neutral_panel_hooks();
+  return restorable_table(s, &neutral_panel_hooks);
 }
 
-int report_empty(const services_t& s) {
+int report_empty(const panel_hooks_t& s) {
   return report_empty_entries("debugdraw services",
                               {{"typed_text", s.typed_text && !holds_body(s.typed_text, &no_typed_text)}});
 }
@@ -187,9 +177,9 @@ void implement_t::apply(debugdraw::node_t& node) {
 void implement_t::input(inputter::state_t& state) {
   if (!state.window_active) return;
   if (!application_key_held(*state.input)) return;
-  std::string* typed = services().typed_text();
+  std::string* typed = panel_hooks().typed_text();
   if (!typed) return;
-  if (ends_with_no_case(*typed, "debugdraw")) {
+  if (EndsWithNoCase(*typed, "debugdraw")) {
     typed->clear();
     enabled = !enabled;
     // Copies: show and hide may change the map's nodes.
@@ -198,11 +188,11 @@ void implement_t::input(inputter::state_t& state) {
       if (auto n = weak.lock()) apply(*n);
     play(enabled ? "se001" : "se002");
   }
-  if (enabled && ends_with_no_case(*typed, "visible")) {
+  if (enabled && EndsWithNoCase(*typed, "visible")) {
     const auto all = nodes;
     for (const auto& [key, weak] : all) {
       const std::string command = std::string(1, key) + "visible";
-      if (!ends_with_no_case(*typed, command)) continue;
+      if (!EndsWithNoCase(*typed, command)) continue;
       auto n = weak.lock();
       if (!n) continue;
       typed->clear();

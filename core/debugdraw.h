@@ -66,13 +66,13 @@ class text_draw_t : public node_t, public draw::node_t, public std::enable_share
 // What the panel asks of the window procedure above the core: the
 // program-wide text of the last typed characters (null: none). The table
 // starts with that neutral answer and goes back to it after every test.
-struct services_t {
+struct panel_hooks_t {
   std::function<std::string*()> typed_text;
 };
-services_t neutral_services();
-services_t& services();
+panel_hooks_t neutral_panel_hooks();
+panel_hooks_t& panel_hooks();
 // Logs one line per empty entry; answers how many were empty.
-int report_empty(const services_t& services);
+int report_empty(const panel_hooks_t& hooks);
 
 class implement_t : public inputter::node_t {
  public:

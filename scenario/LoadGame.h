@@ -5,7 +5,7 @@
 
 namespace Script {
 
-// Loads the slot named by a load command id (40200 + slot). A save that
+// Loads the slot named by a load command id (kLoadCommandFirst + slot). A save that
 // cannot be read or decoded changes nothing (1); 3 when the game was already
 // reset; 4 for an id that is no slot's (the results of SaveContainer.h).
 int LoadGameData(int loadCommand, bool showError);

@@ -28,7 +28,7 @@
 #include "scenario/message/ReadRecords.h"
 #include "scenario/message/Snapshot.h"
 #include "scenario/save/SaveContainer.h"
-#include "scenario/state/scenario_screens.h"
+#include "scenario/state/ScenarioScreens.h"
 #include "scenario/voice/BackVoice.h"
 #include "scenario/voice/MusicCommands.h"
 #include "scenario/voice/Voice.h"
@@ -100,7 +100,7 @@ void ClearScenarioScreen(bool full) {
 }
 
 void ResetScenario() {
-  scenario_screens().CloseAllTopLevelMenus();
+  GetScenarioScreens().CloseAllTopLevelMenus();
   EndScriptHost();
   ClearScenarioScreen(true);
 

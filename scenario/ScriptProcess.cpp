@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "base/clock.h"
 #include "base/float_cast.h"
 #include "base/main_window.h"
 #include "base/registry_store.h"
+#include "base/sys_helpers.h"
 #include "core/devices.h"
 #include "core/frame_input.h"
 #include "core/has_3d_services.h"
@@ -50,14 +50,14 @@ namespace {
 constexpr const char* kScriptName = "Script";
 constexpr std::int32_t kNoCursor = static_cast<std::int32_t>(0x80000000u);
 
-struct cursor_t {
+struct CursorPoint {
   std::int32_t x = kNoCursor;
   std::int32_t y = kNoCursor;
   bool inside = false;
 };
 
-cursor_t Cursor() {
-  cursor_t c;
+CursorPoint Cursor() {
+  CursorPoint c;
   if (!MainWindowActive()) return c;
   POINT p{};
   RECT client{};
@@ -66,17 +66,6 @@ cursor_t Cursor() {
   c.y = p.y;
   c.inside = p.x >= client.left && p.x < client.right && p.y >= client.top && p.y < client.bottom;
   return c;
-}
-
-bool EndsWithNoCase(const std::string& text, const char* tail) {
-  const std::size_t n = std::strlen(tail);
-  if (text.size() < n) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    char c = text[text.size() - n + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != tail[i]) return false;
-  }
-  return true;
 }
 
 // The pad's axis threshold: 90 % of its range, at least 1.
@@ -355,7 +344,7 @@ void CScriptProcess::Step(double dt) {
       s.messageFade = std::max(0.0f, s.messageFade - static_cast<float>(dt));
     }
 
-    const cursor_t cursor = Cursor();
+    const CursorPoint cursor = Cursor();
     if (s.inputHoldUntilRelease) {
       bool any = false;
       for (int key : {DIK_UP, DIK_DOWN, DIK_LEFT, DIK_RIGHT, DIK_NUMPAD8, DIK_NUMPAD2, DIK_NUMPAD4, DIK_NUMPAD6,

@@ -18,14 +18,14 @@ namespace {
 constexpr int kWatchDialog = 111;
 constexpr int kWatchList = 1202;
 
-struct watch_window_t {
-  std::vector<watched_variable_t> variables;
+struct WatchWindow {
+  std::vector<WatchedVariable> variables;
   std::vector<std::vector<std::string>> rows;
 };
 
-watch_window_t& Watch() {
-  static watch_window_t w;
-  static const bool registered = (ostrel::on_restore([] { w = watch_window_t{}; }), true);
+WatchWindow& Watch() {
+  static WatchWindow w;
+  static const bool registered = (ostrel::on_restore([] { w = WatchWindow{}; }), true);
   (void)registered;
   return w;
 }
@@ -56,7 +56,7 @@ std::string ListText() {
 }
 
 void RefreshRows() {
-  watch_window_t& w = Watch();
+  WatchWindow& w = Watch();
   for (std::size_t i = 0; i < w.rows.size(); ++i) w.rows[i] = WatchRow(static_cast<int>(i), w.variables[i]);
 }
 
@@ -76,9 +76,9 @@ void RegisterWatchTemplate() {
 
 }  // namespace
 
-std::vector<watched_variable_t> ParseVariableIndex(std::string_view text) {
+std::vector<WatchedVariable> ParseVariableIndex(std::string_view text) {
   static const std::string marker = host::text::utf8_to_cp932("グローバル変数インデックス");
-  std::vector<watched_variable_t> out;
+  std::vector<WatchedVariable> out;
   const std::vector<std::string_view> lines = IndexLines(text);
   std::size_t i = 0;
   while (i < lines.size() && lines[i] != marker) ++i;
@@ -89,7 +89,7 @@ std::vector<watched_variable_t> ParseVariableIndex(std::string_view text) {
     if (p >= line.size() || !IndexNameStart(line[p])) continue;  // comment lines and others
     const std::size_t name_start = p;
     while (p < line.size() && IndexNameChar(line[p])) ++p;
-    watched_variable_t v;
+    WatchedVariable v;
     v.name = std::string(line.substr(name_start, p - name_start));
     if (v.name == "end") break;
     const std::size_t slash = line.find('/', p);
@@ -103,7 +103,7 @@ std::vector<watched_variable_t> ParseVariableIndex(std::string_view text) {
   return out;
 }
 
-std::vector<std::string> WatchRow(int number, const watched_variable_t& variable) {
+std::vector<std::string> WatchRow(int number, const WatchedVariable& variable) {
   const std::int32_t value = GetVar(variable.name.c_str());
   char n[16], dec[16], hex[16];
   std::snprintf(n, sizeof n, "%d", number);
@@ -124,7 +124,7 @@ void OpenVariableWatch() {
 const std::vector<std::vector<std::string>>& VariableWatchRows() { return Watch().rows; }
 
 INT_PTR VariableWatchProc(HWND window, UINT message, WPARAM, LPARAM) {
-  watch_window_t& w = Watch();
+  WatchWindow& w = Watch();
   switch (message) {
     case WM_INITDIALOG: {
       std::string text;
@@ -147,7 +147,7 @@ INT_PTR VariableWatchProc(HWND window, UINT message, WPARAM, LPARAM) {
       GetScenarioState().variableWatchDialog = nullptr;
       return 1;
     case WM_DESTROY:
-      w = watch_window_t{};
+      w = WatchWindow{};
       return 1;
     default: return 0;
   }

@@ -12,7 +12,7 @@
 
 namespace Script {
 
-struct watched_variable_t {
+struct WatchedVariable {
   std::string name;
   std::string comment;
 };
@@ -23,10 +23,10 @@ struct watched_variable_t {
 // "/" characters and blanks as the comment; lines that start with "/" are
 // comments; the name "end" ends the index. A missing marker lists nothing.
 // The comment is taken from the name's own line only.
-std::vector<watched_variable_t> ParseVariableIndex(std::string_view text);
+std::vector<WatchedVariable> ParseVariableIndex(std::string_view text);
 
 // One row of the window: "No.", "Name", "Dec", "Hex", "Comment".
-std::vector<std::string> WatchRow(int number, const watched_variable_t& variable);
+std::vector<std::string> WatchRow(int number, const WatchedVariable& variable);
 
 // Whether the window is open; opens it (modeless, owned by the main window).
 bool VariableWatchOpen();

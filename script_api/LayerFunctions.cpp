@@ -25,7 +25,7 @@
 #include "scenario/Links.h"
 #include "scenario/state/MessageSettings.h"
 #include "scenario/state/ScenarioState.h"
-#include "scenario/state/gallery_marks.h"
+#include "scenario/state/GalleryMarks.h"
 #include "scenario/layer/Layers.h"
 #include "scenario/message/Snapshot.h"
 #include "scenario/layer/SceneDraw.h"
@@ -58,7 +58,7 @@ void Layer(const char* file, const char* name, std::int32_t alpha, std::int32_t 
     const std::string source = file[1] ? std::string(file) : std::string("#BG");
     Script::CreatePictureLayer(source.c_str(), layerName.c_str(), Script::kLayerPicture, order, 1.0f, 1.0f);
   } else {
-    Script::gallery_marks().SetMeFlag(file, true);
+    Script::GetGalleryMarks().SetMeFlag(file, true);
     const std::string path = std::string("visual\\") + file;
     Script::CreatePictureLayer(path.c_str(), layerName.c_str(), Script::kLayerPicture, order,
                                static_cast<float>(a < 0 ? 1.0 : a), static_cast<float>(b < 0 ? 1.0 : b));
@@ -77,7 +77,7 @@ const wchar_t* const kPatchMarker = L"LimitDifferenceCGCheck.dat";
 // that cannot be loaded, or that does not fit the texture, leaves the
 // texture as it was.
 void Patch(const char* file, const char* layer, std::int32_t x, std::int32_t y) {
-  Script::gallery_marks().SetMeFlag(Text(file), true);
+  Script::GetGalleryMarks().SetMeFlag(Text(file), true);
   const std::string picture = std::string("visual\\") + Text(file);
   const std::string name = layer && *layer ? layer : Script::CurrentLayerName();
   if (script_api::SystemHooks().LimitDifferenceCG() != 0 && (x >= 512 || y >= 512)) return;
@@ -130,12 +130,12 @@ void Clear(optional<const char*> name) {
 }
 
 void Sprite(const char* file, const char* name, double x, double y, const char* animation, bool loop) {
-  Script::gallery_marks().SetMeFlag(Text(file), true);
+  Script::GetGalleryMarks().SetMeFlag(Text(file), true);
   Script::AddSpriteLayer(Text(name), Text(file), Text(animation), loop, x, y);
 }
 
 void Stand(const char* file, std::int32_t slot, double fade, std::int32_t mode) {
-  if (file && *file) Script::gallery_marks().SetMeFlag(file, true);
+  if (file && *file) Script::GetGalleryMarks().SetMeFlag(file, true);
   Script::ShowStand(Text(file), slot, fade, mode);
 }
 

@@ -1,7 +1,5 @@
 #include "system/save_load_flow.h"
 
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -27,12 +25,9 @@ constexpr UINT kFlowQuestionStyle = 0x10000004u;
 
 std::string flow_text(const char* utf8) { return host::text::utf8_to_cp932(utf8); }
 
-// A name field of a save header, which need not end in a zero.
-std::string header_text(const char (&field)[64]) { return std::string(field, strnlen(field, sizeof field)); }
-
 std::string slot_title(int slot) {
   const Script::SaveSlotInfo& info = Script::GetSaveSlotInfo(slot);
-  return info.valid ? header_text(info.header.saveName) : std::string();
+  return info.valid ? std::string(Script::HeaderText(info.header.saveName)) : std::string();
 }
 
 void open_box(bool system_menu, const std::string& text, const char* caption, UINT style,
@@ -73,30 +68,25 @@ struct step_t {
 struct save_step_t : step_t {
   void operator()(int answer) const {
     if (!accepted(answer)) return;
-    const int saved = command_or_derived(kSaveSlotCommand);
+    const int saved = command_or_derived(Script::kSaveCommandFirst);
     const int result = Script::SaveGameData(saved, false, true);
     if (callback) callback(result);
     if (result == 0) {
       // The slot by the number its screen shows.
       print_log("save: slot %d saved", Script::SaveCommandSlot(saved) + 1);
       CallSystemVoiceHook("post_save", "se001");
-      if (report >= 0) open_box(system_menu, flow_text("ゲームデータを保存しました。"), flow_text("お知らせ").c_str(), MB_OK);
+      if (report >= 0) open_box(system_menu, Script::SavedText(), flow_text("お知らせ").c_str(), MB_OK);
       return;
     }
     ostrel::sound::play_se("se003");
-    open_box(system_menu,
-             flow_text("ゲームデータの保存に失敗しました。\r\n \r\n"
-                   "セーブが出来ない原因としてセキュリティソフトの影響が考えられます。\r\n"
-                   "お手数ですが、一時的に機能を停止するか除外指定してみてください。\r\n"
-                   "詳しくはお使いのセキュリティソフトのマニュアルをご覧ください。"),
-             flow_text("警告！").c_str(), MB_OK);
+    open_box(system_menu, Script::SaveFailedText(), flow_text("警告！").c_str(), MB_OK);
   }
 };
 
 struct load_step_t : step_t {
   void operator()(int answer) const {
     if (!accepted(answer)) return;
-    const int loaded = command_or_derived(kLoadSlotCommand);
+    const int loaded = command_or_derived(Script::kLoadCommandFirst);
     const int result = Script::LoadGameData(loaded, false);
     if (result == 0) print_log("load: slot %d loaded", Script::LoadCommandSlot(loaded) + 1);
     if (result == 0 || result == 3) {
@@ -130,12 +120,7 @@ void SaveAndNotify(int slot, int command, bool system_menu, int ask, int report,
     CallSystemVoiceHook("pre_save", nullptr);
     step.mode = -1;
     ostrel::sound::play_se("se001");
-    char number[16];
-    std::snprintf(number, sizeof number, "%03d", slot + 1);
-    const std::string current = header_text(Script::GetSaveContainerState().currentSaveRecord.header.saveName);
-    const std::string text = flow_text("   『") + current + flow_text("』を\r\n") + number + flow_text("『") + slot_title(slot) +
-                             flow_text("』に\r\n上書き保存します。よろしいですか？");
-    open_box(system_menu, text, GetFileDescription(), kFlowQuestionStyle, step);
+    open_box(system_menu, Script::OverwriteQuestionText(slot), GetFileDescription(), kFlowQuestionStyle, step);
     return;
   }
   CallSystemVoiceHook("pre_save_no_ask", nullptr);

@@ -16,9 +16,6 @@ namespace ostrel::system {
 using SAVELOAD_RESULT = int;
 using saveload_callback_t = std::function<void(SAVELOAD_RESULT)>;
 
-// The window's slot commands: 40200 + slot loads, 40400 + slot saves.
-inline constexpr int kLoadSlotCommand = 40200;
-inline constexpr int kSaveSlotCommand = 40400;
 // The window command that restarts the story from its start script.
 inline constexpr int kRestartCommand = 41036;
 

@@ -7,6 +7,7 @@
 #include "base/log_file.h"
 #include "base/log_print.h"
 #include "base/smart_ptr.h"
+#include "base/sys_helpers.h"
 #include "field/field_definition.h"
 #include "field/field_map.h"
 #include "field/material_extension.h"
@@ -35,11 +36,6 @@ class Quiet : public Loader {
   }
   std::string error;
 };
-
-bool EndsWithNoCase(const std::string& text, const char* end) {
-  const std::string tail = end;
-  return text.size() >= tail.size() && host::text::equal_no_case(text.substr(text.size() - tail.size()), tail);
-}
 
 std::string Utf8(const std::string& cp932) { return host::text::cp932_to_utf8(cp932); }
 

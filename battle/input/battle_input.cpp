@@ -875,7 +875,7 @@ bool step_debug_commands(main_t& main, inputter::state_t& state) {
   constexpr std::int32_t kPadSecond = 1;
   const input_info::frame_input_t& in = *state.input;
   debug_input_t input;
-  input.typed = debugdraw::services().typed_text();
+  input.typed = debugdraw::panel_hooks().typed_text();
   input.unconsumed = state.input_ready;
   input.player_phase = main.player_phase;
   input.apps_held = in.key_down(kc::apps_key);

@@ -7,12 +7,10 @@
 #include "base/log_print.h"
 #include "camp/items/trade_menu.h"
 #include "camp/system.h"
-#include "camp/valets/effects.h"
 #include "camp/valets/valet_progress.h"
 #include "camp/viewers/balloon_viewer.h"
 #include "camp/viewers/money_viewer.h"
 #include "core/any.h"
-#include "core/pre_shared.h"
 #include "core/sound/sound.h"
 #include "data/btText.h"
 #include "data/game_sections.h"
@@ -25,8 +23,6 @@ namespace {
 
 constexpr std::int32_t kStepLayout = 20;
 constexpr std::int32_t kStepPageRows = 10;
-constexpr std::uint32_t kChosenRowColour = 0xff40ff80u;
-constexpr float kReportShift = -0.075f;
 
 const basic_string_t& buildup_text(std::int32_t id) { return data::text_t::instance().find(0, id); }
 
@@ -46,29 +42,14 @@ std::int32_t price_change(std::int64_t price) {
 // ---- rows and plug-in ----
 
 std::uint32_t buildup_menu_t::data_t::colour(bool enabled) const {
-  return enabled && !at_level_limit(buildup_valet) ? kEnabledColour : kDisabledColour;
+  return enabled && !at_level_limit(valet_id) ? kEnabledColour : kDisabledColour;
 }
 
+// Without a level to buy, the message stays over the valet's sheet and the
+// next level's price.
 std::int32_t buildup_menu_t::data_t::execute(itemlike_menu_t& menu, menu2::CMenu2Item& item, inputter::state_t& state,
                                              bool) const {
-  system_t* camp = owner;
-  const cursor_snapshot_t snapshot = cursor_snapshot(menu.menu);
-  const auto child = pre_shared::make_pre_shared<buildup_menu_t>(camp, menu.path, *this);
-  if (!child || !child->attached) {
-    sound::play_se("se003");
-    return -1;
-  }
-  menu.remembered_row = snapshot.row;
-  menu.remembered_scroll = snapshot.scroll;
-  state.input_ready = false;
-  item.SetColors(kChosenRowColour);
-  sound::play_se(has_choices() ? "se001" : "se003");
-  if (!has_choices()) {
-    // The message stays over the valet's sheet and the next level's price.
-    if (const std::shared_ptr<buildup_menu_t> open = open_menu().lock())
-      describe_valet(open->parts, camp ? camp->balloon_viewer.get() : nullptr);
-  }
-  return 0;
+  return buildup_menu_t::open_for(*this, menu, item, state);
 }
 
 void buildup_menu_t::data_t::describe_valet(parts_t& parts, balloon_viewer_t* viewer) const {
@@ -83,7 +64,9 @@ void buildup_menu_t::data_t::describe_valet(parts_t& parts, balloon_viewer_t* vi
 }
 
 buildup_menu_t::plugin_t::plugin_t(system_t* system)
-    : itemlike_plugin_t(system), base_valets_menu_t::plugin_t(system), describe_flag(std::make_shared<bool>(true)) {
+    : itemlike_plugin_t(system),
+      valet_step_menu_t::plugin_t<data_t>(system),
+      describe_flag(std::make_shared<bool>(true)) {
   balloon_viewer_t::description_flags().push_back(describe_flag);
 }
 
@@ -93,30 +76,11 @@ basic_string_t buildup_menu_t::plugin_t::header_text() { return buildup_text(68)
 
 basic_string_t buildup_menu_t::plugin_t::header_right_text() { return buildup_text(195); }
 
-std::unique_ptr<itemlike_data_t> buildup_menu_t::plugin_t::make_valet_row(itemlike_menu_t& item_menu,
-                                                                          std::int32_t valet_id) {
-  return std::make_unique<data_t>(system,
-                                  std::static_pointer_cast<itemlike_menu_t>(item_menu.weak_from_this().lock()),
-                                  valet_id);
-}
-
 // ---- the step list ----
-
-bool& buildup_menu_t::has_choices() {
-  static bool offered = false;
-  return offered;
-}
-
-std::weak_ptr<buildup_menu_t>& buildup_menu_t::open_menu() {
-  static std::weak_ptr<buildup_menu_t> open;
-  return open;
-}
 
 buildup_menu_t::buildup_menu_t(const std::shared_ptr<camp::node_t>& self, system_t* system, const path_t& opener,
                                const itemlike_data_t& row_in)
-    : itemlike_submenu_t(self, system, opener, row_in), row(dynamic_cast<const data_t*>(data.get())) {
-  if (row && system->balloon_viewer) valet_view = system->balloon_viewer->describe_valet(row->buildup_valet, 1);
-  position = cursor_anchor(0.0f, 1.0f);
+    : valet_step_list_t(self, system, opener, row_in), row(dynamic_cast<const data_t*>(data.get())) {
   build();
 }
 
@@ -129,9 +93,8 @@ menu2::Input_ID buildup_menu_t::translate_input(menu2::Input_ID id, bool, bool) 
 }
 
 void buildup_menu_t::build() {
-  has_choices() = false;
-  open_menu() = std::static_pointer_cast<buildup_menu_t>(weak_from_this().lock());
-  const std::int32_t valet = row ? row->buildup_valet : 0;
+  begin_build();
+  const std::int32_t valet = row ? row->valet_id : 0;
   costs = data::valet_build_up_costs(valet, true);
   const bool offers = costs.size() >= 2;
   const point_t at = offers ? position : point_t{};
@@ -168,7 +131,7 @@ void buildup_menu_t::on_cursor(const any::CAny* value, keep_t& keep) {
   if (viewer) keep.push_back(viewer->push_change(price_change(costs[static_cast<std::size_t>(n)])));
   if (system->balloon_viewer)
     keep.push_back(
-        system->balloon_viewer->describe_valet_levels(row->buildup_valet, static_cast<std::int32_t>(n), 1));
+        system->balloon_viewer->describe_valet_levels(row->valet_id, static_cast<std::int32_t>(n), 1));
 }
 
 void buildup_menu_t::on_decide(const menu2::CMenu2Item*, const any::CAny* value, inputter::state_t& state, bool) {
@@ -191,7 +154,7 @@ void buildup_menu_t::on_decide(const menu2::CMenu2Item*, const any::CAny* value,
     sound::play_se("se003");
     return;
   }
-  const std::int32_t valet = row->buildup_valet;
+  const std::int32_t valet = row->valet_id;
   valet_progress_t progress;
   progress.valet = valet;
   progress.buildup_state = true;
@@ -205,14 +168,8 @@ void buildup_menu_t::on_decide(const menu2::CMenu2Item*, const any::CAny* value,
   data::raise_to_best_level(valet);
   print_log("camp: %s built up by %d, to level %d", data::text_t::instance().find(1, valet).c_str(),
             static_cast<std::int32_t>(n), data::valet_buildup_level(valet));
-  if (money_viewer_t* viewer = system->money_viewer.get()) {
-    viewer->set_value(data::ivalue(3));
-    viewer->refresh();
-  }
-  play_buildup_effect(*system);
-  std::shared_ptr<void> sheet;
-  if (system->balloon_viewer) sheet = system->balloon_viewer->describe_valet(valet, 1);
-  progress.report(*system, nullptr, kReportShift);
+  const std::shared_ptr<void> sheet = show_purchase(*system, valet, 1);
+  progress.report(*system, nullptr, kValetReportShift);
   state.input_ready = false;
   suicide();
 }

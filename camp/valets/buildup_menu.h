@@ -9,25 +9,17 @@
 #include <vector>
 
 #include "camp/items/itemlike_menu.h"
-#include "camp/valets/valets_menu.h"
+#include "camp/valets/valet_step_menu.h"
 
 namespace ostrel::camp {
 
-// Description objects a valet menu keeps alive while it lives.
-class buildup_effect_t {
+class buildup_menu_t : public valet_step_list_t<buildup_menu_t> {
  public:
-  virtual ~buildup_effect_t() = default;
-  std::vector<std::shared_ptr<void>> parts;
-};
-
-class buildup_menu_t : public itemlike_submenu_t, public buildup_effect_t, public base_valets_menu_t {
- public:
-  class data_t : public base_valets_menu_t::data_t {
+  class data_t : public valet_step_menu_t::data_t {
    public:
     data_t(system_t* owner, std::weak_ptr<itemlike_menu_t> menu, std::int32_t valet_id)
-        : base_valets_menu_t::data_t(owner, std::move(menu), valet_id, 1), buildup_valet(valet_id) {}
+        : valet_step_menu_t::data_t(owner, std::move(menu), valet_id, 1) {}
 
-    bool enabled() const override { return true; }
     // White below the valet level limit, grey at it.
     std::uint32_t colour(bool enabled) const override;
     // Opens the step list beside the list.
@@ -36,11 +28,9 @@ class buildup_menu_t : public itemlike_submenu_t, public buildup_effect_t, publi
     void clone(std::unique_ptr<itemlike_data_t>& out) const override { out = std::make_unique<data_t>(*this); }
     // The sheet, and the price of the next level in the money panel.
     void describe_valet(parts_t& parts, balloon_viewer_t* viewer) const override;
-
-    std::int32_t buildup_valet;
   };
 
-  class plugin_t : public base_valets_menu_t::plugin_t {
+  class plugin_t : public valet_step_menu_t::plugin_t<data_t> {
    public:
     // Turns the balloon's valet sheets to the build-up state while it lives.
     explicit plugin_t(system_t* system);
@@ -48,7 +38,6 @@ class buildup_menu_t : public itemlike_submenu_t, public buildup_effect_t, publi
     basic_string_t header_text() override;
     basic_string_t header_right_text() override;
     bool has_back_row() override { return true; }
-    std::unique_ptr<itemlike_data_t> make_valet_row(itemlike_menu_t& item_menu, std::int32_t valet_id) override;
 
     std::shared_ptr<bool> describe_flag;
   };
@@ -57,7 +46,6 @@ class buildup_menu_t : public itemlike_submenu_t, public buildup_effect_t, publi
                  const itemlike_data_t& row);
   ~buildup_menu_t() override;
 
-  bool node_flag() override { return false; }
   void build() override;
   // Left pages down and right pages up, as the trade lists.
   menu2::Input_ID translate_input(menu2::Input_ID id, bool a, bool b) override;
@@ -65,16 +53,9 @@ class buildup_menu_t : public itemlike_submenu_t, public buildup_effect_t, publi
                  bool flag) override;
   void on_cursor(const any::CAny* value, keep_t& keep) override;
 
-  // Set by the newest step list's build when it offers steps.
-  static bool& has_choices();
-  // The step list being built or shown most recently.
-  static std::weak_ptr<buildup_menu_t>& open_menu();
-
   // Cumulative costs of k levels (affordable only), read at each build.
   std::vector<std::int32_t> costs;
   const data_t* row;
-  std::shared_ptr<void> valet_view;
-  point_t position;
 };
 
 }  // namespace ostrel::camp

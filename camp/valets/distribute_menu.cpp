@@ -46,7 +46,6 @@ constexpr std::uint32_t kDistributeGrey = 0xff7f7f7fu;
 constexpr std::uint32_t kDistributeRefused = 0xff808080u;
 constexpr std::uint32_t kConfirmColour = 0xffffff00u;
 constexpr std::int32_t kDistributeLive = 0x10000;
-constexpr float kDistributeReportShift = -0.075f;
 constexpr std::int32_t kDistributeMoneyNotice = 158;
 constexpr std::int32_t kDistributeQuestion = 212;
 
@@ -538,7 +537,7 @@ void distribute_menu_t::ask_confirmation() {
     if (!self->apply()) return;
     if (camp->balloon_viewer) progress.keep.push_back(camp->balloon_viewer->describe_valet(valet, 2));
     progress.keep.push_back(show_youkon_ranks(valet, 4, nullptr, 0));
-    progress.report(*camp, nullptr, kDistributeReportShift);
+    progress.report(*camp, nullptr, kValetReportShift);
     self->suicide();
   });
 }

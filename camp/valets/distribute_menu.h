@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "camp/menu_node.h"
-#include "camp/valets/buildup_menu.h"
+#include "camp/valets/valet_step_menu.h"
 #include "core/nodes.h"
 #include "ui/menu2/appearance.h"
 #include "ui/menu2/grid_menu.h"

@@ -27,9 +27,7 @@ namespace {
 constexpr std::int32_t kDistributeCommand = 76;
 constexpr std::int32_t kResetCommand = 75;
 constexpr std::int32_t kCloseCommand = 57;
-constexpr std::uint32_t kYoukonChosen = 0xff40ff80u;
 constexpr std::uint32_t kDistributeColour = 0xffffff00u;
-constexpr float kYoukonReportShift = -0.075f;
 
 const basic_string_t& youkon_menu_text(std::int32_t id) { return data::text_t::instance().find(0, id); }
 
@@ -53,41 +51,34 @@ youkon_parts_t stored_parts(std::int32_t valet_id, bool negated) {
 // ---- the valet list ----
 
 basic_string_t youkon_menu_t::data_t::count_text() const {
-  return basic_string_t(std::string_view(std::to_string(data::valet_youkon(youkon_valet, 4))));
+  return basic_string_t(std::string_view(std::to_string(data::valet_youkon(valet_id, 4))));
 }
 
 std::int32_t youkon_menu_t::data_t::execute(itemlike_menu_t& menu, menu2::CMenu2Item& item, inputter::state_t& state,
                                             bool) const {
   const cursor_snapshot_t snapshot = cursor_snapshot(menu.menu);
-  const auto sub = pre_shared::make_pre_shared<youkon_sub_menu_t>(owner, menu.path, youkon_valet);
-  if (!sub || !sub->menu) {
-    sound::play_se("se003");
-    return -1;
-  }
-  menu.remembered_scroll = snapshot.scroll;
-  menu.remembered_row = snapshot.row;
-  state.input_ready = false;
-  item.SetColors(kYoukonChosen);
+  const auto sub = pre_shared::make_pre_shared<youkon_sub_menu_t>(owner, menu.path, valet_id);
+  if (!step_opened(menu, snapshot, item, state, sub && sub->menu)) return -1;
   sound::play_se("se001");
   return 0;
 }
 
 void youkon_menu_t::data_t::describe_valet(parts_t& parts, balloon_viewer_t* viewer) const {
   if (viewer) {
-    parts.push_back(viewer->describe_valet(youkon_valet, 2));
+    parts.push_back(viewer->describe_valet(valet_id, 2));
     // The stored youkon shown as the change: the parts it holds stand out.
-    const youkon_parts_t stored = stored_parts(youkon_valet, false);
+    const youkon_parts_t stored = stored_parts(valet_id, false);
     balloon_viewer_t::valet_change_t change;
     change.mode = 2;
     change.youkon.deltas = stored.words;
     change.youkon.ignore_stored = true;
-    parts.push_back(viewer->describe_valet(youkon_valet, change));
+    parts.push_back(viewer->describe_valet(valet_id, change));
   }
-  parts.push_back(show_youkon_ranks(youkon_valet, 4, nullptr, 0));
+  parts.push_back(show_youkon_ranks(valet_id, 4, nullptr, 0));
 }
 
 youkon_menu_t::plugin_t::plugin_t(system_t* system)
-    : itemlike_plugin_t(system), base_valets_menu_t::plugin_t(system) {
+    : itemlike_plugin_t(system), valet_step_menu_t::plugin_t<data_t>(system) {
   if (auto* panel = dynamic_cast<dynamic_youkon_viewer_t*>(system ? system->money_viewer.get() : nullptr))
     pool_token = panel->push_target(std::make_shared<dynamic_youkon_viewer_t::target_t>(
                                         dynamic_youkon_viewer_t::kPoolTarget),
@@ -99,13 +90,6 @@ youkon_menu_t::plugin_t::~plugin_t() { pool_token.reset(); }
 basic_string_t youkon_menu_t::plugin_t::header_text() { return youkon_menu_text(73); }
 
 basic_string_t youkon_menu_t::plugin_t::header_right_text() { return youkon_menu_text(209); }
-
-std::unique_ptr<itemlike_data_t> youkon_menu_t::plugin_t::make_valet_row(itemlike_menu_t& item_menu,
-                                                                         std::int32_t valet_id) {
-  return std::make_unique<data_t>(system,
-                                  std::static_pointer_cast<itemlike_menu_t>(item_menu.weak_from_this().lock()),
-                                  valet_id);
-}
 
 // ---- the sub menu ----
 
@@ -167,7 +151,7 @@ void youkon_sub_menu_t::on_decide(const menu2::CMenu2Item* item, const any::CAny
   }
   const std::int64_t id = value->get_int64();
   const auto turn_green = [&] {
-    if (item) const_cast<menu2::CMenu2Item*>(item)->SetColors(kYoukonChosen);
+    if (item) const_cast<menu2::CMenu2Item*>(item)->SetColors(kStepChosenColour);
   };
   if (id == kCloseCommand) {
     sound::play_se("se002");
@@ -229,7 +213,7 @@ void youkon_sub_menu_t::on_decide(const menu2::CMenu2Item* item, const any::CAny
                     [weak] {
                       if (const auto again = weak.lock()) again->rebuild();
                     },
-                    kYoukonReportShift);
+                    kValetReportShift);
   });
 }
 

@@ -9,22 +9,21 @@
 #include <memory>
 
 #include "camp/items/itemlike_menu.h"
-#include "camp/valets/valets_menu.h"
+#include "camp/valets/valet_step_menu.h"
 #include "camp/viewers/balloon_viewer.h"
 #include "camp/viewers/money_viewer.h"
 
 namespace ostrel::camp {
 
-class youkon_menu_t : public base_valets_menu_t {
+class youkon_menu_t : public valet_step_menu_t {
  public:
-  class data_t : public base_valets_menu_t::data_t {
+  class data_t : public valet_step_menu_t::data_t {
    public:
     data_t(system_t* owner, std::weak_ptr<itemlike_menu_t> menu, std::int32_t valet_id)
-        : base_valets_menu_t::data_t(owner, std::move(menu), valet_id, 2), youkon_valet(valet_id) {}
+        : valet_step_menu_t::data_t(owner, std::move(menu), valet_id, 2) {}
 
     // The sum of the three parts; "0" without a record.
     basic_string_t count_text() const override;
-    bool enabled() const override { return true; }
     // Opens the sub menu beside the list.
     std::int32_t execute(itemlike_menu_t& menu, menu2::CMenu2Item& item, inputter::state_t& state,
                          bool extra) const override;
@@ -32,18 +31,15 @@ class youkon_menu_t : public base_valets_menu_t {
     // The sheet twice (as stored, and with the stored youkon shown as the
     // change), and the popup of the valet's reached ranks.
     void describe_valet(parts_t& parts, balloon_viewer_t* viewer) const override;
-
-    std::int32_t youkon_valet;
   };
 
-  class plugin_t : public base_valets_menu_t::plugin_t {
+  class plugin_t : public valet_step_menu_t::plugin_t<data_t> {
    public:
     // Turns the barn's youkon panel to the player's pool while it lives.
     explicit plugin_t(system_t* system);
     ~plugin_t() override;
     basic_string_t header_text() override;
     basic_string_t header_right_text() override;
-    std::unique_ptr<itemlike_data_t> make_valet_row(itemlike_menu_t& item_menu, std::int32_t valet_id) override;
 
     std::shared_ptr<dynamic_youkon_viewer_t::target_t> pool_token;
   };

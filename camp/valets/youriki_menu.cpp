@@ -7,14 +7,12 @@
 #include "base/log_print.h"
 #include "camp/message_boxes.h"
 #include "camp/system.h"
-#include "camp/valets/effects.h"
 #include "camp/valets/valet_progress.h"
 #include "camp/valets/youkon_menu.h"
 #include "camp/viewers/money_viewer.h"
 #include "camp/viewers/rank_popup.h"
 #include "core/any.h"
 #include "core/core.h"
-#include "core/pre_shared.h"
 #include "core/sound/sound.h"
 #include "data/btText.h"
 #include "data/fld.h"
@@ -33,9 +31,7 @@ namespace {
 constexpr std::int32_t kYourikiBack = 57;
 constexpr std::int32_t kYourikiReset = 81;
 constexpr std::int32_t kYourikiNoReset = 256;
-constexpr std::uint32_t kYourikiChosen = 0xff40ff80u;
 constexpr std::uint32_t kYourikiHeading = 0xff00ffffu;
-constexpr float kYourikiReportShift = -0.075f;
 constexpr std::int16_t kYourikiSkillLevel = 0x7fff;
 
 const basic_string_t& youriki_text(std::int32_t group, std::int32_t id) {
@@ -57,90 +53,55 @@ std::string with_name(std::int32_t text_id, std::int32_t valet_id) {
 // ---- the valet list ----
 
 basic_string_t youriki_menu_t::data_t::count_text() const {
-  return basic_string_t(std::string_view(std::to_string(data::valet_youriki_rank(buildup_valet))));
+  return basic_string_t(std::string_view(std::to_string(data::valet_youriki_rank(valet_id))));
 }
 
 std::uint32_t youriki_menu_t::data_t::colour(bool enabled) const {
-  return enabled && data::valet_youriki_rank_limit(buildup_valet) > 0 ? kEnabledColour : kDisabledColour;
+  return enabled && data::valet_youriki_rank_limit(valet_id) > 0 ? kEnabledColour : kDisabledColour;
 }
 
 std::int32_t youriki_menu_t::data_t::execute(itemlike_menu_t& menu, menu2::CMenu2Item& item,
                                              inputter::state_t& state, bool) const {
-  system_t* camp = owner;
-  const cursor_snapshot_t snapshot = cursor_snapshot(menu.menu);
-  const auto child = pre_shared::make_pre_shared<youriki_menu_t>(camp, menu.path, *this);
-  if (!child || !child->attached) {
-    sound::play_se("se003");
-    return -1;
-  }
-  menu.remembered_row = snapshot.row;
-  menu.remembered_scroll = snapshot.scroll;
-  state.input_ready = false;
-  item.SetColors(kYourikiChosen);
-  sound::play_se(has_choices() ? "se001" : "se003");
-  if (!has_choices()) {
-    if (const std::shared_ptr<youriki_menu_t> open = open_menu().lock())
-      describe_valet(open->parts, camp ? camp->balloon_viewer.get() : nullptr);
-  }
-  return 0;
+  return youriki_menu_t::open_for(*this, menu, item, state);
 }
 
 void youriki_menu_t::data_t::describe_valet(parts_t& parts, balloon_viewer_t* viewer) const {
-  if (viewer) parts.push_back(viewer->describe_valet(buildup_valet, 3));
-  if (owner && owner->balloon_viewer) parts.push_back(owner->balloon_viewer->describe_valet(buildup_valet, 3));
+  if (viewer) parts.push_back(viewer->describe_valet(valet_id, 3));
+  if (owner && owner->balloon_viewer) parts.push_back(owner->balloon_viewer->describe_valet(valet_id, 3));
   if (auto* panel = dynamic_cast<dynamic_youkon_viewer_t*>(owner ? owner->money_viewer.get() : nullptr)) {
-    const data::youriki_step_t next = data::youriki_rank_step_by(buildup_valet, 1);
+    const data::youriki_step_t next = data::youriki_rank_step_by(valet_id, 1);
     parts.push_back(panel->push_change(-std::max(next.cost, 0)));
   }
-  parts.push_back(show_youriki_ranks(buildup_valet, 0));
+  parts.push_back(show_youriki_ranks(valet_id, 0));
 }
 
 void youriki_menu_t::data_t::preview(parts_t& parts, balloon_viewer_t* viewer, std::int32_t from,
                                      std::int32_t to) const {
   const std::int32_t gain = to - from;
-  if (viewer) parts.push_back(viewer->describe_valet(buildup_valet, viewer_mode));
+  if (viewer) parts.push_back(viewer->describe_valet(valet_id, viewer_mode));
   const data::youriki_step_t quote =
-      buildup_valet != 0 ? data::youriki_rank_step(buildup_valet, from, to) : data::youriki_step_t{};
+      valet_id != 0 ? data::youriki_rank_step(valet_id, from, to) : data::youriki_step_t{};
   if (owner && owner->balloon_viewer) {
     balloon_viewer_t::valet_change_t change;
     change.mode = viewer_mode;
-    change.youriki.delta = quote.target - data::valet_youriki_rank(buildup_valet);
+    change.youriki.delta = quote.target - data::valet_youriki_rank(valet_id);
     change.youriki.set = true;
-    parts.push_back(owner->balloon_viewer->describe_valet(buildup_valet, change));
+    parts.push_back(owner->balloon_viewer->describe_valet(valet_id, change));
   }
   if (auto* panel = dynamic_cast<dynamic_youkon_viewer_t*>(owner ? owner->money_viewer.get() : nullptr))
     parts.push_back(panel->push_change(-std::max(quote.cost, 0)));
-  parts.push_back(show_youriki_ranks(buildup_valet, gain));
+  parts.push_back(show_youriki_ranks(valet_id, gain));
 }
 
 basic_string_t youriki_menu_t::plugin_t::header_text() { return youriki_text(0, 80); }
 
 basic_string_t youriki_menu_t::plugin_t::header_right_text() { return youriki_text(0, 225); }
 
-std::unique_ptr<itemlike_data_t> youriki_menu_t::plugin_t::make_valet_row(itemlike_menu_t& item_menu,
-                                                                          std::int32_t valet_id) {
-  return std::make_unique<data_t>(system,
-                                  std::static_pointer_cast<itemlike_menu_t>(item_menu.weak_from_this().lock()),
-                                  valet_id);
-}
-
 // ---- the rank list ----
-
-bool& youriki_menu_t::has_choices() {
-  static bool offered = false;
-  return offered;
-}
-
-std::weak_ptr<youriki_menu_t>& youriki_menu_t::open_menu() {
-  static std::weak_ptr<youriki_menu_t> open;
-  return open;
-}
 
 youriki_menu_t::youriki_menu_t(const std::shared_ptr<camp::node_t>& self, system_t* system, const path_t& opener,
                                const itemlike_data_t& row_in)
-    : itemlike_submenu_t(self, system, opener, row_in), row(dynamic_cast<const data_t*>(data.get())) {
-  if (row && system->balloon_viewer) valet_view = system->balloon_viewer->describe_valet(row->buildup_valet, 3);
-  position = cursor_anchor(0.0f, 1.0f);
+    : valet_step_list_t(self, system, opener, row_in), row(dynamic_cast<const data_t*>(data.get())) {
   build();
 }
 
@@ -184,9 +145,8 @@ std::vector<youriki_menu_t::skill_t> youriki_menu_t::rank_rows(std::int32_t vale
 }
 
 void youriki_menu_t::build() {
-  has_choices() = false;
-  open_menu() = std::static_pointer_cast<youriki_menu_t>(std::shared_ptr<camp::node_t>(weak_from_this().lock()));
-  const std::int32_t valet = row ? row->buildup_valet : 0;
+  begin_build();
+  const std::int32_t valet = row ? row->valet_id : 0;
   current_rank = data::valet_youriki_rank(valet);
   rows = rank_rows(valet);
   make_menu([&](const menu_ptr& m) {
@@ -226,7 +186,7 @@ void youriki_menu_t::on_cursor(const any::CAny* value, keep_t& keep) {
     keep.push_back(panel->push_change(0));
   if (is_youriki_integer(value) && value->get_int64() == kYourikiBack && system->balloon_viewer)
     keep.push_back(system->balloon_viewer->describe_text(57));
-  keep.push_back(show_youriki_ranks(row->buildup_valet, 0));
+  keep.push_back(show_youriki_ranks(row->valet_id, 0));
 }
 
 std::shared_ptr<menu_node_t::keep_t> youriki_menu_t::take_restore() { return std::make_shared<keep_t>(keep); }
@@ -254,7 +214,7 @@ void youriki_menu_t::explain(std::int32_t text_id) {
 
 void youriki_menu_t::on_decide(const menu2::CMenu2Item*, const any::CAny* value, inputter::state_t& state, bool) {
   const std::shared_ptr<camp::node_t> hold = weak_from_this().lock();
-  const std::int32_t valet = row ? row->buildup_valet : 0;
+  const std::int32_t valet = row ? row->valet_id : 0;
   if (is_youriki_integer(value)) {
     const std::int64_t id = value->get_int64();
     if (id == kYourikiBack) {
@@ -314,15 +274,9 @@ void youriki_menu_t::on_decide(const menu2::CMenu2Item*, const any::CAny* value,
         return;
       }
       print_log("camp: %s reached youriki rank %d", youriki_text(1, valet).c_str(), data::valet_youriki_rank(valet));
-      if (money_viewer_t* panel = system->money_viewer.get()) {
-        panel->set_value(data::ivalue(3));
-        panel->refresh();
-      }
-      play_buildup_effect(*system);
-      std::shared_ptr<void> sheet, ranks;
-      if (system->balloon_viewer) sheet = system->balloon_viewer->describe_valet(valet, 3);
-      ranks = show_youriki_ranks(valet, 0);
-      progress.report(*system, nullptr, kYourikiReportShift);
+      const std::shared_ptr<void> sheet = show_purchase(*system, valet, 3);
+      const std::shared_ptr<void> ranks = show_youriki_ranks(valet, 0);
+      progress.report(*system, nullptr, kValetReportShift);
       state.input_ready = false;
       suicide();
       return;

@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "camp/items/itemlike_menu.h"
-#include "camp/valets/buildup_menu.h"
-#include "camp/valets/valets_menu.h"
+#include "camp/valets/valet_step_menu.h"
 #include "camp/viewers/balloon_viewer.h"
 
 namespace ostrel::info {
@@ -20,7 +19,7 @@ struct skillinf_t;
 
 namespace ostrel::camp {
 
-class youriki_menu_t : public itemlike_submenu_t, public buildup_effect_t, public base_valets_menu_t {
+class youriki_menu_t : public valet_step_list_t<youriki_menu_t> {
  public:
   // One rank row.
   struct skill_t {
@@ -36,14 +35,13 @@ class youriki_menu_t : public itemlike_submenu_t, public buildup_effect_t, publi
     std::int32_t price = 0;
   };
 
-  class data_t : public base_valets_menu_t::data_t {
+  class data_t : public valet_step_menu_t::data_t {
    public:
     data_t(system_t* owner, std::weak_ptr<itemlike_menu_t> menu, std::int32_t valet_id)
-        : base_valets_menu_t::data_t(owner, std::move(menu), valet_id, 3), buildup_valet(valet_id) {}
+        : valet_step_menu_t::data_t(owner, std::move(menu), valet_id, 3) {}
 
     // The stored youriki rank.
     basic_string_t count_text() const override;
-    bool enabled() const override { return true; }
     // Grey for a valet without youriki ranks.
     std::uint32_t colour(bool enabled) const override;
     std::int32_t execute(itemlike_menu_t& menu, menu2::CMenu2Item& item, inputter::state_t& state,
@@ -54,24 +52,20 @@ class youriki_menu_t : public itemlike_submenu_t, public buildup_effect_t, publi
     // What going from rank a to rank t shows: the sheet with the change, its
     // price and the rank popup.
     void preview(parts_t& parts, balloon_viewer_t* viewer, std::int32_t from, std::int32_t to) const;
-
-    std::int32_t buildup_valet;
   };
 
-  class plugin_t : public base_valets_menu_t::plugin_t {
+  class plugin_t : public valet_step_menu_t::plugin_t<data_t> {
    public:
-    explicit plugin_t(system_t* system) : itemlike_plugin_t(system), base_valets_menu_t::plugin_t(system) {}
+    explicit plugin_t(system_t* system) : itemlike_plugin_t(system), valet_step_menu_t::plugin_t<data_t>(system) {}
     basic_string_t header_text() override;
     basic_string_t header_right_text() override;
     bool has_back_row() override { return true; }
-    std::unique_ptr<itemlike_data_t> make_valet_row(itemlike_menu_t& item_menu, std::int32_t valet_id) override;
   };
 
   youriki_menu_t(const std::shared_ptr<camp::node_t>& self, system_t* system, const path_t& opener,
                  const itemlike_data_t& row);
   ~youriki_menu_t() override;
 
-  bool node_flag() override { return false; }
   void build() override;
   void on_decide(const menu2::CMenu2Item* item, const any::CAny* value, inputter::state_t& state,
                  bool flag) override;
@@ -80,15 +74,9 @@ class youriki_menu_t : public itemlike_submenu_t, public buildup_effect_t, publi
   // The rank rows of a valet at its stored rank, youriki and the money.
   static std::vector<skill_t> rank_rows(std::int32_t valet_id);
 
-  // Set by the newest rank list's build.
-  static bool& has_choices();
-  static std::weak_ptr<youriki_menu_t>& open_menu();
-
   std::vector<skill_t> rows;
-  point_t position;
   const data_t* row;
   std::int32_t current_rank = 0;
-  std::shared_ptr<void> valet_view;
 
  private:
   // A notice over the menu; what the cursor showed stays while it is open.

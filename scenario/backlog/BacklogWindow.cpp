@@ -51,13 +51,13 @@ constexpr int kRowsRightMargin = 166;
 
 bool BacklogEffectsOn() { return MessageValues().AdvEffectEnable != 0; }
 
-struct backlog_input_t {
+struct BacklogInput {
   KeyRepeat repeat;
   std::uint16_t lastMouseCode = 0;
 };
-backlog_input_t& BacklogInputState() {
-  static backlog_input_t state;
-  static const bool registered = (ostrel::on_restore([] { state = backlog_input_t{}; }), true);
+BacklogInput& BacklogInputState() {
+  static BacklogInput state;
+  static const bool registered = (ostrel::on_restore([] { state = BacklogInput{}; }), true);
   (void)registered;
   return state;
 }
@@ -475,7 +475,7 @@ void CBacklog::UpdateScrollControls() {
 namespace {
 
 // The command of one frame and what gave it.
-struct backlog_command_t {
+struct BacklogCommand {
   std::uint16_t code = 0;
   bool clicked = false;  // a press on a control gave it
   bool wheelStep = false;  // a step of one row (the wheel or an arrow button)
@@ -524,7 +524,7 @@ bool DragThumb(CBacklog& backlog, BacklogScrollBar& bar, const ostrel::input_inf
 // The pointer on the controls: the arrow buttons and the scroll bar's track
 // above or below the thumb, repeating while the button stays on the same one.
 void PointerCommand(const CBacklogWindow& w, const ostrel::input_info::frame_input_t& in, int x, int y,
-                    backlog_input_t& state, backlog_command_t& command) {
+                    BacklogInput& state, BacklogCommand& command) {
   std::uint16_t over = 0;
   if (w.upButton.Hit(x, y)) {
     over = kCmdUp;
@@ -546,7 +546,7 @@ void PointerCommand(const CBacklogWindow& w, const ostrel::input_info::frame_inp
 
 // The wheel: a row down or up once its notches pass a step, the mark put
 // back by a little less than half a step.
-void WheelCommand(ScenarioState& s, const ostrel::input_info::frame_input_t& in, backlog_command_t& command) {
+void WheelCommand(ScenarioState& s, const ostrel::input_info::frame_input_t& in, BacklogCommand& command) {
   const std::int32_t step = in.settings.wheel_step;
   if (step <= 0) return;
   if (s.wheelMark < -step) {
@@ -562,7 +562,7 @@ void WheelCommand(ScenarioState& s, const ostrel::input_info::frame_input_t& in,
 
 // The keys and the pad, each later rule overriding; closing only while the
 // window shows with no system screen over it.
-void KeyAndPadCommand(const ostrel::input_info::frame_input_t& in, bool idle, backlog_command_t& command) {
+void KeyAndPadCommand(const ostrel::input_info::frame_input_t& in, bool idle, BacklogCommand& command) {
   std::uint16_t& code = command.code;
   const std::int32_t threshold = BacklogPadThreshold(in);
   if (in.key_down(DIK_UP) || in.key_down(DIK_NUMPAD8)) code = kCmdUp;
@@ -580,7 +580,7 @@ void KeyAndPadCommand(const ostrel::input_info::frame_input_t& in, bool idle, ba
 }
 
 // The command the repeat gate let through, with the sound of what it did.
-void RunCommand(CBacklog& backlog, ScenarioState& s, const backlog_command_t& command, BacklogOpener open,
+void RunCommand(CBacklog& backlog, ScenarioState& s, const BacklogCommand& command, BacklogOpener open,
                 bool& consumed) {
   const bool idleBefore = backlog.IsOpenIdle();
   bool result = false;
@@ -660,7 +660,7 @@ void PointRows(CBacklog& backlog, const ostrel::input_info::frame_input_t& in, i
 void CBacklog::Input(int x, int y, double& dt, bool& consumed, BacklogOpener open) {
   ScenarioState& s = GetScenarioState();
   const ostrel::input_info::frame_input_t& in = ostrel::input_info::frame_input();
-  backlog_input_t& state = BacklogInputState();
+  BacklogInput& state = BacklogInputState();
   if (window_ && window_->fadeTimer != 0) window_->fadeTimer = std::max(0.0, window_->fadeTimer - dt);
 
   bool commands = true;
@@ -678,7 +678,7 @@ void CBacklog::Input(int x, int y, double& dt, bool& consumed, BacklogOpener ope
   }
 
   if (commands) {
-    backlog_command_t command;
+    BacklogCommand command;
     if (IsOpen() && !s.systemScreenOpen) PointerCommand(*window_, in, x, y, state, command);
     WheelCommand(s, in, command);
     KeyAndPadCommand(in, IsOpen() && !s.systemScreenOpen, command);

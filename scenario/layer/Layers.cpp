@@ -23,15 +23,15 @@ namespace {
 constexpr int kPicturePathRow = 18;
 constexpr int kShaderPathRow = 13;
 
-struct layer_state_t {
+struct LayerState {
   LayerList list;
   std::string current;
   PeriodicCapture capture;
   std::int32_t unnamedSprites = 0;
 };
 
-layer_state_t& State() {
-  static layer_state_t state;
+LayerState& State() {
+  static LayerState state;
   static const bool registered = (ostrel::on_restore([] {
                                     state.list.clear();
                                     state.current.clear();

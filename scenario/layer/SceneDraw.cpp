@@ -13,7 +13,7 @@
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_effect.h"
 #include "scenario/state/ScenarioState.h"
-#include "scenario/state/guide_overlays.h"
+#include "scenario/state/OperationGuideOverlays.h"
 #include "scenario/layer/Layers.h"
 #include "scenario/live2d/CL2DModel.h"
 #include "ui/screen_metrics.h"
@@ -261,7 +261,7 @@ void UpdateLive2D(float scale) {
     for (LayerEntry& e : Layers())
       if (e.model) DrawLive2DModel(e.model);
     StepLive2DReleaseList();
-    operation_guide_overlays().DropExpired();
+    GetOperationGuideOverlays().DropExpired();
     return;
   }
   const UINT bw = app->presentParameters.BackBufferWidth, bh = app->presentParameters.BackBufferHeight;
@@ -294,7 +294,7 @@ void UpdateLive2D(float scale) {
   d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
   effects.DrawEffectLayer(-1);
-  operation_guide_overlays().DropExpired();
+  GetOperationGuideOverlays().DropExpired();
 
   DrawCurtain();
 }

@@ -56,7 +56,7 @@ struct Placement {
 // The two kinds of stand through one walk: stand pictures and Live2D stands
 // differ in the layer they hold, the unit of their scale and how they are made.
 struct PictureStands {
-  using layer_t = CLayer;
+  using Layer = CLayer;
   static constexpr std::int32_t kKind = kLayerStand;
   static CLayer* Of(LayerEntry& e) { return e.picture.get(); }
   static Point At(const CLayer& l) { return {l.x, l.y}; }
@@ -84,7 +84,7 @@ struct PictureStands {
 };
 
 struct Live2DStands {
-  using layer_t = CL2DModel;
+  using Layer = CL2DModel;
   static constexpr std::int32_t kKind = kLayerLive2DStand;
   static CL2DModel* Of(LayerEntry& e) { return e.model; }
   static Point At(const CL2DModel& m) { return {m.positionX, m.positionY}; }
@@ -117,7 +117,7 @@ Placement FromSlot(std::int32_t slot) {
 
 template <class K>
 Placement FromStand(LayerEntry& e) {
-  const typename K::layer_t& l = *K::Of(e);
+  const typename K::Layer& l = *K::Of(e);
   return {K::At(l), K::ScaleX(l), K::ScaleY(l), l.standSlot, e.priority};
 }
 
@@ -168,7 +168,7 @@ LayerEntry* FindOccupant(std::int32_t slot) {
 // and a scale over the fade, and the stand's last alpha target again.
 template <class K>
 void MoveStand(LayerEntry& e, std::int32_t slot, double fade, std::int32_t easing) {
-  typename K::layer_t& l = *K::Of(e);
+  typename K::Layer& l = *K::Of(e);
   if (!l.timeline.empty()) (void)K::Run(&l, -1.0);
   const TimelineCommand* lastAlpha = nullptr;
   for (const TimelineCommand& c : l.timeline)
@@ -200,9 +200,9 @@ void RemoveStand(LayerEntry& e, double fade) {
 }
 
 template <class K>
-typename K::layer_t* MakeStand(const std::string& name, const Placement& p, bool fadeIn, double fade) {
+typename K::Layer* MakeStand(const std::string& name, const Placement& p, bool fadeIn, double fade) {
   const std::string path = StandPath<K>(name, p.at.x);
-  typename K::layer_t* l = K::Make(path, name, p.priority);
+  typename K::Layer* l = K::Make(path, name, p.priority);
   if (!l) return nullptr;
   K::Place(*l, p);
   if (fadeIn) {
@@ -213,7 +213,7 @@ typename K::layer_t* MakeStand(const std::string& name, const Placement& p, bool
 }
 
 template <class K>
-typename K::layer_t* PlaceStand(const char* name_, std::int32_t slot, double fade, std::int32_t easing) {
+typename K::Layer* PlaceStand(const char* name_, std::int32_t slot, double fade, std::int32_t easing) {
   const std::string name = name_ ? name_ : "";
   if (slot < 0 || slot > kStandSlotCount) {
     print_log("_stand: no stand slot %d for \"%s\"", slot, name.c_str());

@@ -166,7 +166,7 @@ D3DCOLOR LerpColour(D3DCOLOR start, D3DCOLOR target, double p) {
 }
 
 // What the shared stepping loop asks of a layer kind.
-struct step_result_t {
+struct StepResult {
   bool timedMove = false;
   bool transformed = false;  // a scale other than 1 or a rotation other than 0 was applied
 };
@@ -271,7 +271,7 @@ bool TimelineHasMove(const std::vector<TimelineCommand>& timeline) {
 int CLayer::RunTimeline(CLayer* layer, double step) {
   CLayer& l = *layer;
   double running = step;
-  step_result_t r;
+  StepResult r;
   bool ended = false;
   const int outcome = StepCommands(l.timeline, running, [&](TimelineCommand& c, double p, bool capture) {
     switch (c.code) {

@@ -8,7 +8,7 @@
 #include "platform/d3d/image_cache.h"
 #include "platform/files/data_path.h"
 #include "scenario/state/ScenarioState.h"
-#include "scenario/state/gallery_marks.h"
+#include "scenario/state/GalleryMarks.h"
 #include "scenario/layer/Layers.h"
 #include "scenario/live2d/LAppLive2DManager.h"
 #include "scenario/live2d/Live2DContext.h"
@@ -38,7 +38,7 @@ void ShowLive2DLayer(const char* model_, const char* layer, std::int32_t priorit
       print_log("_l2d_layer: refused the model \"%s\": it leaves the models' folder", model.c_str());
       return;
     }
-    gallery_marks().SetMeFlag(model.c_str(), true);
+    GetGalleryMarks().SetMeFlag(model.c_str(), true);
     path = model + "\\" + model;
   }
   const bool named = layer && *layer;
@@ -97,7 +97,7 @@ void StartLive2DMotion(const char* group_, const char* layer, std::int32_t type)
   CL2DModel* model = FindLive2DLayer(name.c_str());
   if (!model) return;
   const std::string group = group_ ? group_ : "";
-  gallery_marks().SetMeFlag((name + "_" + group).c_str(), true);
+  GetGalleryMarks().SetMeFlag((name + "_" + group).c_str(), true);
   model->PlayMotionGroup(group.c_str(), type);
   model->drawn = false;
 }
@@ -107,7 +107,7 @@ void SetLive2DExpression(const char* expression_, const char* layer) {
   CL2DModel* model = FindLive2DLayer(name.c_str());
   if (!model) return;
   const std::string expression = expression_ ? expression_ : "";
-  gallery_marks().SetMeFlag((name + "_" + expression).c_str(), true);
+  GetGalleryMarks().SetMeFlag((name + "_" + expression).c_str(), true);
   model->SetExpression(expression.c_str());
   model->drawn = false;
 }

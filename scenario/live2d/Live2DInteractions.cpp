@@ -31,25 +31,25 @@ namespace {
 
 // The voice-name prefix of a character and the layer name its model stands
 // under.
-struct lip_sync_row_t {
+struct LipSyncRow {
   const char* prefix;
   const char* layer;
 };
-constexpr lip_sync_row_t kLipSyncTable[] = {{"Vl", "velinda"}};
+constexpr LipSyncRow kLipSyncTable[] = {{"Vl", "velinda"}};
 
 constexpr float kGazeWeight = 0.4f;
 constexpr double kGazeHold = 8.0;     // seconds of gaze after the last activity, the last 5 letting go
 constexpr double kGazeRelease = 5.0;
 
 // Where the cursor was at the last frame (client pixels), for "moved".
-struct cursor_memory_t {
+struct LastCursor {
   bool known = false;
   POINT at{};
 };
 
-cursor_memory_t& CursorMemory() {
-  static cursor_memory_t memory;
-  static const bool registered = (ostrel::on_restore([] { memory = cursor_memory_t{}; }), true);
+LastCursor& CursorMemory() {
+  static LastCursor memory;
+  static const bool registered = (ostrel::on_restore([] { memory = LastCursor{}; }), true);
   (void)registered;
   return memory;
 }
@@ -68,7 +68,7 @@ bool WidgetMenuOpen() {
 // changed, or the cursor moved.
 bool PlayerActive(const POINT& cursor) {
   const ostrel::input_info::frame_input_t& in = ostrel::input_info::frame_input();
-  cursor_memory_t& memory = CursorMemory();
+  LastCursor& memory = CursorMemory();
   const bool moved = memory.known && (memory.at.x != cursor.x || memory.at.y != cursor.y);
   memory = {true, cursor};
   return moved || in.now.mouse_x != 0 || in.now.mouse_y != 0 || in.now.keys != in.before.keys ||
@@ -247,7 +247,7 @@ namespace {
 // Whether a voice's character stands on this layer: a stand "s_<name>" by
 // its name, any Live2D layer of kind 4 by the table's prefix alone.
 bool LayerSpeaks(const LayerEntry& e, const char* voice) {
-  for (const lip_sync_row_t& row : kLipSyncTable) {
+  for (const LipSyncRow& row : kLipSyncTable) {
     if (std::strncmp(voice, row.prefix, std::strlen(row.prefix)) != 0) continue;
     const std::string& n = e.name;
     if (n.size() >= 2 && NoCaseEqual(n[0], 's') && n[1] == '_') {

@@ -25,7 +25,7 @@
 #include "scenario/text/KeyRepeat.h"
 #include "scenario/text/WindowRecords.h"
 #include "scenario/save/SaveContainer.h"
-#include "scenario/state/scenario_screens.h"
+#include "scenario/state/ScenarioScreens.h"
 #include "scenario/sprites/ISprite.h"
 #include "ui/list_menu/list_menu.h"
 #include "ui/ui_hooks.h"
@@ -307,7 +307,7 @@ bool IsButtonBarActive() {
 
 bool IsButtonEnabled(int i) {
   const ScenarioState& s = GetScenarioState();
-  scenario_screens_t& screens = scenario_screens();
+  ScenarioScreens& screens = GetScenarioScreens();
   const bool base = IsTopProcess("Script") && !s.systemScreenOpen && !screens.IsSaveLoadMenuOpen();
   const bool free = base && !s.inputDisabled;
   const bool backlogOpen = CBacklog::GetInstance().IsOpen();
@@ -535,7 +535,7 @@ bool MoveCursorOffBar() {
 }
 
 bool ButtonClicked(int i, bool open) {
-  scenario_screens_t& screens = scenario_screens();
+  ScenarioScreens& screens = GetScenarioScreens();
   const auto hoverAgain = [] {
     POINT cursor{};
     bool inside = false;

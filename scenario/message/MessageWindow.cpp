@@ -297,7 +297,7 @@ bool LoadMessageFrame() {
 bool ConsumeTextQueue(const std::string& line) {
   MessageWindow& w = CurrentWindow();
   ScenarioState& s = GetScenarioState();
-  const message_settings_t& settings = MessageValues();
+  const MessageSettings& settings = MessageValues();
   CBacklog& backlog = CBacklog::GetInstance();
   const bool backlogOpen = CBacklog::GetInstance().IsOpen();
 
@@ -358,7 +358,7 @@ void FlushTextQueue() {
 
 void EndPage(std::int32_t pageNumber, double delaySeconds, bool markRead) {
   ScenarioState& s = GetScenarioState();
-  const message_settings_t& settings = MessageValues();
+  const MessageSettings& settings = MessageValues();
   ++GetReplayRecord().pageCount;
   if (markRead) {
     const char* script = ScriptFrameScript(0);

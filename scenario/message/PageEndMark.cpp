@@ -35,14 +35,14 @@ constexpr DWORD kPlayFlags = ISprite::kAutoDraw | ISprite::kPlaying | ISprite::k
 // "▼" in the program's code page.
 constexpr const char* kTextMark = "\x81\xA5";
 
-struct mark_t {
+struct PageMark {
   std::unique_ptr<ISprite> sprite;
   std::optional<bool> fileExists;  // looked up once per run
 };
 
-mark_t& Mark() {
-  static mark_t* mark = [] {
-    static mark_t m;
+PageMark& Mark() {
+  static PageMark* mark = [] {
+    static PageMark m;
     ostrel::on_restore([] {
       m.sprite.reset();
       m.fileExists.reset();
@@ -131,7 +131,7 @@ bool IsWheelAdvance() {
 
 bool CreatePageEndMark() {
   ScenarioState& s = GetScenarioState();
-  mark_t& mark = Mark();
+  PageMark& mark = Mark();
   s.markState = kTried | kToShow;
   if (!s.enterCursor.markEnabled || s.enterCursor.markSuppressed) return true;
   if (!mark.fileExists) {
@@ -171,7 +171,7 @@ POINT MarkTextOffset() {
 
 void UpdatePageEndMark() {
   ScenarioState& s = GetScenarioState();
-  mark_t& mark = Mark();
+  PageMark& mark = Mark();
   const EnterCursorSettings& settings = s.enterCursor;
   if (!settings.markEnabled || settings.markSuppressed)
     HoldMarkSprite(nullptr);

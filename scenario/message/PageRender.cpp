@@ -252,7 +252,7 @@ bool BreakLine(std::string_view text, std::size_t& position, D3DCOLOR& colourIO,
     ++w.pageLines;
   }
 
-  const message_settings_t& settings = MessageValues();
+  const MessageSettings& settings = MessageValues();
   if (!GetVoicePlayback().started && settings.MsgAutoNoVoiceToSkip) {
     s.autoWaitMs = 1;
   } else {

@@ -47,11 +47,11 @@ void PutName(std::vector<std::uint8_t>& out, const std::string& name) {
 }
 
 // A reader that checks every length against the bytes left.
-struct reader_t {
+struct ByteReader {
   const std::uint8_t* p;
   std::size_t left;
 
-  bool u32(std::uint32_t& v) {
+  bool ReadU32(std::uint32_t& v) {
     if (left < 4) return false;
     v = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
@@ -59,7 +59,7 @@ struct reader_t {
     left -= 4;
     return true;
   }
-  bool name(std::string& out) {
+  bool ReadName(std::string& out) {
     const void* nul = std::memchr(p, 0, left);
     if (!nul) return false;
     const std::size_t n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - p);
@@ -69,7 +69,7 @@ struct reader_t {
     return true;
   }
   // Whether `count` items of at least `least` bytes each can still follow.
-  bool room(std::uint32_t count, std::size_t least) const { return count <= left / least; }
+  bool HasRoom(std::uint32_t count, std::size_t least) const { return count <= left / least; }
 };
 
 // Reads a whole record file: false when it cannot be read. A file that does
@@ -154,16 +154,16 @@ std::vector<std::uint8_t> ChoiceRecordBytes(const std::vector<ChoiceEntry>& entr
 bool ParseReadTextRecord(const std::uint8_t* bytes, std::size_t size, std::vector<ReadTextEntry>& out) {
   out.clear();
   if (size == 0) return true;  // an empty file is an empty record
-  reader_t r{bytes, size};
+  ByteReader r{bytes, size};
   std::uint32_t count = 0;
   // An entry takes at least its name's NUL and its byte count.
-  if (!r.u32(count) || !r.room(count, 5)) return false;
+  if (!r.ReadU32(count) || !r.HasRoom(count, 5)) return false;
   std::vector<ReadTextEntry> entries;
   entries.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     ReadTextEntry e;
     std::uint32_t n = 0;
-    if (!r.name(e.name) || !r.u32(n) || n > r.left) return false;
+    if (!r.ReadName(e.name) || !r.ReadU32(n) || n > r.left) return false;
     e.bits.assign(r.p, r.p + n);
     r.p += n;
     r.left -= n;
@@ -176,21 +176,21 @@ bool ParseReadTextRecord(const std::uint8_t* bytes, std::size_t size, std::vecto
 bool ParseChoiceRecord(const std::uint8_t* bytes, std::size_t size, std::vector<ChoiceEntry>& out) {
   out.clear();
   if (size == 0) return true;
-  reader_t r{bytes, size};
+  ByteReader r{bytes, size};
   std::uint32_t count = 0;
-  if (!r.u32(count) || !r.room(count, 5)) return false;
+  if (!r.ReadU32(count) || !r.HasRoom(count, 5)) return false;
   std::vector<ChoiceEntry> entries;
   entries.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     ChoiceEntry e;
     std::uint32_t lists = 0;
-    if (!r.name(e.name) || !r.u32(lists) || !r.room(lists, 4)) return false;
+    if (!r.ReadName(e.name) || !r.ReadU32(lists) || !r.HasRoom(lists, 4)) return false;
     e.lists.resize(lists);
     for (std::vector<std::uint32_t>& list : e.lists) {
       std::uint32_t k = 0;
-      if (!r.u32(k) || !r.room(k, 4)) return false;
+      if (!r.ReadU32(k) || !r.HasRoom(k, 4)) return false;
       list.resize(k);
-      for (std::uint32_t& v : list) r.u32(v);
+      for (std::uint32_t& v : list) r.ReadU32(v);
     }
     entries.push_back(std::move(e));
   }

@@ -192,11 +192,7 @@ int SaveGameData(int saveCommand, bool ask, bool overwrite) {
 
   if (!overwrite && slot < kFirstAutoSlot && GetSaveSlotInfo(slot).valid) {
     if (!ask) return kSaveSlotOccupied;
-    char number[8];
-    std::snprintf(number, sizeof number, "%03d", slot + 1);
-    std::string text = Text("   『") + std::string(HeaderText(record.header.saveName)) + Text("』を\r\n") + number +
-                       Text("『") + std::string(HeaderText(state.slotDirectory[static_cast<std::size_t>(slot)].header.saveName)) +
-                       Text("』に\r\n上書き保存します。よろしいですか？");
+    std::string text = OverwriteQuestionText(slot);
     text.resize(host::text::cut_at_boundary(text, 1023));
     // Only a yes overwrites: a box that could not be shown keeps the save.
     if (Ask(text, "確認", MB_OKCANCEL | MB_DEFBUTTON2) != IDOK) return kSaveSlotOccupied;
@@ -230,11 +226,7 @@ int SaveGameData(int saveCommand, bool ask, bool overwrite) {
     // keeps what it held, and the caller hears the failure and tells the
     // player (an automatic or interrupt save included).
     print_log("%s:%s: error. %s game data save error.", "saveload", "SaveGameData", SaveKind(slot));
-    if (ask)
-      Ask(Text("ゲームデータの保存に失敗しました。\r\n \r\nセーブが出来ない原因としてセキュリティソフトの影響が考えられます。"
-               "\r\nお手数ですが、一時的に機能を停止するか除外指定してみてください。\r\n"
-               "詳しくはお使いのセキュリティソフトのマニュアルをご覧ください。"),
-          "警告！", MB_OK);
+    if (ask) Ask(SaveFailedText(), "警告！", MB_OK);
     return kSaveWriteFailed;
   }
 
@@ -242,7 +234,7 @@ int SaveGameData(int saveCommand, bool ask, bool overwrite) {
   entry.header = record.header;
   entry.lastWriteTime = GetSaveDisk().Now();
   entry.valid = true;
-  if (slot < kFirstAutoSlot && ask) Ask(Text("ゲームデータを保存しました。"), "お知らせ", MB_OK);
+  if (slot < kFirstAutoSlot && ask) Ask(SavedText(), "お知らせ", MB_OK);
   return kSaveDone;
 }
 
@@ -439,6 +431,25 @@ std::optional<std::string> SavedLabel() {
   const SaveHeader& header = GetSaveContainerState().currentSaveRecord.header;
   if (header.marker != kSavePointMarker) return std::nullopt;
   return std::string(HeaderText(header.label));
+}
+
+std::string OverwriteQuestionText(int slot) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%03d", slot + 1);
+  const std::string current(HeaderText(GetSaveContainerState().currentSaveRecord.header.saveName));
+  const SaveSlotInfo& held = GetSaveSlotInfo(slot);
+  const std::string title = held.valid ? std::string(HeaderText(held.header.saveName)) : std::string();
+  return Text("   『") + current + Text("』を\r\n") + number + Text("『") + title +
+         Text("』に\r\n上書き保存します。よろしいですか？");
+}
+
+std::string SavedText() { return Text("ゲームデータを保存しました。"); }
+
+std::string SaveFailedText() {
+  return Text("ゲームデータの保存に失敗しました。\r\n \r\n"
+              "セーブが出来ない原因としてセキュリティソフトの影響が考えられます。\r\n"
+              "お手数ですが、一時的に機能を停止するか除外指定してみてください。\r\n"
+              "詳しくはお使いのセキュリティソフトのマニュアルをご覧ください。");
 }
 
 }  // namespace Script

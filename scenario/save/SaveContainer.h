@@ -29,7 +29,8 @@ inline constexpr int kWorkSlot = 112;  // the work files of slot copies and swap
 inline constexpr int kInterruptCompanionFile = 311;
 inline constexpr int kMemorySaveFile = 980;
 
-// Window commands of a slot.
+// The window's commands of a slot: kLoadCommandFirst + slot loads it,
+// kSaveCommandFirst + slot saves to it.
 inline constexpr int kLoadCommandFirst = 40200;
 inline constexpr int kSaveCommandFirst = 40400;
 
@@ -85,7 +86,7 @@ int LoadCommandSlot(int command);
 // with "*" keeps the previous save name. 3 when the game data part could not
 // be built, 0 without write, otherwise SaveGameData's result.
 int GetData(const char* saveName, const char* label, bool write, bool ask, bool overwrite, int kind);
-// Writes the record of the slot named by a save command id (40400 + slot).
+// Writes the record of the slot named by a save command id (kSaveCommandFirst + slot).
 // A write that fails answers kSaveWriteFailed for every slot, automatic and
 // interrupt saves included, and leaves the slot's directory entry as it was.
 int SaveGameData(int saveCommand, bool ask, bool overwrite);
@@ -128,5 +129,15 @@ void RestoreInterruptSave();
 
 // The label of the last save point (none before the first).
 std::optional<std::string> SavedLabel();
+
+// The texts around a save, in the program's code page: the question before
+// a normal slot that holds a save is overwritten (the save name of the
+// current record, the slot's number and the save name it holds), the notice
+// after a save and the warning after a failed one. The container's own boxes
+// show them when its caller asks; the system screens' save flow shows them
+// in its in-game boxes.
+std::string OverwriteQuestionText(int slot);
+std::string SavedText();
+std::string SaveFailedText();
 
 }  // namespace Script

@@ -5,32 +5,32 @@
 namespace Script {
 
 namespace {
-struct binding_t {
-  message_settings_t own;
-  message_settings_t* values = nullptr;
-  std::int32_t own_movie_skip = 0;
-  std::int32_t* movie_skip = nullptr;
+struct Binding {
+  MessageSettings own;
+  MessageSettings* values = nullptr;
+  std::int32_t ownMovieSkip = 0;
+  std::int32_t* movieSkip = nullptr;
 };
-binding_t& binding() {
-  static binding_t b;
-  static const bool registered = (ostrel::on_restore([] { b = binding_t{}; }), true);
+Binding& CurrentBinding() {
+  static Binding b;
+  static const bool registered = (ostrel::on_restore([] { b = Binding{}; }), true);
   (void)registered;
   return b;
 }
 }  // namespace
 
-message_settings_t& MessageValues() {
-  binding_t& b = binding();
+MessageSettings& MessageValues() {
+  Binding& b = CurrentBinding();
   return b.values ? *b.values : b.own;
 }
 
-void UseMessageValues(message_settings_t* values) { binding().values = values; }
+void UseMessageValues(MessageSettings* values) { CurrentBinding().values = values; }
 
 std::int32_t& MovieSkipValue() {
-  binding_t& b = binding();
-  return b.movie_skip ? *b.movie_skip : b.own_movie_skip;
+  Binding& b = CurrentBinding();
+  return b.movieSkip ? *b.movieSkip : b.ownMovieSkip;
 }
 
-void UseMovieSkip(std::int32_t* value) { binding().movie_skip = value; }
+void UseMovieSkip(std::int32_t* value) { CurrentBinding().movieSkip = value; }
 
 }  // namespace Script

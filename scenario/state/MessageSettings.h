@@ -8,7 +8,7 @@
 
 namespace Script {
 
-struct message_settings_t {
+struct MessageSettings {
   std::int32_t MsgSkipUnseen = 0;
   std::int32_t MsgSkipLowCancel = 0;  // system flag 15
   std::int32_t TextSpeed = 8;
@@ -25,9 +25,9 @@ struct message_settings_t {
 };
 
 // The bound record (a record of defaults until something is bound).
-message_settings_t& MessageValues();
+MessageSettings& MessageValues();
 // Binds the record the scenario reads; null binds the defaults again.
-void UseMessageValues(message_settings_t* values);
+void UseMessageValues(MessageSettings* values);
 
 // The display setting "MovieSkip" (system flag 10), kept with the display
 // settings and bound the same way.

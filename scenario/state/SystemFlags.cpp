@@ -7,7 +7,7 @@ namespace Script {
 
 std::int32_t* SystemFlagField(int n) {
   ScenarioState& s = GetScenarioState();
-  message_settings_t& m = MessageValues();
+  MessageSettings& m = MessageValues();
   switch (n) {
     case 0: return &s.loadAllowed;
     case 1: return &s.saveAllowed;

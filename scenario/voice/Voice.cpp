@@ -89,7 +89,7 @@ LONG VoiceAttenuation(int percent) {
   return a;
 }
 
-class speaker_volumes_impl_t : public ostrel::sound::speaker_volumes_t {
+class SpeakerVolumes : public ostrel::sound::speaker_volumes_t {
  public:
   int GetVoiceVolume(const char* name) override { return Script::GetVoiceVolume(name, false); }
 };
@@ -319,7 +319,7 @@ void FadeVoices(std::int32_t volume, double seconds) {
 }
 
 std::shared_ptr<ostrel::sound::speaker_volumes_t> MakeSpeakerVolumes() {
-  return std::make_shared<speaker_volumes_impl_t>();
+  return std::make_shared<SpeakerVolumes>();
 }
 
 }  // namespace Script

@@ -118,7 +118,7 @@ void reset(HWND page) {
   SetDlgItemInt(page, kOpacityField, static_cast<UINT>(kDefaultHsv[3]), FALSE);
   Script::ApplyWindowColour();
   if (g_MainWindow) InvalidateRect(g_MainWindow, nullptr, FALSE);
-  Script::message_settings_t& m = Script::MessageValues();
+  Script::MessageSettings& m = Script::MessageValues();
   m.MsgUseRuby = 1;
   m.MsgSkipUnseen = m.MsgSkipLowCancel = 0;
   check(page, kUseRuby, true);
@@ -139,7 +139,7 @@ void reset(HWND page) {
 }
 
 void take_over_and_store(HWND page) {
-  Script::message_settings_t& m = Script::MessageValues();
+  Script::MessageSettings& m = Script::MessageValues();
   m.MsgSkipUnseen = checked(page, kSkipUnseen);
   m.MsgSkipLowCancel = checked(page, kSkipLowCancel);
   m.MsgUseRuby = checked(page, kUseRuby);
@@ -245,7 +245,7 @@ void RegisterMessagePage() {
 }
 
 INT_PTR MessagePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
-  Script::message_settings_t& m = Script::MessageValues();
+  Script::MessageSettings& m = Script::MessageValues();
   switch (message) {
     case WM_INITDIALOG: {
       EnableDialogTheme(page);

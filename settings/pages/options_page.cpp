@@ -120,7 +120,7 @@ void filter_chosen(HWND page, int id) {
 
 void reset(HWND page) {
   page_values_t& v = PageValues();
-  Script::message_settings_t& m = Script::MessageValues();
+  Script::MessageSettings& m = Script::MessageValues();
   v.CursorAutoMove = 1;
   v.CursorSpeed = 4;
   check(page, kAutoMoveBox, true);
@@ -162,7 +162,7 @@ void reset(HWND page) {
 
 void take_over_and_store(HWND page) {
   page_values_t& v = PageValues();
-  Script::message_settings_t& m = Script::MessageValues();
+  Script::MessageSettings& m = Script::MessageValues();
   // The battle's boxes and combo are the battle's to take (it keeps the options).
   PreferencesHooks().SaveBattleOptions(page);
   m.AdvEffectEnable = checked(page, kEffectBox);

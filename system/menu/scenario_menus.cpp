@@ -20,8 +20,8 @@ bool scenario_menus_t::IsSaveLoadMenuOpen() { return ostrel::system::IsSaveLoadM
 bool scenario_menus_t::IsSystemMenuActive() { return ostrel::system::IsSystemMenuActive(); }
 
 void InstallScenarioScreens() {
-  if (!Script::scenario_screens_slot().installed())
-    Script::scenario_screens_slot().install(std::make_shared<scenario_menus_t>());
+  if (!Script::ScenarioScreensSlot().installed())
+    Script::ScenarioScreensSlot().install(std::make_shared<scenario_menus_t>());
 }
 
 }  // namespace ostrel::system

@@ -1,13 +1,13 @@
 // The system screens as the scenario reaches them (its button bar and its
 // reset): the service the system screens install over the scenario's neutral
-// scenario_screens_t.
+// ScenarioScreens.
 #pragma once
 
-#include "scenario/state/scenario_screens.h"
+#include "scenario/state/ScenarioScreens.h"
 
 namespace ostrel::system {
 
-class scenario_menus_t : public Script::scenario_screens_t {
+class scenario_menus_t : public Script::ScenarioScreens {
  public:
   void CloseAllTopLevelMenus() override;
   void OnSaveLoadCommand(int command, int ask, int report) override;

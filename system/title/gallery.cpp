@@ -405,6 +405,6 @@ void MeMenu(std::int32_t entry, const std::vector<std::string>& texts) {
 
 void gallery_marks_impl_t::SetMeFlag(const char* name, bool save) { Title::SetMeFlag(name, save); }
 
-void InstallGalleryMarks() { Script::gallery_marks_slot().install(std::make_shared<gallery_marks_impl_t>()); }
+void InstallGalleryMarks() { Script::GalleryMarksSlot().install(std::make_shared<gallery_marks_impl_t>()); }
 
 }  // namespace Title

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scenario/state/gallery_marks.h"
+#include "scenario/state/GalleryMarks.h"
 
 class CMenu;
 
@@ -99,7 +99,7 @@ bool MeMenuOpen();
 void MeMenu(std::int32_t entry, const std::vector<std::string>& texts);
 
 // The gallery's side of the scenario's seen marks; start-up installs it.
-class gallery_marks_impl_t : public Script::gallery_marks_t {
+class gallery_marks_impl_t : public Script::GalleryMarks {
  public:
   void SetMeFlag(const char* name, bool save) override;
 };

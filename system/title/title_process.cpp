@@ -7,6 +7,7 @@
 #include "base/installed.h"
 #include "base/log_print.h"
 #include "base/main_window.h"
+#include "base/sys_helpers.h"
 #include "core/frame_input.h"
 #include "core/has_3d_services.h"
 #include "core/sound/sound.h"
@@ -34,17 +35,6 @@ namespace {
 constexpr const char* kTypedCode = "zebrakin";
 // DirectInput codes of the keys the title reads from the poll.
 constexpr int kNumpadEnter = 0x9C, kBackspace = 0x0E, kSpace = 0x39, kControlLeft = 0x1D, kControlRight = 0x9D;
-
-bool EndsWithNoCase(const std::string& text, const char* tail) {
-  const std::size_t n = std::strlen(tail);
-  if (text.size() < n) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    char c = text[text.size() - n + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != tail[i]) return false;
-  }
-  return true;
-}
 
 bool Valid(const TitleState& s, std::int32_t i) { return i >= 0 && static_cast<std::size_t>(i) < s.items.size(); }
 

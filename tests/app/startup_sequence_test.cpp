@@ -85,7 +85,7 @@ struct observing_preferences_t : ostrel::test::preferences_double_t {
 
 TEST_F(StartupSequence, StartsAndShutsDownInOrder) {
   record_sequence_services();
-  Script::scenario_screens_slot().install(std::make_shared<observing_screens_t>(shared_trace));
+  Script::ScenarioScreensSlot().install(std::make_shared<observing_screens_t>(shared_trace));
   ostrel::settings::preferences_slot().install(std::make_shared<observing_preferences_t>(shared_trace));
   RegWriteDword("main", "BtlSortMode", 3);
   const std::string data = roots.root(host::fs::folder_t::data) + "data";

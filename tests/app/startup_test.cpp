@@ -44,7 +44,7 @@ TEST(Startup, ATypedDebugCommandRuns) {
   InstallOnlineServices();
   InstallHooks();
   std::string& typed = Script::GetScenarioState().typedKeys;
-  EXPECT_EQ(ostrel::debugdraw::services().typed_text(), &typed);
+  EXPECT_EQ(ostrel::debugdraw::panel_hooks().typed_text(), &typed);
   ostrel::draw::container_t draw_nodes;
   ostrel::debugdraw::debug_t debug{draw_nodes};
   ostrel::inputter::state_t state;

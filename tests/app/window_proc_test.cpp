@@ -305,17 +305,17 @@ TEST_F(WindowProc, TheSlotItemsFollowTheSaves) {
   HMENU file = GetSubMenu(g_MainMenu, 0);
   SendMessageA(g_MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
   EXPECT_TRUE(greyed(file, 3, MF_BYPOSITION));
-  EXPECT_EQ(item_text(ID_LOAD_FIRST), "データ無し");
-  EXPECT_TRUE(greyed(g_MainMenu, ID_LOAD_FIRST, MF_BYCOMMAND));
+  EXPECT_EQ(item_text(Script::kLoadCommandFirst), "データ無し");
+  EXPECT_TRUE(greyed(g_MainMenu, Script::kLoadCommandFirst, MF_BYCOMMAND));
 
   Script::GetData("quick", "top", false, false, false, 0);
   ASSERT_EQ(Script::SaveGameData(Script::kSaveCommandFirst, false, true), Script::kSaveDone);
   SendMessageA(g_MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
   EXPECT_FALSE(greyed(file, 3, MF_BYPOSITION));
-  const std::string text = item_text(ID_LOAD_FIRST);
+  const std::string text = item_text(Script::kLoadCommandFirst);
   EXPECT_EQ(text.substr(text.size() - 6), " quick") << text;
-  EXPECT_FALSE(greyed(g_MainMenu, ID_LOAD_FIRST, MF_BYCOMMAND));
-  EXPECT_EQ(item_text(ID_SAVE_FIRST), text);
+  EXPECT_FALSE(greyed(g_MainMenu, Script::kLoadCommandFirst, MF_BYCOMMAND));
+  EXPECT_EQ(item_text(Script::kSaveCommandFirst), text);
 }
 
 TEST_F(WindowProc, SkipAutoAndRestartReachTheScenarioAndTheMenuMarksFollow) {

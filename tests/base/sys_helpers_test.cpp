@@ -78,6 +78,22 @@ TEST(SysHelpers, WideTextCleanUp) {
   EXPECT_EQ(TrimBlanksW(L"  ab  ", 3), L"a");
 }
 
+TEST(SysHelpers, EndsWithNoCaseFoldsOnlyAsciiLetters) {
+  const struct {
+    const char* text;
+    const char* tail;
+    bool ends;
+  } cases[] = {
+      {"xxCheckVar", "checkvar", true}, {"a.TXT", ".txt", true},   {"checkvar", "CHECKVAR", true},
+      {"checkva", "checkvar", false},   {"checkvarx", "checkvar", false}, {"abc", "", true},
+      {"", "", true},                   {"a_ENV.txt", "_env.txt", true},  {"\x82\x60", "\x82\x81", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " / " + c.tail);
+    EXPECT_EQ(EndsWithNoCase(c.text, c.tail), c.ends);
+  }
+}
+
 TEST(SysHelpers, CodePagesAndChecksums) {
   std::wstring wide = MultiByteToWide(CP_THREAD_ACP, "a\x95\x5C", -1, &MultiByteToWideChar);
   EXPECT_EQ(wide, L"a\u8868");  // no terminating zero inside

@@ -16,7 +16,7 @@ using namespace ostrel;
 class DebugDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    debugdraw::services().typed_text = [this] { return &typed; };
+    debugdraw::panel_hooks().typed_text = [this] { return &typed; };
     hold_key(true);
     state.window_active = true;
   }

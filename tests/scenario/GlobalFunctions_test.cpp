@@ -151,7 +151,7 @@ TEST(VariableWatch, TheIndexListsNamesWithTheirComments) {
   const struct {
     const char* what;
     std::string text;
-    std::vector<Script::watched_variable_t> expected;
+    std::vector<Script::WatchedVariable> expected;
   } cases[] = {
       {"no marker", "Gold // money\n", {}},
       {"names and comments", "before\r\n" + marker + "\r\n// a comment line\r\nGold  = 0 // money\r\n_flag\t/\tdone\r\n"

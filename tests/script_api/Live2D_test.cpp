@@ -26,7 +26,7 @@
 #include "platform/sound/DirectSound.h"
 #include "scenario/state/MessageSettings.h"
 #include "scenario/state/ScenarioState.h"
-#include "scenario/state/gallery_marks.h"
+#include "scenario/state/GalleryMarks.h"
 #include "scenario/layer/Layers.h"
 #include "scenario/layer/SceneDraw.h"
 #include "scenario/layer/Timeline.h"
@@ -78,7 +78,7 @@ void PictureEntry(const char* name, std::int32_t kind) {
   e.picture = com_ptr<Script::CLayer>::attach(new Script::CLayer());
 }
 
-struct marks_double_t : Script::gallery_marks_t {
+struct marks_double_t : Script::GalleryMarks {
   void SetMeFlag(const char* name, bool) override { marks.emplace_back(name ? name : ""); }
   std::vector<std::string> marks;
 };
@@ -114,7 +114,7 @@ class Live2DStage : public test_support::StoryHarness {
                                    nullptr);
     ASSERT_TRUE(g_MainWindow);
     ASSERT_EQ(DirectSound::Initialize(), S_OK);
-    Script::gallery_marks_slot().install(marks_);
+    Script::GalleryMarksSlot().install(marks_);
     Script::MessageValues().AdvEffectEnable = 1;
     script("start", "return nil");
     ASSERT_TRUE(start());

@@ -25,7 +25,7 @@
 #include "scenario/text/WindowRecords.h"
 #include "scenario/state/SystemFlags.h"
 #include "scenario/message/SystemSwitches.h"
-#include "scenario/state/scenario_screens.h"
+#include "scenario/state/ScenarioScreens.h"
 #include "scenario/layer/Layers.h"
 #include "scenario/voice/BackVoice.h"
 #include "scenario/voice/Voice.h"
@@ -52,7 +52,7 @@ Script::TimelineCommand& AddTimelineClock() {
 }
 
 // Counts the scenario resets: each closes the system screens first.
-struct counting_screens_t : Script::scenario_screens_t {
+struct counting_screens_t : Script::ScenarioScreens {
   void CloseAllTopLevelMenus() override { ++resets; }
   int resets = 0;
 };
@@ -207,7 +207,7 @@ TEST_F(Story, TheCancelLabelTurnsCancelKeysIntoTheCancelInput) {
 
 TEST_F(Story, FromStartScriptRestartsAtTheRestartLabelAfterTheStep) {
   auto steps = std::make_shared<counting_screens_t>();
-  Script::scenario_screens_slot().install(steps);
+  Script::ScenarioScreensSlot().install(steps);
   script("start", std::string(kCount) +
                       "if label == 'top' then _FromStartScript() return nil end\n"
                       "SetVar('restarted', 1)\nreturn nil",

@@ -87,7 +87,7 @@ class PreferencesPages : public win_test::WinTest {
 
   test_support::temp_roots_t roots;
   s::volume_values_t volume;
-  Script::message_settings_t messages;
+  Script::MessageSettings messages;
   s::page_values_t pages;
   std::vector<bool> modes;
   HWND page = nullptr;

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "scenario/state/scenario_screens.h"
+#include "scenario/state/ScenarioScreens.h"
 #include "settings/preferences.h"
 #include "system/system_screens.h"
 
@@ -56,13 +56,13 @@ class journaling_t {
 // The system screens as the scenario reaches them: every operation leaves a
 // line (the scenario reset begins with CloseAllTopLevelMenus); the answers
 // are the neutral ones unless a test sets them.
-class scenario_screens_double_t : public Script::scenario_screens_t, public journaling_t {
+class scenario_screens_double_t : public Script::ScenarioScreens, public journaling_t {
  public:
   explicit scenario_screens_double_t(std::shared_ptr<std::vector<std::string>> journal = nullptr)
       : journaling_t(std::move(journal)) {}
   static std::shared_ptr<scenario_screens_double_t> install(std::shared_ptr<std::vector<std::string>> journal = nullptr) {
     auto d = std::make_shared<scenario_screens_double_t>(std::move(journal));
-    Script::scenario_screens_slot().install(d);
+    Script::ScenarioScreensSlot().install(d);
     return d;
   }
 

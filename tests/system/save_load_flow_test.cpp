@@ -58,7 +58,7 @@ TEST_F(SaveLoadFlow, QuickSaveOntoAnOccupiedSlotWritesAtOnce) {
   occupy(0, "old");
   hook_answers()["post_save"] = false;
   Script::GetData("new", "here", false, false, false, 0);
-  EXPECT_FALSE(OnSaveLoadCommand(40400, -1, -1));
+  EXPECT_FALSE(OnSaveLoadCommand(Script::kSaveCommandFirst, -1, -1));
   EXPECT_EQ(hook_calls(), (std::vector<std::string>{"pre_save_no_ask", "post_save"}));
   EXPECT_EQ(sounds(), std::vector<std::string>{"se001"});
   EXPECT_TRUE(TopLevelMenuQueue().empty()) << "no question, no result box";

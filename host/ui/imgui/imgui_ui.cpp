@@ -293,156 +293,172 @@ void draw_controls(dialog_t& d, bool interactive);
 // width leaves that much of the line to the right).
 float item_width(const control_t& c) { return c.tmpl.width != 0 ? static_cast<float>(c.tmpl.width) : -1.0f; }
 
+// The ImGui id of a control's widget: the handle keeps it apart from its
+// siblings whatever its text.
+std::string widget_id(const control_t& c) { return "##c" + std::to_string(reinterpret_cast<std::uintptr_t>(c.hwnd)); }
+
+void draw_text(const control_t& c) {
+  // A label beside another control stays on its line.
+  if (c.tmpl.beside_previous)
+    ImGui::TextUnformatted(label_of(c.text).c_str());
+  else
+    ImGui::TextWrapped("%s", label_of(c.text).c_str());
+}
+
+void draw_edit(control_t& c, bool interactive) {
+  const std::string id = widget_id(c);
+  ImGuiInputTextFlags flags = c.tmpl.read_only ? ImGuiInputTextFlags_ReadOnly : 0;
+  bool changed = false;
+  if (c.take_focus && interactive) {
+    ImGui::SetKeyboardFocusHere();
+    c.take_focus = false;
+  }
+  if (c.tmpl.multi_line) {
+    changed = ImGui::InputTextMultiline(id.c_str(), &c.edit_buffer, ImVec2(-1.0f, ImGui::GetTextLineHeight() * 9),
+                                        flags);
+  } else {
+    ImGui::SetNextItemWidth(item_width(c));
+    changed = ImGui::InputText(id.c_str(), &c.edit_buffer, flags);
+  }
+  // The input method's candidate window follows the field being edited.
+  if (ImGui::IsItemActive()) {
+    const ImVec2 at = ImGui::GetItemRectMin();
+    SDL_Rect r{static_cast<int>(at.x), static_cast<int>(at.y), 1, static_cast<int>(ImGui::GetItemRectSize().y)};
+    SDL_SetTextInputRect(&r);
+  }
+  if (changed && !c.tmpl.read_only && interactive) {
+    // The limit stops the typing at a whole character; the dialog hears
+    // of the change once the draw is over.
+    HWND hwnd = c.hwnd;
+    std::string typed = host::text::utf8_to_cp932(c.edit_buffer);
+    g_after.push_back([hwnd, typed] { type_text(hwnd, typed); });
+  }
+}
+
+void draw_check(control_t& c, bool interactive) {
+  bool checked = c.checked;
+  const std::string label = label_of(c.text) + widget_id(c);
+  if (ImGui::Checkbox(label.c_str(), &checked) && interactive) {
+    control_t* target = &c;
+    HWND hwnd = c.hwnd;
+    g_after.push_back([hwnd, target] {
+      if (find_control(hwnd) == target) press_control(*target);
+    });
+  }
+}
+
+void draw_progress(const control_t& c) {
+  const int span = c.progress_max - c.progress_min;
+  const float fraction =
+      span > 0 ? static_cast<float>(c.progress_pos - c.progress_min) / static_cast<float>(span) : 0.0f;
+  ImGui::ProgressBar(fraction, ImVec2(-1.0f, 0.0f), "");
+}
+
+void draw_tab(control_t& c, bool interactive) {
+  if (ImGui::BeginTabBar(widget_id(c).c_str())) {
+    const int forced = tab_to_force(c);
+    for (size_t i = 0; i < c.tab_items.size(); ++i) {
+      const int index = static_cast<int>(i);
+      const std::string label = label_of(c.tab_items[i]) + "##t" + std::to_string(i);
+      if (ImGui::BeginTabItem(label.c_str(), nullptr, index == forced ? ImGuiTabItemFlags_SetSelected : 0)) {
+        if (tab_shown(c, index) && interactive) {
+          control_t* target = &c;
+          HWND hwnd = c.hwnd;
+          g_after.push_back([hwnd, index, target] {
+            if (find_control(hwnd) == target) select_tab(*target, index);
+          });
+        }
+        ImGui::EndTabItem();
+      }
+    }
+    ImGui::EndTabBar();
+  }
+  for (dialog_t* page : pages_of(c.dialog)) {
+    ImGui::BeginChild(("##page" + std::to_string(reinterpret_cast<std::uintptr_t>(page->hwnd))).c_str(),
+                      ImVec2(0.0f, -ImGui::GetFrameHeightWithSpacing() - 4.0f), true);
+    draw_controls(*page, interactive);
+    ImGui::EndChild();
+  }
+}
+
+void draw_group(const control_t& c) {
+  ImGui::Separator();
+  ImGui::TextUnformatted(label_of(c.text).c_str());
+}
+
+void draw_trackbar(const control_t& c, bool interactive) {
+  int pos = c.track_pos;
+  ImGui::SetNextItemWidth(item_width(c));
+  // A slider that shares its row has its number in the field beside it.
+  const bool moved =
+      ImGui::SliderInt(widget_id(c).c_str(), &pos, c.track_min, c.track_max, c.tmpl.width < 0 ? "" : "%d");
+  const bool released = ImGui::IsItemDeactivated();
+  if (interactive && (moved || released)) {
+    HWND hwnd = c.hwnd;
+    g_after.push_back([hwnd, pos, moved, released] {
+      if (moved) drag_thumb(hwnd, pos);
+      if (released) release_thumb(hwnd);
+    });
+  }
+}
+
+void draw_combo(const control_t& c, bool interactive) {
+  const std::string shown =
+      c.selection >= 0 && static_cast<size_t>(c.selection) < c.items.size() ? c.items[c.selection].text : "";
+  ImGui::SetNextItemWidth(item_width(c));
+  if (!ImGui::BeginCombo(widget_id(c).c_str(), label_of(shown).c_str())) return;
+  for (size_t i = 0; i < c.items.size(); ++i) {
+    const std::string label = label_of(c.items[i].text) + "##i" + std::to_string(i);
+    if (ImGui::Selectable(label.c_str(), static_cast<int>(i) == c.selection) && interactive) {
+      HWND hwnd = c.hwnd;
+      const int index = static_cast<int>(i);
+      g_after.push_back([hwnd, index] { choose_item(hwnd, index); });
+    }
+  }
+  ImGui::EndCombo();
+}
+
+// A texture of the frame's context, freed once the frame is drawn.
+void draw_canvas(const control_t& c) {
+  const canvas_t& canvas = c.canvas;
+  if (canvas.pixels.empty()) return;
+  std::vector<std::uint32_t> rgba(canvas.pixels.size());
+  for (size_t i = 0; i < rgba.size(); ++i) {
+    const std::uint32_t p = canvas.pixels[i];  // 0xAARRGGBB to bytes R, G, B, A
+    rgba[i] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+  }
+  // The game's device keeps its own record of the bindings: they are put back.
+  GLint bound = 0, unit = 0, alignment = 4;
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+  glActiveTexture(GL_TEXTURE0);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, canvas.width, canvas.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+  glActiveTexture(static_cast<GLenum>(unit));
+  g_frame_textures.push_back(texture);
+  ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)),
+               ImVec2(static_cast<float>(canvas.width), static_cast<float>(canvas.height)));
+}
+
 void draw_control(control_t& c, bool interactive) {
-  const std::string id = "##c" + std::to_string(reinterpret_cast<std::uintptr_t>(c.hwnd));
   switch (c.tmpl.kind) {
-    case control_kind_t::text:
-      // A label beside another control stays on its line.
-      if (c.tmpl.beside_previous)
-        ImGui::TextUnformatted(label_of(c.text).c_str());
-      else
-        ImGui::TextWrapped("%s", label_of(c.text).c_str());
-      break;
-    case control_kind_t::edit: {
-      ImGuiInputTextFlags flags = c.tmpl.read_only ? ImGuiInputTextFlags_ReadOnly : 0;
-      bool changed = false;
-      if (c.take_focus && interactive) {
-        ImGui::SetKeyboardFocusHere();
-        c.take_focus = false;
-      }
-      if (c.tmpl.multi_line) {
-        changed = ImGui::InputTextMultiline(id.c_str(), &c.edit_buffer, ImVec2(-1.0f, ImGui::GetTextLineHeight() * 9),
-                                            flags);
-      } else {
-        ImGui::SetNextItemWidth(item_width(c));
-        changed = ImGui::InputText(id.c_str(), &c.edit_buffer, flags);
-      }
-      // The input method's candidate window follows the field being edited.
-      if (ImGui::IsItemActive()) {
-        const ImVec2 at = ImGui::GetItemRectMin();
-        SDL_Rect r{static_cast<int>(at.x), static_cast<int>(at.y), 1, static_cast<int>(ImGui::GetItemRectSize().y)};
-        SDL_SetTextInputRect(&r);
-      }
-      if (changed && !c.tmpl.read_only && interactive) {
-        // The limit stops the typing at a whole character; the dialog hears
-        // of the change once the draw is over.
-        HWND hwnd = c.hwnd;
-        std::string typed = host::text::utf8_to_cp932(c.edit_buffer);
-        g_after.push_back([hwnd, typed] { type_text(hwnd, typed); });
-      }
-      break;
-    }
-    case control_kind_t::check: {
-      bool checked = c.checked;
-      const std::string label = label_of(c.text) + id;
-      if (ImGui::Checkbox(label.c_str(), &checked) && interactive) {
-        control_t* target = &c;
-        HWND hwnd = c.hwnd;
-        g_after.push_back([hwnd, target] {
-          if (find_control(hwnd) == target) press_control(*target);
-        });
-      }
-      break;
-    }
-    case control_kind_t::progress: {
-      const int span = c.progress_max - c.progress_min;
-      const float fraction = span > 0 ? static_cast<float>(c.progress_pos - c.progress_min) / static_cast<float>(span) : 0.0f;
-      ImGui::ProgressBar(fraction, ImVec2(-1.0f, 0.0f), "");
-      break;
-    }
-    case control_kind_t::tab: {
-      if (ImGui::BeginTabBar(id.c_str())) {
-        const int forced = tab_to_force(c);
-        for (size_t i = 0; i < c.tab_items.size(); ++i) {
-          const int index = static_cast<int>(i);
-          const std::string label = label_of(c.tab_items[i]) + "##t" + std::to_string(i);
-          if (ImGui::BeginTabItem(label.c_str(), nullptr, index == forced ? ImGuiTabItemFlags_SetSelected : 0)) {
-            if (tab_shown(c, index) && interactive) {
-              control_t* target = &c;
-              HWND hwnd = c.hwnd;
-              g_after.push_back([hwnd, index, target] {
-                if (find_control(hwnd) == target) select_tab(*target, index);
-              });
-            }
-            ImGui::EndTabItem();
-          }
-        }
-        ImGui::EndTabBar();
-      }
-      for (dialog_t* page : pages_of(c.dialog)) {
-        ImGui::BeginChild(("##page" + std::to_string(reinterpret_cast<std::uintptr_t>(page->hwnd))).c_str(),
-                          ImVec2(0.0f, -ImGui::GetFrameHeightWithSpacing() - 4.0f), true);
-        draw_controls(*page, interactive);
-        ImGui::EndChild();
-      }
-      break;
-    }
-    case control_kind_t::group:
-      ImGui::Separator();
-      ImGui::TextUnformatted(label_of(c.text).c_str());
-      break;
-    case control_kind_t::trackbar: {
-      int pos = c.track_pos;
-      ImGui::SetNextItemWidth(item_width(c));
-      // A slider that shares its row has its number in the field beside it.
-      const bool moved = ImGui::SliderInt(id.c_str(), &pos, c.track_min, c.track_max, c.tmpl.width < 0 ? "" : "%d");
-      const bool released = ImGui::IsItemDeactivated();
-      if (interactive && (moved || released)) {
-        HWND hwnd = c.hwnd;
-        g_after.push_back([hwnd, pos, moved, released] {
-          if (moved) drag_thumb(hwnd, pos);
-          if (released) release_thumb(hwnd);
-        });
-      }
-      break;
-    }
-    case control_kind_t::combo: {
-      const std::string shown =
-          c.selection >= 0 && static_cast<size_t>(c.selection) < c.items.size() ? c.items[c.selection].text : "";
-      ImGui::SetNextItemWidth(item_width(c));
-      if (ImGui::BeginCombo(id.c_str(), label_of(shown).c_str())) {
-        for (size_t i = 0; i < c.items.size(); ++i) {
-          const std::string label = label_of(c.items[i].text) + "##i" + std::to_string(i);
-          if (ImGui::Selectable(label.c_str(), static_cast<int>(i) == c.selection) && interactive) {
-            HWND hwnd = c.hwnd;
-            const int index = static_cast<int>(i);
-            g_after.push_back([hwnd, index] { choose_item(hwnd, index); });
-          }
-        }
-        ImGui::EndCombo();
-      }
-      break;
-    }
-    case control_kind_t::canvas: {
-      // A texture of the frame's context, freed once the frame is drawn.
-      const canvas_t& canvas = c.canvas;
-      if (canvas.pixels.empty()) break;
-      std::vector<std::uint32_t> rgba(canvas.pixels.size());
-      for (size_t i = 0; i < rgba.size(); ++i) {
-        const std::uint32_t p = canvas.pixels[i];  // 0xAARRGGBB to bytes R, G, B, A
-        rgba[i] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-      }
-      // The game's device keeps its own record of the bindings: they are put back.
-      GLint bound = 0, unit = 0, alignment = 4;
-      glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
-      glActiveTexture(GL_TEXTURE0);
-      glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-      glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-      GLuint texture = 0;
-      glGenTextures(1, &texture);
-      glBindTexture(GL_TEXTURE_2D, texture);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-      glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, canvas.width, canvas.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-      glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-      glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-      glActiveTexture(static_cast<GLenum>(unit));
-      g_frame_textures.push_back(texture);
-      ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)),
-                   ImVec2(static_cast<float>(canvas.width), static_cast<float>(canvas.height)));
-      break;
-    }
+    case control_kind_t::text: draw_text(c); break;
+    case control_kind_t::edit: draw_edit(c, interactive); break;
+    case control_kind_t::check: draw_check(c, interactive); break;
+    case control_kind_t::progress: draw_progress(c); break;
+    case control_kind_t::tab: draw_tab(c, interactive); break;
+    case control_kind_t::group: draw_group(c); break;
+    case control_kind_t::trackbar: draw_trackbar(c, interactive); break;
+    case control_kind_t::combo: draw_combo(c, interactive); break;
+    case control_kind_t::canvas: draw_canvas(c); break;
     case control_kind_t::button:
     case control_kind_t::link:
       break;  // in the button row

@@ -70,14 +70,14 @@ TEST_F(SaveTest, ANormalSlotAsksBeforeItIsOverwritten) {
   ASSERT_EQ(save_to(5, "first"), Script::kSaveDone);
   const std::string before = bytes(6);
   Script::GetData("second", "here", false, false, false, 0);
-  EXPECT_EQ(Script::SaveGameData(40405, false, false), Script::kSaveSlotOccupied);
+  EXPECT_EQ(Script::SaveGameData(Script::kSaveCommandFirst + 5, false, false), Script::kSaveSlotOccupied);
   EXPECT_EQ(bytes(6), before) << "nothing written";
   EXPECT_TRUE(host::ui::answerer().asked().empty());
 
   // The question defaults to Cancel.
-  EXPECT_EQ(Script::SaveGameData(40405, true, false), Script::kSaveSlotOccupied);
+  EXPECT_EQ(Script::SaveGameData(Script::kSaveCommandFirst + 5, true, false), Script::kSaveSlotOccupied);
   host::ui::answerer().push_message_box(IDOK);
-  EXPECT_EQ(Script::SaveGameData(40405, true, false), Script::kSaveDone);
+  EXPECT_EQ(Script::SaveGameData(Script::kSaveCommandFirst + 5, true, false), Script::kSaveDone);
   const auto& asked = host::ui::answerer().asked();
   ASSERT_EQ(asked.size(), 3u);
   EXPECT_EQ(asked[0].caption, cp932("確認"));
@@ -90,7 +90,8 @@ TEST_F(SaveTest, ANormalSlotAsksBeforeItIsOverwritten) {
 
   put(6, "an old picture", ".bmp");
   Script::GetData("third", "here", false, false, false, 0);
-  EXPECT_EQ(Script::SaveGameData(40405, false, true), Script::kSaveDone) << "overwrite asks nothing";
+  EXPECT_EQ(Script::SaveGameData(Script::kSaveCommandFirst + 5, false, true), Script::kSaveDone)
+      << "overwrite asks nothing";
   EXPECT_EQ(slot_name(5), "third");
   EXPECT_EQ(host::ui::answerer().asked().size(), 3u);
   // A normal save writes its thumbnail from the snapshot: with none taken

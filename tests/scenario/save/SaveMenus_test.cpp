@@ -18,10 +18,12 @@ class SaveMenus : public save_test::SaveTest {
     SaveTest::SetUp();
     file_ = CreatePopupMenu();
     HMENU load = CreatePopupMenu();
-    for (int g = 0; g < 11; ++g) AppendMenuA(load, MF_POPUP, reinterpret_cast<UINT_PTR>(group(40200, g * 10)), "g");
-    AppendMenuA(load, MF_STRING, 40310, "interrupt");
+    for (int g = 0; g < 11; ++g)
+      AppendMenuA(load, MF_POPUP, reinterpret_cast<UINT_PTR>(group(Script::kLoadCommandFirst, g * 10)), "g");
+    AppendMenuA(load, MF_STRING, Script::kLoadCommandFirst + Script::kInterruptSlot, "interrupt");
     HMENU save = CreatePopupMenu();
-    for (int g = 0; g < 10; ++g) AppendMenuA(save, MF_POPUP, reinterpret_cast<UINT_PTR>(group(40400, g * 10)), "g");
+    for (int g = 0; g < 10; ++g)
+      AppendMenuA(save, MF_POPUP, reinterpret_cast<UINT_PTR>(group(Script::kSaveCommandFirst, g * 10)), "g");
     AppendMenuA(file_, MF_POPUP, reinterpret_cast<UINT_PTR>(load), "load");
     AppendMenuA(file_, MF_POPUP, reinterpret_cast<UINT_PTR>(save), "save");
   }
@@ -49,13 +51,14 @@ TEST_F(SaveMenus, EmptySlotsShowNoDataAndTheirLoadsAreGreyed) {
   const std::string none = cp932("データ無し");
   for (UINT slot : {0u, 57u, 100u, 109u, 110u}) {
     SCOPED_TRACE(slot);
-    EXPECT_EQ(text(40200 + slot), none);
-    EXPECT_TRUE(state(40200 + slot) & MF_GRAYED);
-    EXPECT_FALSE(state(40200 + slot) & MF_DEFAULT);
+    EXPECT_EQ(text(Script::kLoadCommandFirst + slot), none);
+    EXPECT_TRUE(state(Script::kLoadCommandFirst + slot) & MF_GRAYED);
+    EXPECT_FALSE(state(Script::kLoadCommandFirst + slot) & MF_DEFAULT);
   }
-  EXPECT_EQ(text(40400), none);
-  EXPECT_FALSE(state(40400) & MF_GRAYED) << "an empty slot takes a save";
-  EXPECT_EQ(state(40500), static_cast<UINT>(-1)) << "the automatic slots are never offered for saving";
+  EXPECT_EQ(text(Script::kSaveCommandFirst), none);
+  EXPECT_FALSE(state(Script::kSaveCommandFirst) & MF_GRAYED) << "an empty slot takes a save";
+  EXPECT_EQ(state(Script::kSaveCommandFirst + Script::kFirstAutoSlot), static_cast<UINT>(-1))
+      << "the automatic slots are never offered for saving";
 }
 
 TEST_F(SaveMenus, ASlotShowsItsDateAndNameAndTheNewestIsMarked) {
@@ -73,24 +76,24 @@ TEST_F(SaveMenus, ASlotShowsItsDateAndNameAndTheNewestIsMarked) {
   EXPECT_EQ(Script::NewestSlotInRange(0, 100), 4) << "equal times: the lowest slot";
 
   Script::RefreshSaveMenus(file_);
-  const std::string four = text(40204);
+  const std::string four = text(Script::kLoadCommandFirst + 4);
   ASSERT_EQ(four.size(), std::string("2024/01/02 03:04:05 four").size()) << four;
   EXPECT_EQ(four[4], '/');
   EXPECT_EQ(four[7], '/');
   EXPECT_EQ(four.substr(10, 1), " ");
   EXPECT_EQ(four.substr(13, 1), ":");
   EXPECT_EQ(four.substr(19), " four");
-  EXPECT_EQ(text(40404), four);
-  EXPECT_TRUE(state(40204) & MF_DEFAULT);
-  EXPECT_FALSE(state(40209) & MF_DEFAULT);
-  EXPECT_FALSE(state(40204) & MF_GRAYED);
-  EXPECT_TRUE(state(40300) & MF_DEFAULT) << "the newest automatic save";
+  EXPECT_EQ(text(Script::kSaveCommandFirst + 4), four);
+  EXPECT_TRUE(state(Script::kLoadCommandFirst + 4) & MF_DEFAULT);
+  EXPECT_FALSE(state(Script::kLoadCommandFirst + 9) & MF_DEFAULT);
+  EXPECT_FALSE(state(Script::kLoadCommandFirst + 4) & MF_GRAYED);
+  EXPECT_TRUE(state(Script::kLoadCommandFirst + 100) & MF_DEFAULT) << "the newest automatic save";
 
   // A later refresh (without a menu: the one given last) moves the mark.
   Script::GetSaveContainerState().slotDirectory[9].lastWriteTime += 10;
   Script::RefreshSaveMenus(nullptr);
-  EXPECT_FALSE(state(40204) & MF_DEFAULT);
-  EXPECT_TRUE(state(40209) & MF_DEFAULT);
+  EXPECT_FALSE(state(Script::kLoadCommandFirst + 4) & MF_DEFAULT);
+  EXPECT_TRUE(state(Script::kLoadCommandFirst + 9) & MF_DEFAULT);
 }
 
 }  // namespace

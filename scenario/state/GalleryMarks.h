@@ -8,18 +8,18 @@
 
 namespace Script {
 
-class gallery_marks_t {
+class GalleryMarks {
  public:
-  virtual ~gallery_marks_t() = default;
+  virtual ~GalleryMarks() = default;
   // Marks the file name as seen; with save, a newly seen name is written to
   // the gallery's flag file.
   virtual void SetMeFlag(const char* /*name*/, bool /*save*/) {}
 };
 
-inline ostrel::installed_t<gallery_marks_t>& gallery_marks_slot() {
-  static ostrel::installed_t<gallery_marks_t> slot;
+inline ostrel::installed_t<GalleryMarks>& GalleryMarksSlot() {
+  static ostrel::installed_t<GalleryMarks> slot;
   return slot;
 }
-inline gallery_marks_t& gallery_marks() { return gallery_marks_slot().get(); }
+inline GalleryMarks& GetGalleryMarks() { return GalleryMarksSlot().get(); }
 
 }  // namespace Script

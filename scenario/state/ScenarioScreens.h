@@ -1,6 +1,6 @@
 // What the scenario asks of the system screens above it (the top-level menus,
 // the save and load screens and their flows): one class reached through
-// scenario_screens(), whose neutral bodies are the scenario on its own (no
+// GetScenarioScreens(), whose neutral bodies are the scenario on its own (no
 // screen open, nothing to close, nothing saved). The system screens derive it
 // and start-up installs theirs.
 #pragma once
@@ -9,9 +9,9 @@
 
 namespace Script {
 
-class scenario_screens_t {
+class ScenarioScreens {
  public:
-  virtual ~scenario_screens_t() = default;
+  virtual ~ScenarioScreens() = default;
 
   // The scenario reset: every system screen and message box closes.
   virtual void CloseAllTopLevelMenus() {}
@@ -29,10 +29,10 @@ class scenario_screens_t {
   virtual bool IsSystemMenuActive() { return false; }
 };
 
-inline ostrel::installed_t<scenario_screens_t>& scenario_screens_slot() {
-  static ostrel::installed_t<scenario_screens_t> slot;
+inline ostrel::installed_t<ScenarioScreens>& ScenarioScreensSlot() {
+  static ostrel::installed_t<ScenarioScreens> slot;
   return slot;
 }
-inline scenario_screens_t& scenario_screens() { return scenario_screens_slot().get(); }
+inline ScenarioScreens& GetScenarioScreens() { return ScenarioScreensSlot().get(); }
 
 }  // namespace Script

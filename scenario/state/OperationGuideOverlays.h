@@ -9,17 +9,17 @@
 
 namespace Script {
 
-class operation_guide_overlays_t {
+class OperationGuideOverlays {
  public:
-  virtual ~operation_guide_overlays_t() = default;
+  virtual ~OperationGuideOverlays() = default;
   // Drops the guides of the overlay list that are gone or have faded out.
   virtual void DropExpired() {}
 };
 
-inline ostrel::installed_t<operation_guide_overlays_t>& operation_guide_overlays_slot() {
-  static ostrel::installed_t<operation_guide_overlays_t> slot;
+inline ostrel::installed_t<OperationGuideOverlays>& OperationGuideOverlaysSlot() {
+  static ostrel::installed_t<OperationGuideOverlays> slot;
   return slot;
 }
-inline operation_guide_overlays_t& operation_guide_overlays() { return operation_guide_overlays_slot().get(); }
+inline OperationGuideOverlays& GetOperationGuideOverlays() { return OperationGuideOverlaysSlot().get(); }
 
 }  // namespace Script
