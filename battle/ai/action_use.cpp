@@ -7,6 +7,7 @@
 
 #include "battle/ai/action_chooser.h"
 #include "battle/logic/use_context.h"
+#include "battle/logic/ai_memory.h"
 #include "battle/logic/use_engine.h"
 #include "data/effect_rows.h"
 

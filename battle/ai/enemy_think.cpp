@@ -15,7 +15,7 @@
 #include "battle/logic/placement.h"
 #include "battle/logic/range_reach.h"
 #include "battle/logic/sides.h"
-#include "battle/logic/turn_acting_order.h"
+#include "battle/logic/ai_memory.h"
 #include "battle/logic/unit_cast.h"
 #include "battle/logic/usability.h"
 #include "battle/stratum/grid.h"

@@ -12,7 +12,7 @@
 #include "battle/logic/action_helpers.h"
 #include "battle/logic/range_reach.h"
 #include "battle/logic/sides.h"
-#include "battle/logic/turn_acting_order.h"
+#include "battle/logic/ai_memory.h"
 #include "battle/logic/unit_cast.h"
 #include "battle/unit/unit_memory.h"
 #include "battle/logic/placement.h"

@@ -18,7 +18,7 @@
 #include "battle/logic/movement_actions.h"
 #include "battle/logic/plain_hit.h"
 #include "battle/logic/restore_actions.h"
-#include "battle/logic/summons.h"
+#include "battle/logic/summon_actions.h"
 #include "battle/logic/swap_actions.h"
 #include "battle/logic/theft_actions.h"
 #include "battle/logic/trap_actions.h"
@@ -144,6 +144,21 @@ const action_kind_t* action_kind(std::int32_t code) {
   const auto it = std::lower_bound(kinds.begin(), kinds.end(), code,
                                    [](const action_kind_t& k, std::int32_t c) { return k.code < c; });
   return it != kinds.end() && it->code == code ? &*it : nullptr;
+}
+
+void fill_ai_checks(ai_check_registry_t& registry) {
+  // Each class enters its check in the table of action kinds.
+  for (const action_kind_t& kind : action_kinds())
+    if (kind.ai_check) registry.add(kind.code, kind.ai_check);
+}
+
+const ai_check_registry_t& ai_checks() {
+  static const ai_check_registry_t registry = [] {
+    ai_check_registry_t r;
+    fill_ai_checks(r);
+    return r;
+  }();
+  return registry;
 }
 
 std::unique_ptr<action_t> make_action(act::action_t* order, unit_status_t& user, use_context_t& use,

@@ -36,6 +36,11 @@ std::span<const action_kind_t> action_kinds();
 // The code's entry, or null.
 const action_kind_t* action_kind(std::int32_t code);
 
+// The AI's checks by effect type code, filled once from the table: each
+// class that has a check enters it there.
+const ai_check_registry_t& ai_checks();
+void fill_ai_checks(ai_check_registry_t& registry);
+
 // The action of the effect row, or null when its code makes none. The
 // object row is the use's own row when that is an object's row (type 1).
 std::unique_ptr<action_t> make_action(act::action_t* order, unit_status_t& user, use_context_t& use,
@@ -67,10 +72,5 @@ const info::skillinf_t& inflict_row();
 const info::skillinf_t& bad_condition_row();
 const info::skillinf_t& hug_condition_row();
 const info::skillinf_t& auto_capture_row();
-
-// The automatic capture rides along every party use on a row that admits
-// every target: it decides no target's hit and counts for none of the use's
-// tests, it only acts on an enemy the use defeated.
-bool rides_along(const action_t& action);
 
 }  // namespace ostrel::battle::logic

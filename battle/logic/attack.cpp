@@ -9,14 +9,14 @@
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/change_records.h"
-#include "battle/logic/condition_actions.h"
+#include "battle/logic/unit_orders.h"
 #include "battle/logic/damage_formula.h"
 #include "data/effect_rows.h"
 #include "battle/logic/hit_rolls.h"
 #include "battle/logic/sides.h"
 #include "battle/unit/unit_memory.h"
 #include "battle/logic/use_context.h"
-#include "battle/logic/use_engine.h"
+#include "battle/logic/use_types.h"
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
@@ -36,28 +36,8 @@ void add_saturating(std::int32_t& counter) {
 
 }  // namespace
 
-roll_use_t roll_use_of(const action_t& action) {
-  roll_use_t r;
-  r.carrier = action.carrier != nullptr;
-  r.proxy = action.use && action.use->proxy;
-  r.primary_class = (attack_block_of(*action.record).p0 & 0x01u) != 0;
-  return r;
-}
-
 roll_use_t attack_t::roll_use() const { return roll_use_of(*this); }
 
-std::int32_t reflection_for(action_t& action, const unit_status_t& target) {
-  if (!target.unit || !action.user->unit) return 0;
-  const auto known = action.reflect_memo.find(target.unit->serial);
-  if (known != action.reflect_memo.end()) return known->second;
-  const info::skillinf_t* primary = action.use ? action.use->running_row() : nullptr;
-  const bool no_reflection = primary && (row_field<std::uint8_t>(primary, 83) & 0x01u);
-  const auto rows = primary ? effect_rows_of(*primary) : std::vector<const info::skillinf_t*>{action.record};
-  const std::int32_t answer =
-      reflection_of(*action.user->unit, *target.unit, *action.record, rows, roll_use_of(action), no_reflection);
-  action.reflect_memo[target.unit->serial] = answer;
-  return answer;
-}
 
 bool attack_t::is_hit(unit_status_t& target) {
   if (target.flags[note_260] || target.flags[note_261]) return false;

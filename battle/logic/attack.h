@@ -8,20 +8,13 @@
 
 #include "battle/logic/action.h"
 #include "battle/logic/damage_application.h"
+#include "battle/logic/hit_rolls.h"
 
 namespace ostrel::battle::act {
 class unit_t;
 }
 
 namespace ostrel::battle::logic {
-
-struct roll_use_t;
-
-// The use as the rolls see it: carrier, proxy and the primary class bit.
-roll_use_t roll_use_of(const action_t& action);
-// The action's reflection check for the target (asked once per target):
-// 0 none, 1 by passive 101, 2 by the chance of passive 137.
-std::int32_t reflection_for(action_t& action, const unit_status_t& target);
 
 class attack_t : public action_t, public has_is_hit_t, public has_global_before_compute_t {
  public:

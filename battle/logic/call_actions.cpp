@@ -14,7 +14,7 @@
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/action_helpers.h"
-#include "battle/logic/condition_actions.h"
+#include "battle/logic/unit_conditions.h"
 #include "battle/logic/context_stack.h"
 #include "battle/logic/effect_common.h"
 #include "battle/logic/order_makers.h"

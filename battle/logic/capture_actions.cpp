@@ -7,14 +7,13 @@
 
 #include "battle/act/action.h"
 #include "battle/act/participants.h"
-#include "battle/logic/use_engine.h"
 #include "battle/btSystem.h"
 #include "battle/logic/condition_changes.h"
 #include "battle/logic/defeat_presentation.h"
-#include "battle/logic/restore_actions.h"
+#include "battle/logic/action_helpers.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/use_context.h"
-#include "battle/logic/use_orders.h"
+#include "battle/logic/unit_orders.h"
 #include "battle/logic/valet_arrival.h"
 #include "battle/rewards/hit_table.h"
 #include "battle/stratum/grid.h"
@@ -99,15 +98,6 @@ bool summoning_forbidden() { return info::dungeon_context().dungeon_flag; }
 bool off_level() { return info::dungeon_context().dungeon_level != 0; }
 
 }  // namespace
-
-void release_hold(act::action_t* order, unit::unit_t& u, std::int32_t option) {
-  if (!u.hug.engaged()) return;
-  std::shared_ptr<unit::unit_t> holder = unit::lock_holder(u.hug);
-  if (!holder) holder = unit::hug_t::lock_first(u.hug.lock());
-  if (!holder) return;
-  const strip_result_t stripped = strip_condition(*holder, hold_condition);
-  if (stripped.removed && order) push_unit_change(*order, *holder, stripped.before, stripped.after, {}, option);
-}
 
 double capture_chance(const unit::unit_t& u, const info::captureinf_t& source, std::int32_t attempts) {
   const capture_row_t row = read_row(source);

@@ -1,8 +1,9 @@
 // Capture: an enemy turned into a valet of the party, by a capture effect
 // (its chance grows with the attempts on its kind and its wounds; after the
 // kind's attempt limit it always succeeds) or at once when a use of the
-// party defeats it (the automatic capture every party use carries); and the
-// release of a unit's hold, which a capture and a warp share.
+// party defeats it (the automatic capture every party use carries). The
+// release of the captured unit's hold is the roster's (valet_arrival.h),
+// which a warp shares.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +14,6 @@
 #include "data/info_records.h"
 
 namespace ostrel::battle::logic {
-
-// The unit's hold relation ends: its holder (else the relation's first unit)
-// loses the hold condition, shown on the order with the option word given.
-void release_hold(act::action_t* order, unit::unit_t& unit, std::int32_t option);
 
 // Effect type 11.
 class capture_t : public action_t, public has_is_hit_t {

@@ -7,11 +7,10 @@
 #include "battle/act/action.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
-#include "battle/logic/battle_callbacks.h"
-#include "battle/logic/attack.h"
+#include "battle/logic/change_records.h"
 #include "battle/logic/condition_changes.h"
 #include "battle/logic/condition_terms.h"
-#include "battle/logic/damage_application.h"
+#include "battle/logic/unit_conditions.h"
 #include "data/effect_rows.h"
 #include "battle/logic/hit_rolls.h"
 #include "battle/logic/order_makers.h"
@@ -21,8 +20,8 @@
 #include "battle/logic/unit_values.h"
 #include "battle/logic/usability.h"
 #include "battle/logic/use_context.h"
-#include "battle/logic/use_engine.h"
-#include "battle/logic/use_orders.h"
+#include "battle/logic/use_types.h"
+#include "battle/logic/unit_orders.h"
 #include "battle/unit/hug.h"
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/row_bytes.h"
@@ -53,13 +52,6 @@ bool untouchable(const unit::unit_t& u) { return (row_field<std::uint8_t>(u.data
 // friendly, party bit 1, or neither.
 int side_class(const unit::unit_t& u) { return is_party(u) ? 0 : has_party_bit_1(u) ? 1 : 2; }
 
-bool dungeon_kind_3(const system_t* world) {
-  const info::floorinf_t* row = world ? world->floor_record.row : nullptr;
-  return row && ((static_cast<std::uint32_t>(row->id) >> 16) & 0xFFu) == 3;
-}
-
-Xorshift::xorshift_t<32>& duration_stream() { return data::dungeon_section().get_for_update().duration_rng(); }
-
 bool by_proxy(const action_t& action) { return action.use && action.use->proxy; }
 
 unit::npc_unit_t* as_npc(unit::unit_t* u) { return dynamic_cast<unit::npc_unit_t*>(u); }
@@ -81,14 +73,6 @@ std::vector<std::int32_t> condition_ids(const unit::unit_t& u) {
   return ids;
 }
 
-// Removes the condition; true when it was there.
-bool remove_from(unit::unit_t& u, std::int32_t id, std::vector<std::int32_t>& removed) {
-  if (!u.find_condition(id)) return false;
-  u.remove_condition(id);
-  removed.push_back(id);
-  return true;
-}
-
 inflict_args_t args_for(act::unit_t* record, unit_status_t& target, const info::conditioninf_t* row,
                         std::int32_t turns, std::int32_t extra, bool message) {
   inflict_args_t args;
@@ -104,11 +88,6 @@ inflict_args_t args_for(act::unit_t* record, unit_status_t& target, const info::
 }  // namespace
 
 // ---- orders ----
-
-void push_log_line(act::action_t& order, const std::string& text) {
-  if (text.empty()) return;
-  push_show_log(order, basic_string_t(std::string_view(text)), std::weak_ptr<void>());
-}
 
 void push_status_display(act::action_t* order, unit_status_t& status) {
   status.flags[status_changed] = 0;
@@ -151,32 +130,6 @@ void condition_change_orders(action_t& action, act::unit_t* record, unit_status_
 
 // ---- adding ----
 
-added_condition_t add_condition_to(unit::unit_t& u, const info::conditioninf_t& row, std::int32_t turns) {
-  added_condition_t change;
-  change.had = u.find_condition(id_of(row));
-  change.added = u.insert_modifier(row, turns).changed;
-  change.has_now = u.find_condition(id_of(row));
-  if (!change.added) return change;
-  std::vector<std::int32_t> removed;
-  for (std::int32_t id : removal_ids(row))
-    if (id != 0) remove_from(u, id, removed);
-  if ((condition_flags_50(row) & 0x10) && u.has_passive(38)) u.clear_conditions();
-  if (condition_flags_51(row) & 0x04) remove_from(u, unit::unit_t::condition_special, removed);
-  return change;
-}
-
-apply_condition_result_t apply_condition(unit::unit_t& u, const info::conditioninf_t& row, std::int32_t level,
-                                         std::int32_t turns, std::int32_t extra) {
-  std::int32_t t = turns;
-  if (t == row_turns_marker) t = row_turns(row, level, duration_class(u.type, row, dungeon_kind_3(u.system)), duration_stream());
-  turn_rule_t rule;
-  rule.extra = extra;
-  rule.no_user = true;
-  rule.doubles = id_of(row) == condition_doubled && !is_party(u);
-  if (auto* valet = dynamic_cast<unit::valet_unit_t*>(&u)) rule.joined_companion = valet->get_ai().joined;
-  return {add_condition_to(u, row, adjusted_turns(t, row, rule)).added};
-}
-
 inflict_result_t inflict(action_t& action, const inflict_args_t& args) {
   inflict_result_t result;
   unit_status_t& target = *args.target;
@@ -205,7 +158,7 @@ inflict_result_t inflict(action_t& action, const inflict_args_t& args) {
   // doubling and the companion's joined turn.
   std::int32_t t = args.turns;
   if (t == row_turns_marker) {
-    const std::int32_t c = duration_class(u.type, row, dungeon_kind_3(action.system));
+    const std::int32_t c = duration_class(u.type, row, kind_3_dungeon(action.system));
     t = row_turns(row, args.level, c, duration_stream());
   }
   turn_rule_t rule;
@@ -271,21 +224,6 @@ inflict_result_t inflict(action_t& action, const inflict_args_t& args) {
   condition_change_orders(action, args.record, target, row, result.added, replaced, args.message);
   if (result.added) target.flags[status_answered] = 1;
   return result;
-}
-
-bool apply_phase_conditions(unit::unit_t& u) {
-  constexpr std::int32_t phase_skill = 0x01000055;
-  const info::skillinf_t* skill = fld_t<info::skillinf_t>::instance().find(phase_skill);
-  if (!skill) return false;
-  // The record's turns by side: friendly, hostile, hostile bit 1.
-  const std::size_t offset = (hostile_byte(u) & 0x02) ? 44 : is_hostile(u) ? 40 : 36;
-  bool changed = false;
-  for (const info::skillinf_t* row : effect_rows_of(*skill)) {
-    if (!row || row->effect_type != 4) continue;
-    const info::conditioninf_t* condition = data::find_condition_row(param_word(*row, 32));
-    if (condition) changed = apply_condition(u, *condition, 0, param_word(*row, offset), 0).changed || changed;
-  }
-  return changed;
 }
 
 // ---- the shared decision ----
@@ -373,7 +311,7 @@ bool condition_t::add_rows(act::unit_t& subject_record, unit_status_t& target,
     subject_record.voices.push_back(12);
   bool any = false;
   for (const info::conditioninf_t* row : rows) {
-    const std::int32_t c = duration_class(u.type, *row, dungeon_kind_3(system));
+    const std::int32_t c = duration_class(u.type, *row, kind_3_dungeon(system));
     std::int32_t turns = param_word(*record, 36 + 4 * static_cast<std::size_t>(std::clamp(c, 0, 2)));
     if (turns != row_turns_marker) {
       const float k = param_real(*record, 60);
@@ -562,9 +500,9 @@ void refresh_t::cure(unit_status_t& status, bool announce) {
     if (const data::condition_list_t* list = u.conditions())
       for (const auto& [kind, entry] : *list)
         if (is_curable(entry) && std::find(ids.begin(), ids.end(), entry.id) == ids.end()) ids.push_back(entry.id);
-    for (std::int32_t c : ids) remove_from(u, c, removed);
+    for (std::int32_t c : ids) remove_condition_from(u, c, removed);
   } else {
-    remove_from(u, id, removed);
+    remove_condition_from(u, id, removed);
   }
   if (removed.empty()) return;
   std::sort(removed.begin(), removed.end());

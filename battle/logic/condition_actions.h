@@ -36,7 +36,6 @@ struct inflict_args_t {
   std::string pre;
   std::string post;
 };
-inline constexpr std::int32_t row_turns_marker = static_cast<std::int32_t>(0x80000000u);
 
 struct inflict_result_t {
   bool done = false;
@@ -46,24 +45,6 @@ struct inflict_result_t {
 // order) and writes the messages and orders of the change.
 inflict_result_t inflict(action_t& action, const inflict_args_t& args);
 
-// The unit takes the condition for the turns: (added, had it before, has it
-// now); the row's removals follow an addition.
-struct added_condition_t {
-  bool added = false;
-  bool had = false;
-  bool has_now = false;
-};
-added_condition_t add_condition_to(unit::unit_t& unit, const info::conditioninf_t& row, std::int32_t turns);
-
-// A condition put on a unit outside any use (a floor's conditions): the
-// turns (row_turns_marker: the row's durations at the level) with the
-// extra turns and the unit's own rules; no messages or orders.
-struct apply_condition_result_t {
-  bool changed = false;
-};
-apply_condition_result_t apply_condition(unit::unit_t& unit, const info::conditioninf_t& row, std::int32_t level,
-                                         std::int32_t turns, std::int32_t extra);
-
 // The messages and orders of a change of the target's conditions: the
 // confusion's new facing, the row's message (added or not) with its cue, the
 // changed flag and the unit-change orders.
@@ -71,15 +52,8 @@ void condition_change_orders(action_t& action, act::unit_t* record, unit_status_
                              const info::conditioninf_t& row, bool added, const std::vector<std::int32_t>& replaced,
                              bool message);
 
-// A line of the order's battle log.
-void push_log_line(act::action_t& order, const std::string& text);
 // The unit's condition icons shown again; the changed flag is cleared.
 void push_status_display(act::action_t* order, unit_status_t& status);
-
-// The pending monster phase's conditions on a unit entering the floor: the
-// condition records of the phase skill, each with its turns for the unit's
-// side. True when any changed the unit.
-bool apply_phase_conditions(unit::unit_t& unit);
 
 // ---- the effect classes ----
 

@@ -11,7 +11,6 @@
 #include "battle/btSystem.h"
 #include "battle/logic/action.h"
 #include "battle/logic/attack.h"
-#include "battle/logic/battle_callbacks.h"
 #include "battle/logic/change_records.h"
 #include "battle/logic/condition_actions.h"
 #include "battle/logic/condition_changes.h"
@@ -22,9 +21,10 @@
 #include "battle/logic/hit_rolls.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/sides.h"
+#include "battle/logic/unit_orders.h"
 #include "battle/unit/unit_memory.h"
 #include "battle/logic/use_context.h"
-#include "battle/logic/use_engine.h"
+#include "battle/logic/use_types.h"
 #include "battle/unit/hug.h"
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/player_unit.h"
@@ -334,8 +334,6 @@ void triggers(unit_status_t& victim, unit::npc_unit_t& npc) {
 
 }  // namespace
 
-bool speaks(const act::unit_t* record) { return record && (row_field<std::uint8_t>(record->data, 70) & 0x20) != 0; }
-
 bool cure_struck_unit(unit::unit_t& victim) {
   const data::condition_list_t* list = victim.conditions();
   const std::size_t before = list ? list->size() : 0;
@@ -349,12 +347,6 @@ bool cure_struck_unit(unit::unit_t& victim) {
 
 bool is_protected(const unit::unit_t& u) { return u.data && (u.data->flags69 & 0x40u) != 0; }
 
-bool crosses_low_hp(double before, double after, double max_hp) {
-  if (!(max_hp > 0.0) || std::isnan(before) || std::isnan(after)) return false;
-  const auto percent = [&](double hp) { return static_cast<std::int64_t>(std::clamp(hp / max_hp * 100.0, -1e9, 1e9)); };
-  return percent(after) < 21 && percent(before) >= 21;
-}
-
 std::int64_t tp_drain_sum(const std::vector<std::pair<const info::passiveinf_t*, std::int32_t>>& entries,
                           const std::function<bool(double chance)>& draw) {
   std::int64_t sum = 0;
@@ -366,15 +358,22 @@ std::int64_t tp_drain_sum(const std::vector<std::pair<const info::passiveinf_t*,
   return sum;
 }
 
-void announce_reflection(action_t& action, const unit::unit_t& reflecting) {
-  act::action_t* order = action.order;
-  if (!order || !order->reflect_sources.insert(reflecting.serial).second) return;
-  const std::int32_t id = action.record ? action.record->id : 0;
-  const bool named = id != 0 && has_name(id);
-  text_args_t text(named ? 248 : 249, 0);
-  unit::colored_name(text, reflecting);
-  if (named) text.set_name(id);
-  push_log_line(*order, text.to_narrow());
+std::shared_ptr<bool> push_held_line(act::action_t& order, const std::string& text) {
+  if (text.empty()) return nullptr;
+  auto flag = std::make_shared<bool>(true);
+  push_log_line(order, text);
+  if (auto* line = dynamic_cast<act::show_log_t<0>*>(order.suborders.back().get())) line->suppress = flag;
+  return flag;
+}
+
+void counter_notify_t::operator()() const {
+  if (!first || !second || !*first || !*second || !order) return;
+  second.reset();
+  text_args_t again(text, 0);
+  unit::colored_name(again, unit);
+  second = push_held_line(*order, again.to_narrow());
+  if (second && listener) listener();
+  done = true;
 }
 
 bool apply_damage(const damage_hit_t& hit) {

@@ -57,16 +57,26 @@ bool cure_struck_unit(unit::unit_t& victim);
 // The unit's row keeps it alive at 1 HP against others' hits (byte 69 bit 6).
 bool is_protected(const unit::unit_t& unit);
 
-// The participant's unit row lets it speak reaction voices (byte 70 bit 5).
-bool speaks(const act::unit_t* record);
 
-// Adds the reflecting unit to the order's announced set; the first time, the
-// log says who reflected (naming the use when its row has a name).
-void announce_reflection(action_t& action, const unit::unit_t& reflecting);
+// ---- the counter-attack's notice ----
 
-// The low-HP cue: the hit takes the unit from 21% or more of its maximum to
-// below (whole percent, truncated).
-bool crosses_low_hp(double before, double after, double max_hp);
+// A log line of the order that stays hidden while its flag is set; null
+// when the text is empty and no line was added.
+std::shared_ptr<bool> push_held_line(act::action_t& order, const std::string& text);
+
+// Once both announcing lines are still held: the second gives way to a line
+// naming the unit again, the listener hears of it when a line was made, and
+// `done` says the notice came.
+struct counter_notify_t {
+  act::action_t* order;
+  const unit::unit_t& unit;
+  std::int32_t text;
+  std::shared_ptr<bool>& first;
+  std::shared_ptr<bool>& second;
+  bool& done;
+  std::function<void()> listener;
+  void operator()() const;
+};
 
 // The TP a drain takes: the sum of the keys of the entries whose draws
 // succeed, every draw made (count per entry); kept in 64 bits so many

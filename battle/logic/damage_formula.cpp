@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "battle/btSystem.h"
-#include "battle/logic/battle_callbacks.h"
+#include "battle/logic/passive_visitors.h"
 #include "battle/logic/condition_terms.h"
 #include "battle/logic/damage.h"
 #include "battle/logic/sides.h"
@@ -227,7 +227,7 @@ double first_multiplier(const damage_run_t& r, double v) {
       s += condition_keyed_sum(*r.attacker, r.attacker->passive_entries(63), r.side);
     double lowest = 0.0, highest = 0.0;
     r.attacker->for_each_passive(
-        6, passive_6_visitor_t{r.in.record->id, static_cast<std::uint8_t>(b.p0), lowest, highest});
+        6, skill_factor_extremes_t{r.in.record->id, static_cast<std::uint8_t>(b.p0), lowest, highest});
     s += lowest + highest;
   }
   extremes_t guard;

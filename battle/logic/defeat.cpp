@@ -10,7 +10,7 @@
 #include "base/float_cast.h"
 #include "base/log_print.h"
 #include "battle/btSystem.h"
-#include "battle/logic/condition_actions.h"
+#include "battle/logic/unit_conditions.h"
 #include "battle/logic/placement.h"
 #include "battle/logic/spawn.h"
 #include "battle/logic/sides.h"

@@ -16,7 +16,7 @@
 #include "battle/logic/order_makers.h"
 #include "battle/logic/range_reach.h"
 #include "battle/logic/sides.h"
-#include "battle/logic/use_orders.h"
+#include "battle/logic/unit_orders.h"
 #include "battle/rewards/reward_items.h"
 #include "battle/unit/object.h"
 #include "battle/unit/enemy_unit.h"

@@ -18,7 +18,7 @@
 #include "battle/logic/sides.h"
 #include "battle/logic/unit_values.h"
 #include "battle/logic/use_context.h"
-#include "battle/logic/use_orders.h"
+#include "battle/logic/unit_orders.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/object.h"
 #include "battle/unit/row_bytes.h"

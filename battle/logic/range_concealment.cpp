@@ -145,4 +145,19 @@ void conceal_unit(orders_t& orders, unit::unit_t& unit) {
     if (auto* npc = dynamic_cast<unit::npc_unit_t*>(u.get())) push_hide_unit_order(*npc, orders, nullptr);
 }
 
+void update_visibility(unit::npc_unit_t& unit, orders_t& orders, const unit::visibility_context_t& context) {
+  if (!unit.hidable) return;
+  unit.watch();
+  const std::int32_t decision = concealment_change(unit, false);
+  if (decision == conceal_reveal) {
+    push_show_unit(unit, orders, context.kind == 1, context.user);
+  } else if (decision == conceal_hide) {
+    push_hide_unit_order(unit, orders, context.user);
+  }
+}
+
+void update_visibility_hide(unit::npc_unit_t& unit, orders_t& orders) {
+  update_visibility(unit, orders, unit::visibility_context_t{});
+}
+
 }  // namespace ostrel::battle::logic

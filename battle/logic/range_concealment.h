@@ -11,6 +11,10 @@
 #include "battle/battle_fwd.h"
 #include "battle/logic/rules.h"
 
+namespace ostrel::battle::unit {
+struct visibility_context_t;
+}  // namespace ostrel::battle::unit
+
 namespace ostrel::battle::logic {
 
 enum : std::int32_t { conceal_keep = 0, conceal_reveal = 1, conceal_hide = 2 };
@@ -20,6 +24,12 @@ enum : std::int32_t { conceal_keep = 0, conceal_reveal = 1, conceal_hide = 2 };
 // conceal when forced or when it was last seen two turns ago or earlier.
 // A unit without an AI record is left alone.
 std::int32_t concealment_change(unit::npc_unit_t& unit, bool force);
+
+// For a hidable unit: enters it in the watch list and adds the orders that
+// reveal or conceal it, as concealment_change decides now.
+void update_visibility(unit::npc_unit_t& unit, orders_t& orders, const unit::visibility_context_t& context);
+// The same for no one's move: a revealed unit is shown without a flash.
+void update_visibility_hide(unit::npc_unit_t& unit, orders_t& orders);
 
 // Conceal as an order; the acting unit may be null.
 void push_hide_unit_order(unit::npc_unit_t& unit, orders_t& orders, unit::unit_t* user);

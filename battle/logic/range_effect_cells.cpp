@@ -6,7 +6,7 @@
 
 #include "base/random.h"
 #include "battle/btSystem.h"
-#include "battle/logic/battle_callbacks.h"
+#include "battle/logic/passive_visitors.h"
 #include "battle/logic/range_reach.h"
 #include "battle/logic/range_skill.h"
 #include "battle/logic/unit_cast.h"
@@ -381,7 +381,7 @@ struct collector_t {
   void apply_passive_104() {
     secondary_id = seeded.id;
     bool plain = pattern_mode != 0;
-    if (user.for_each_passive(104, passive_104_visitor(record.id, secondary_id, plain))) pattern_mode = plain ? 1 : 0;
+    if (user.for_each_passive(104, secondary_range(record.id, secondary_id, plain))) pattern_mode = plain ? 1 : 0;
   }
 
   // Passive 59 adds a pattern at the user's own cell while the user wears
@@ -489,7 +489,7 @@ struct collector_t {
         key.id = record_range(record);
         // Passive 106 replaces the record's range, and may force every offset.
         bool force_plain = key.force_plain != 0;
-        user.for_each_passive(106, passive_106_visitor(record_range(record), key.id, force_plain));
+        user.for_each_passive(106, replaced_range(record_range(record), key.id, force_plain));
         key.force_plain = force_plain ? 1 : 0;
         key.modifiers = user.passive_entries(86);
       }

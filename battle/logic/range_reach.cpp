@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "battle/btSystem.h"
-#include "battle/logic/range_area_geometry.h"
+#include "battle/logic/area_geometry.h"
 #include "battle/logic/range_skill.h"
 #include "battle/logic/unit_cast.h"
 #include "battle/stratum/grid.h"

@@ -11,16 +11,16 @@
 #include "battle/act/participants.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
+#include "battle/logic/action_helpers.h"
 #include "battle/logic/change_records.h"
-#include "battle/logic/damage_application.h"
 #include "battle/logic/sides.h"
 #include "battle/unit/unit_memory.h"
-#include "battle/logic/turn_acting_order.h"
+#include "battle/logic/ai_memory.h"
 #include "battle/logic/unit_values.h"
 #include "battle/logic/use_context.h"
-#include "battle/logic/use_engine.h"
+#include "battle/logic/use_types.h"
 #include "battle/logic/usability.h"
-#include "battle/logic/use_orders.h"
+#include "battle/logic/unit_orders.h"
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
@@ -43,10 +43,6 @@ constexpr std::int32_t kind_player_tp = 12;
 constexpr std::uint32_t protects_player_tp = 0x20u;
 
 std::int32_t whole(double v) { return saturate_to_int32(std::trunc(v)); }
-std::int32_t restored_magnitude(double v) {
-  const std::int32_t w = whole(v);
-  return w == INT32_MIN ? INT32_MAX : std::abs(w);
-}
 
 // The guard every compute of these effects starts with.
 bool may_change(const act::subject_t& subject, const unit_status_t& target) {
@@ -60,37 +56,7 @@ bool order_speaks(const act::action_t* order) { return order && (order->voice_fl
 
 }  // namespace
 
-std::int32_t record_param(const info::skillinf_t& record, int n) {
-  return row_field<std::int32_t>(&record, 32 + 4 * static_cast<std::size_t>(n));
-}
-float record_real(const info::skillinf_t& record, int n) {
-  return row_field<float>(&record, 52 + 4 * static_cast<std::size_t>(n));
-}
-bool is_unaffected(const unit::unit_t& u) { return (row_field<std::uint8_t>(u.data, 0x46) & 0x02u) != 0; }
 bool has_reaction_cues(const unit::unit_t& u) { return (row_field<std::uint8_t>(u.data, 0x46) & 0x20u) != 0; }
-
-void replace_own_passives(unit::unit_t& u, const data::passive_map_t& table) {
-  const data::passive_map_t copy = table;
-  if (const data::passive_map_ptr current = u.passives()) *current = copy;
-  u.set_passives(copy);
-}
-
-void log_unit_line(act::action_t* order, std::int32_t id, const unit::unit_t& u, std::int32_t timing) {
-  if (!order) return;
-  text_args_t text(id, 0);
-  unit::colored_name(text, u);
-  push_show_log_at(*order, text.to_narrow(), timing);
-}
-
-void log_unit_amount(act::action_t* order, std::int32_t id, const unit::unit_t& u, double amount,
-                     std::int32_t timing) {
-  if (!order) return;
-  text_args_t text(id, 0);
-  unit::colored_name(text, u);
-  text.set_num(restored_magnitude(amount));
-  text.set_col(L"[]");
-  push_show_log_at(*order, text.to_narrow(), timing);
-}
 
 void log_resource_changes(act::action_t* order, const act::subject_t& subject, const unit::unit_t& u,
                           std::int32_t resource, bool with_resources) {

@@ -8,8 +8,6 @@
 #include <cstdint>
 
 #include "battle/logic/action.h"
-#include "battle/logic/use_engine.h"
-#include "data/passives.h"
 
 namespace ostrel::battle::logic {
 
@@ -58,23 +56,8 @@ class level_t : public action_t, public has_is_hit_t {
 // attack engine; else only usable.
 std::int32_t repair_ai_check(unit::unit_t& user, unit::unit_t& candidate, const info::skillinf_t& record);
 
-// Shared by the effect rows: parameter n (0 to 4) and real n (0 to 2) of
-// the record's block.
-std::int32_t record_param(const info::skillinf_t& record, int n);
-float record_real(const info::skillinf_t& record, int n);
-// A unit the effects leave alone (unit row byte 0x46 bit 1).
-bool is_unaffected(const unit::unit_t& unit);
 // The unit row lets the unit speak reaction cues (byte 0x46 bit 5).
 bool has_reaction_cues(const unit::unit_t& unit);
-// Gives the unit the passive map as its own, in the table it answers now
-// and as the table it keeps.
-void replace_own_passives(unit::unit_t& unit, const data::passive_map_t& table);
-// The battle message with the unit's coloured name, logged at the timing
-// point (4 unless given); with `num` its absolute value in <num> and the
-// plain colour in <col>.
-void log_unit_line(act::action_t* order, std::int32_t id, const unit::unit_t& unit, std::int32_t timing = 4);
-void log_unit_amount(act::action_t* order, std::int32_t id, const unit::unit_t& unit, double amount,
-                     std::int32_t timing = 4);
 // Text 26 (amount >= 0) or 23 with the subject's HP change, then the MP
 // (30/29) and TP (18/19) lines of its resource record; `resource` forces the
 // line of its kind even for a change of 0.

@@ -7,7 +7,7 @@
 
 #include "battle/btSystem.h"
 #include "battle/logic/actor_setup.h"
-#include "battle/logic/condition_actions.h"
+#include "battle/logic/unit_conditions.h"
 #include "battle/logic/placement.h"
 #include "battle/logic/valet_place.h"
 #include "battle/stratum/grid.h"

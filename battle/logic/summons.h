@@ -1,8 +1,7 @@
-// Summoning: the three effects that bring units onto the floor in their
-// before hook (the use then works on the units they bring, not on the
-// targets it started with), and the services they share: the order in which
-// the valets are tried, spawning a unit as a new target, taking units off
-// the floor, and the summon's log lines.
+// Summoning, as the summon effects (effects/arrivals/summon_actions.h) and a
+// valet's arrival share it: the order in which the valets are tried, the
+// engine their shuffles copy, spawning a unit as a new target, taking units
+// off the floor, and the summon's log lines.
 #pragma once
 
 #include <cstdint>
@@ -11,17 +10,21 @@
 #include <utility>
 #include <vector>
 
-
 #include "base/basic_string.h"
 #include "battle/battle_fwd.h"
 #include "battle/logic/action.h"
 #include "battle/stratum/grid_types.h"
+#include "data/xorshift.h"
 
 namespace ostrel::battle::act {
 struct valet_cockpit_data_t;
 }  // namespace ostrel::battle::act
 
 namespace ostrel::battle::logic {
+
+// Copies the dungeon record's summon engine of the index, moves the stored
+// one on a step and marks the record changed; the copy draws.
+Xorshift::xorshift_t<32> take_summon_engine(int index);
 
 // The valets a pending arrival may bring, each with whether it is active:
 // the active ids first, then the saved valets as inactive, in id order, then
@@ -64,31 +67,5 @@ std::shared_ptr<unit::unit_t> spawn_summoned_unit(system_t& world, act::action_t
                                                   std::int32_t id, std::int32_t origin, const stratum::rect_t* at,
                                                   stratum::point_t place, std::int32_t mode, std::int32_t named_kind,
                                                   unit_status_t** last = nullptr);
-
-// Effect type 12: every unit of the floor (passive 131 aside) is withdrawn
-// and the unit the use names takes the user's place.
-class summon_t : public action_t, public has_global_before_compute_t {
- public:
-  using action_t::action_t;
-  bool global_before_compute(status_list_t& targets) override;
-};
-
-// Effect type 75: a toggle. While its summon (passive 134) stands, the use
-// withdraws it; otherwise the floor's units leave quietly and one unit
-// comes, named by the record or drawn from the summon list and the saved
-// unit entries that are no valet on the floor.
-class s_summon_t : public action_t, public has_global_before_compute_t {
- public:
-  using action_t::action_t;
-  bool global_before_compute(status_list_t& targets) override;
-};
-
-// Effect type 71: up to p0 saved units not yet on the floor, drawn at
-// random, each optionally with the condition p1 (value p2).
-class r_summon_t : public action_t, public has_global_before_compute_t {
- public:
-  using action_t::action_t;
-  bool global_before_compute(status_list_t& targets) override;
-};
 
 }  // namespace ostrel::battle::logic

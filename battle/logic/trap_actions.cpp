@@ -15,7 +15,6 @@
 #include "battle/logic/effect_common.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/spawn.h"
-#include "battle/logic/turn_acting_order.h"
 #include "battle/stratum/grid.h"
 #include "battle/stratum/implement.h"
 #include "battle/unit/npc_unit.h"

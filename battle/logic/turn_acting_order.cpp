@@ -6,7 +6,8 @@
 
 #include "base/stable_sort.h"
 #include "battle/btSystem.h"
-#include "battle/logic/range_area_geometry.h"
+#include "battle/logic/ai_memory.h"
+#include "battle/logic/area_geometry.h"
 #include "battle/logic/range_reach.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/sides.h"
@@ -35,11 +36,6 @@ std::int64_t squared_distance(stratum::point_t a, stratum::point_t b) {
 }
 
 }  // namespace
-
-ai_t* ai_memory(unit::unit_t& unit) {
-  if (auto* npc = unit_cast<unit::npc_unit_t>(&unit)) return &npc->get_ai();
-  return unit.ai.get();
-}
 
 std::int32_t ai_turn(turn_context_t& turn, const std::shared_ptr<unit::unit_t>& unit, std::int32_t mode,
                      std::int32_t step, bool allow_act, bool allow_move) {

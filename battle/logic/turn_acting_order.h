@@ -41,10 +41,6 @@ struct turn_context_t {
   std::size_t walk_start = 0;
 };
 
-// The AI memory of an AI-driven unit (made on first use), else the one a
-// plain unit carries, or null.
-ai_t* ai_memory(unit::unit_t& unit);
-
 // One AI turn: 0 nothing happened, above 0 the unit acted, below 0 it
 // passed.
 std::int32_t ai_turn(turn_context_t& turn, const std::shared_ptr<unit::unit_t>& unit, std::int32_t mode,

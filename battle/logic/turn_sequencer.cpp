@@ -20,6 +20,7 @@
 #include "battle/logic/range_reach.h"
 #include "battle/logic/rule_callbacks.h"
 #include "battle/logic/sides.h"
+#include "battle/logic/ai_memory.h"
 #include "battle/logic/turn_acting_order.h"
 #include "battle/logic/turn_upkeep.h"
 #include "battle/logic/unit_cast.h"

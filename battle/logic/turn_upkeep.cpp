@@ -14,12 +14,13 @@
 #include "battle/act/run_context.h"
 #include "battle/btSystem.h"
 #include "battle/log_serial.h"
-#include "battle/logic/battle_callbacks.h"
+#include "battle/logic/passive_visitors.h"
 #include "battle/logic/condition_changes.h"
+#include "battle/logic/unit_change_orders.h"
 #include "battle/logic/defeat.h"
 #include "battle/logic/defeat_presentation.h"
 #include "battle/logic/order_makers.h"
-#include "battle/logic/range_area_geometry.h"
+#include "battle/logic/area_geometry.h"
 #include "battle/logic/range_concealment.h"
 #include "battle/logic/range_reach.h"
 #include "battle/logic/sides.h"
@@ -126,7 +127,7 @@ unit::unit_t* killer_of(system_t& world, unit::unit_t& unit) {
 }
 
 void update_concealment(unit::unit_t& unit, orders_t& orders, unit::unit_t* acting) {
-  if (auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit)) npc->update_visibility(orders, {1, acting});
+  if (auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit)) update_visibility(*npc, orders, {1, acting});
 }
 
 }  // namespace
@@ -168,7 +169,7 @@ void push_trap_removals(orders_t& orders, unit::unit_t* acting,
 }
 
 void apply_advance_result(unit::unit_t& unit, orders_t& orders, unit::unit_t* acting, bool skip) {
-  if (unit.has_passive(135)) unit.for_each_passive(135, passive_135_visitor_t{unit});
+  if (unit.has_passive(135)) unit.for_each_passive(135, kept_condition_t{unit});
   if (skip) return;
   const auto result = unit.advance_conditions();
   if (!result) return;
@@ -552,7 +553,7 @@ void push_trap_regrowth(system_t& world, unit::unit_t& player, orders_t& orders,
     if (dynamic_cast<const unit::ltrap_t*>(entry.object.get())) current += 1.0;
   double total = 0.0;
   double wait = std::numeric_limits<double>::infinity();
-  player.for_each_passive(14, passive_14_visitor_t{current, total, wait});
+  player.for_each_passive(14, trap_regrowth_t{current, total, wait});
   const std::int64_t next = static_cast<std::int64_t>(world.ex_turn) + std::max(1, saturate_to_int32(wait));
   record.regrowth_turn = static_cast<std::int32_t>(std::min<std::int64_t>(next, INT32_MAX));
   const std::int32_t count = saturate_to_int32(std::trunc(total));

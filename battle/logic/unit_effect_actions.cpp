@@ -14,7 +14,7 @@
 #include "battle/logic/spawn.h"
 #include "battle/logic/unit_values.h"
 #include "battle/logic/use_context.h"
-#include "battle/logic/use_engine.h"
+#include "battle/logic/use_types.h"
 #include "battle/unit/object.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "battle/btSystem.h"
-#include "battle/logic/battle_callbacks.h"
+#include "battle/logic/passive_visitors.h"
 #include "battle/logic/placement.h"
 #include "battle/logic/range_reach.h"
 #include "battle/logic/rules.h"
@@ -53,7 +53,7 @@ void for_each_restriction(const unit::unit_t& unit, Visit visit) {
 // entries (the second variant leaves bit 1 of the first byte alone).
 bool restriction_mask_left(const unit::unit_t& unit, bool with_bit_1) {
   std::uint8_t mask[2] = {static_cast<std::uint8_t>(with_bit_1 ? 0x3Au : 0x38u), 0x0Fu};
-  unit.for_each_passive(passive_restrictions, passive_25_mask_t{mask, with_bit_1});
+  unit.for_each_passive(passive_restrictions, restriction_mask_t{mask, with_bit_1});
   return (mask[0] | mask[1]) != 0;
 }
 

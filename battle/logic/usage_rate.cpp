@@ -5,8 +5,14 @@
 #include <functional>
 #include <string>
 
-#include "battle/logic/battle_callbacks.h"
-#include "battle/logic/turn_acting_order.h"
+#include "battle/board/cell_index.h"
+#include "battle/btSystem.h"
+#include "battle/logic/action_helpers.h"
+#include "battle/logic/ai_memory.h"
+#include "battle/logic/sides.h"
+#include "battle/unit/object.h"
+#include "battle/unit/player_unit.h"
+#include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
 #include "battle/unit/unit_memory.h"
 #include "data/info_records.h"
@@ -22,6 +28,18 @@ namespace {
 double number_or_zero(double v) { return std::isnan(v) ? 0.0 : v; }
 
 std::int32_t as_index(std::uint32_t v) { return static_cast<std::int32_t>(std::min<std::uint32_t>(v, INT32_MAX)); }
+
+constexpr std::int32_t trap_kind = 4;
+
+std::uint32_t count_traps(system_t& world, bool ignited_only) {
+  std::uint32_t count = 0;
+  for (const cell_index_t::entry_t& entry : world.cell_index.entries()) {
+    const auto* trap = dynamic_cast<const unit::ltrap_t*>(entry.object.get());
+    if (!trap || !trap->data || row_field<std::int32_t>(trap->data, 20) != trap_kind) continue;
+    if (!ignited_only || !trap->ext) ++count;
+  }
+  return count;
+}
 
 }  // namespace
 
@@ -65,6 +83,31 @@ std::int32_t usage_rate_check(unit::unit_t& user, unit::unit_t&, const info::ski
   if (const double w = number("trap", 0.0); w > 0.0 && !chance(w * scale)) return ai_counted;
   if (const double w = number("ignited-trap", 0.0); w > 0.0 && chance(w * scale)) return ai_counted;
   return ai_spoiled;
+}
+
+std::map<std::string, std::function<std::uint32_t()>> usage_rate_providers(system_t& world,
+                                                                          const std::shared_ptr<unit::unit_t>& user) {
+  std::map<std::string, std::function<std::uint32_t()>> providers;
+  providers["distance"] = [&world, user]() -> std::uint32_t {
+    const auto player = world.active_player();
+    if (!player || !user) return 0;
+    return static_cast<std::uint32_t>(area_distance(player->area, user->area));
+  };
+  providers["friendly-unit"] = [&world, user]() -> std::uint32_t {
+    if (!user) return 0;
+    const bool by_party = party_byte(*user) != 0;
+    if (!by_party && hostile_byte(*user) == 0) return 0;
+    std::uint32_t count = 0;
+    for (const auto& [serial, object] : world.units) {
+      const auto* u = dynamic_cast<const unit::unit_t*>(object.get());
+      if (!u || u->hp() < 1.0) continue;
+      if ((by_party ? party_byte(*u) : hostile_byte(*u)) != 0) ++count;
+    }
+    return count;
+  };
+  providers["trap"] = [&world]() { return count_traps(world, false); };
+  providers["ignited-trap"] = [&world]() { return count_traps(world, true); };
+  return providers;
 }
 
 }  // namespace ostrel::battle::logic

@@ -5,6 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
 
 #include "battle/battle_fwd.h"
 #include "battle/logic/action.h"
@@ -27,5 +31,12 @@ class usage_rate_t : public action_t {
 // else the facing is spoiled.
 std::int32_t usage_rate_check(unit::unit_t& user, unit::unit_t& target, const info::skillinf_t& record,
                               std::int32_t first);
+
+// The value providers under the names the skill data uses ("distance",
+// "friendly-unit", "trap": the floor's traps of row kind 4, "ignited-trap":
+// those of them no longer dormant); the user stays alive while they are
+// held.
+std::map<std::string, std::function<std::uint32_t()>> usage_rate_providers(system_t& world,
+                                                                          const std::shared_ptr<unit::unit_t>& user);
 
 }  // namespace ostrel::battle::logic

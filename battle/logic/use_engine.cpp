@@ -22,7 +22,7 @@
 #include "battle/logic/use_context.h"
 #include "battle/logic/use_entries.h"
 #include "battle/logic/use_follow_ups.h"
-#include "battle/logic/use_orders.h"
+#include "battle/logic/unit_orders.h"
 #include "battle/logic/use_passive_steps.h"
 #include "battle/logic/use_reactions.h"
 #include "battle/logic/use_side_effects.h"

@@ -10,7 +10,7 @@
 
 #include "battle/battle_fwd.h"
 #include "battle/logic/order_makers.h"
-#include "battle/logic/use_engine.h"
+#include "battle/logic/use_types.h"
 #include "data/data_fwd.h"
 
 namespace ostrel::battle::logic {

@@ -13,7 +13,7 @@
 #include "battle/logic/range_effect_cells.h"
 #include "battle/logic/use_context.h"
 #include "battle/logic/use_entries.h"
-#include "battle/logic/use_orders.h"
+#include "battle/logic/unit_orders.h"
 #include "battle/stratum/grid.h"
 #include "battle/stratum/implement.h"
 #include "battle/unit/object.h"

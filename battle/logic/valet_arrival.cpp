@@ -9,12 +9,14 @@
 #include "battle/act/run_context.h"
 #include "battle/btSystem.h"
 #include "battle/logic/condition_changes.h"
+#include "battle/logic/unit_change_orders.h"
 #include "battle/logic/defeat.h"
 #include "battle/logic/range_concealment.h"
 #include "battle/logic/rules.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/summons.h"
-#include "battle/logic/use_orders.h"
+#include "battle/logic/unit_orders.h"
+#include "battle/unit/hug.h"
 #include "battle/unit/npc_unit.h"
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
@@ -163,6 +165,15 @@ strip_result_t strip_condition(unit::unit_t& unit, std::int32_t condition_id) {
   if (result.removed) unit.free_caches();
   result.after = passive_kinds(*map);
   return result;
+}
+
+void release_hold(act::action_t* order, unit::unit_t& u, std::int32_t option) {
+  if (!u.hug.engaged()) return;
+  std::shared_ptr<unit::unit_t> holder = unit::lock_holder(u.hug);
+  if (!holder) holder = unit::hug_t::lock_first(u.hug.lock());
+  if (!holder) return;
+  const strip_result_t stripped = strip_condition(*holder, hold_condition);
+  if (stripped.removed && order) push_unit_change(*order, *holder, stripped.before, stripped.after, {}, option);
 }
 
 void release_summon_passives(unit::unit_t& unit) {

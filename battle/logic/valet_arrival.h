@@ -31,6 +31,11 @@ struct strip_result_t {
 };
 strip_result_t strip_condition(unit::unit_t& unit, std::int32_t condition_id);
 
+// The unit's hold relation ends: its holder (else the relation's first unit)
+// loses the hold condition, shown on the order with the option word given.
+// A capture and a warp share it.
+void release_hold(act::action_t* order, unit::unit_t& unit, std::int32_t option);
+
 // A pending arrival (its place, named kind, origin id and active valets)
 // brings the first valet of the roster that can be made: an active valet's
 // record is made and its level settled first, an inactive one that may not

@@ -1,5 +1,6 @@
 #include "battle/logic/watched_units.h"
 
+#include "battle/logic/range_concealment.h"
 #include "battle/unit/npc_unit.h"
 
 namespace ostrel::battle::logic {
@@ -13,7 +14,7 @@ void refresh_watched_units(std::vector<std::shared_ptr<act::order_t>>& orders, u
       it = list.erase(it);
       continue;
     }
-    u->update_visibility(orders, unit::visibility_context_t{1, user});
+    update_visibility(*u, orders, unit::visibility_context_t{1, user});
     ++it;
   }
 }

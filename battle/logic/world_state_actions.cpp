@@ -10,7 +10,7 @@
 #include "battle/board/cell_index.h"
 #include "battle/btSystem.h"
 #include "battle/logic/effect_common.h"
-#include "battle/logic/range_area_geometry.h"
+#include "battle/logic/area_geometry.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/use_context.h"
 #include "battle/unit/object.h"

@@ -14,7 +14,7 @@
 #include "battle/logic/knowledge_actions.h"
 #include "battle/logic/message_action.h"
 #include "battle/logic/movement_actions.h"
-#include "battle/logic/summons.h"
+#include "battle/logic/summon_actions.h"
 #include "battle/logic/swap_actions.h"
 #include "battle/logic/trap_actions.h"
 #include "battle/logic/unit_effect_actions.h"

@@ -7,6 +7,7 @@
 
 #include "battle/act/action.h"
 #include "battle/logic/action_factory.h"
+#include "battle/logic/unit_conditions.h"
 #include "battle/logic/use_context.h"
 #include "battle/logic/use_engine.h"
 #include "data/info_records.h"

@@ -9,10 +9,12 @@
 #include "battle/act/show_log.h"
 #include "battle/btSystem.h"
 #include "battle/logic/action_factory.h"
+#include "battle/logic/change_records.h"
 #include "battle/logic/use_context.h"
 #include "battle/logic/use_engine.h"
 #include "data/info_records.h"
 #include "tests/battle/support/rule_fixture.h"
+#include "tests/battle/support/callback_fixtures.h"
 
 namespace {
 
@@ -175,6 +177,38 @@ TEST_F(DamageApplication, TheCounterAttackShowsOneLine) {
     EXPECT_EQ(shown_counter_lines(), k.shown);
     if (k.reflects) EXPECT_TRUE(c->find_condition(poison_condition));
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ostrel::battle::logic;
+namespace act = ostrel::battle::act;
+
+using rule_test::FloorCallbacks;
+
+TEST_F(FloorCallbacks, CounterNoticeReplacesTheSecondLineOnlyWhenBothAreHeld) {
+  auto user = unit('a');
+  act::action_t order(*world, *user, use_row, nullptr, 0, false);
+  const struct {
+    bool first_held, second_held, replaced;
+  } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first_held * 2 + c.second_held);
+    auto first = std::make_shared<bool>(c.first_held), second = std::make_shared<bool>(c.second_held);
+    const auto old_second = second;
+    bool done = false;
+    int heard = 0;
+    counter_notify_t{&order, *user, 77, first, second, done, [&heard] { ++heard; }}();
+    EXPECT_EQ(done, c.replaced);
+    EXPECT_EQ(heard, c.replaced ? 1 : 0);
+    EXPECT_EQ(second != old_second, c.replaced);
+    if (c.replaced) EXPECT_TRUE(*second) << "the new line waits too";
+  }
+  EXPECT_EQ(rule_test::timed_log_lines(order).size(), 1u);
+  EXPECT_EQ(push_held_line(order, ""), nullptr) << "an empty text makes no line";
+  EXPECT_EQ(rule_test::timed_log_lines(order).size(), 1u);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "battle/btSystem.h"
 #include "battle/logic/item_effect_actions.h"
 #include "battle/logic/spawn.h"
-#include "battle/logic/turn_acting_order.h"
+#include "battle/logic/ai_memory.h"
 #include "battle/logic/use_context.h"
 #include "battle/unit/unit_memory.h"
 #include "data/game_sections.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "battle/logic/restore_actions.h"
-#include "battle/logic/turn_acting_order.h"
+#include "battle/logic/use_types.h"
+#include "battle/logic/ai_memory.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/unit_memory.h"
 #include "data/game_sections.h"

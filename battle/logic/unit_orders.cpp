@@ -1,6 +1,4 @@
-#include "battle/logic/rules.h"
-#include "battle/logic/condition_changes.h"
-#include "battle/logic/use_orders.h"
+#include "battle/logic/unit_orders.h"
 
 #include <utility>
 
@@ -20,7 +18,6 @@ namespace {
 
 // The timing point at which a use's log line shows: just after the motion.
 constexpr std::int32_t log_timing = 8;
-constexpr std::int32_t condition_held = 0x24000007;
 
 template <class Order>
 Order& append(order_list_t& orders) {
@@ -66,6 +63,11 @@ act::log_t& make_unit_log_order(order_list_t& orders, const unit::object_t& unit
 
 void push_show_log(act::action_t& order, basic_string_t&& text, std::weak_ptr<void>&& link) {
   order.suborders.push_back(std::make_unique<act::show_log_t<log_timing>>(std::move(text), std::move(link), log_timing));
+}
+
+void push_log_line(act::action_t& order, const std::string& text) {
+  if (text.empty()) return;
+  push_show_log(order, basic_string_t(std::string_view(text)), std::weak_ptr<void>());
 }
 
 namespace {
@@ -142,19 +144,6 @@ void companion_flash_list(system_t& world, order_list_t& orders) {
     flash.unit = u.serial;
     flash.target = u.serial;
   });
-}
-
-void emit_condition_change(order_list_t& orders, unit::unit_t& unit) {
-  if (!unit.find_condition(condition_held)) return;
-  // The hold is shown as ending: the lists before and after its end.
-  condition_ids_t before;
-  if (const data::condition_list_t* list = unit.conditions())
-    for (const auto& [kind, entry] : *list) before.push_back(entry.id);
-  std::sort(before.begin(), before.end());
-  condition_ids_t after;
-  std::copy_if(before.begin(), before.end(), std::back_inserter(after),
-               [](std::int32_t id) { return id != condition_held; });
-  push_unit_change_orders(orders, unit, before, after);
 }
 
 }  // namespace ostrel::battle::logic

@@ -38,6 +38,9 @@ void push_show_log(act::action_t& order, basic_string_t&& text, std::weak_ptr<vo
 // The same at a timing point from 1 to 8 (others: the last one). An empty
 // text makes no line.
 void push_show_log_at(act::action_t& order, const std::string& text, std::int32_t timing);
+// A line of the order's battle log, at the last timing point; an empty text
+// makes no line.
+void push_log_line(act::action_t& order, const std::string& text);
 
 // What a level change shows, as the caller computed it.
 struct level_change_t {
@@ -61,8 +64,5 @@ act::change_valet_turn_t& make_valet_turn_order(order_list_t& orders, const unit
 void push_companion_suborders(system_t& world, act::action_t& order);
 // One flash order per companion whose unit still exists (HP not asked).
 void companion_flash_list(system_t& world, order_list_t& orders);
-
-// The unit's condition 0x24000007 taken in and written down as orders.
-void emit_condition_change(order_list_t& orders, unit::unit_t& unit);
 
 }  // namespace ostrel::battle::logic

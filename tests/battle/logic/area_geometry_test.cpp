@@ -1,4 +1,4 @@
-#include "battle/logic/range_area_geometry.h"
+#include "battle/logic/area_geometry.h"
 
 #include <gtest/gtest.h>
 
