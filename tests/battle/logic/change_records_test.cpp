@@ -13,8 +13,8 @@
 #include "battle/logic/use_context.h"
 #include "battle/unit/player_unit.h"
 #include "data/game_sections.h"
-#include "tests/battle/support/rule_fixture.h"
 #include "tests/battle/support/callback_fixtures.h"
+#include "tests/battle/support/rule_fixture.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include "battle/act/log_order.h"
 #include "battle/act/orders.h"
 #include "battle/act/show_log.h"
-#include "data/info_records.h"
-#include "tests/battle/support/rule_fixture.h"
 #include "battle/act/suborders.h"
-#include "battle/logic/unit_change_orders.h"
+#include "battle/logic/roster/unit_change_orders.h"
+#include "data/info_records.h"
 #include "tests/battle/support/callback_fixtures.h"
 #include "tests/battle/support/order_parts.h"
+#include "tests/battle/support/rule_fixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "battle/log_serial.h"
-#include "battle/logic/unit_change_orders.h"
+#include "battle/logic/roster/unit_change_orders.h"
 #include "tests/battle/support/rule_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "battle/act/order.h"
 #include "battle/act/orders.h"
-#include "battle/logic/range_concealment.h"
+#include "battle/logic/range/range_concealment.h"
 #include "battle/unit/unit_memory.h"
 #include "data/dung2_record.h"
 #include "data/game_sections.h"
