@@ -48,11 +48,6 @@ void push_timed_log(act::action_t& order, CL_TIMING default_timing, const std::s
 using condition_ids_t = std::vector<std::int32_t>;
 using silent_ids_t = std::set<std::int32_t>;
 
-// The aura a contact passive shows, and the one that follows the unit's
-// scale after a change of form.
-inline constexpr std::int32_t contact_aura = 2;
-inline constexpr std::int32_t size_aura = 5;
-
 // What a change of form shows on the unit's actor: the look (its row's
 // appearance id) at its scale, whether that scale is the friendly or hostile
 // one, whether only a disguise changed (no transform flash), the footer's

@@ -32,7 +32,6 @@ namespace {
 
 constexpr std::int32_t contact_object_id = 0x3F6;
 constexpr std::uint32_t every_unit_touches = 0x200;
-constexpr std::int32_t contact_aura = 2;
 
 stratum::grid_no cell_of_unit(const unit::unit_t& unit) { return stratum::to_grid_no({unit.area.x0, unit.area.y0}); }
 stratum::point_t top_left_corner(const unit::unit_t& unit) { return {unit.area.x0, unit.area.y0}; }
