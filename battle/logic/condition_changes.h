@@ -25,6 +25,8 @@ class modify_actor_s;
 
 namespace ostrel::battle::logic {
 
+struct unit_status_t;
+
 // The timing of a log line inside the running motion: -4 to 4 select the
 // timing point value + 4; 0 also stands for the caller's default; 5 means
 // no line.
