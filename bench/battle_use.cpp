@@ -12,8 +12,8 @@
 
 #include "battle/act/action.h"
 #include "battle/btSystem.h"
+#include "battle/logic/use/use_engine.h"
 #include "battle/logic/use_context.h"
-#include "battle/logic/use_engine.h"
 #include "battle/stratum/implement.h"
 #include "battle/unit/unit.h"
 #include "bench/bench_unit.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "battle/btSystem.h"
-#include "battle/logic/range_effect_cells.h"
-#include "battle/logic/range_skill.h"
-#include "battle/logic/range_table.h"
+#include "battle/logic/range/range_effect_cells.h"
+#include "battle/logic/range/range_skill.h"
+#include "battle/logic/range/range_table.h"
 #include "battle/stratum/implement.h"
 #include "battle/unit/unit.h"
 #include "bench/bench_unit.h"

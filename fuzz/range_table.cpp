@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "battle/logic/range_table.h"
+#include "battle/logic/range/range_table.h"
 #include "data/info_records.h"
 #include "fuzz/fuzz_roots.h"
 #include "host/fs/fs.h"

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "battle/btSystem.h"
-#include "battle/logic/actor_setup.h"
+#include "battle/logic/roster/actor_setup.h"
 #include "battle/logic/sides.h"
 #include "battle/populate/stops_traps.h"
 #include "battle/save/battle_save.h"

@@ -7,7 +7,7 @@
 #include "battle/act/push_shapes.h"
 #include "battle/act/run_context.h"
 #include "battle/act/suborders.h"
-#include "battle/logic/actor_setup.h"
+#include "battle/logic/roster/actor_setup.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/unit.h"
 #include "interface/actor.h"

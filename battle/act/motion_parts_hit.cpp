@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "battle/act/motion_parts_common.h"
-#include "battle/logic/range_effect_cells.h"
+#include "battle/logic/range/range_effect_cells.h"
 #include "interface/actor.h"
 #include "interface/effect_tables.h"
 

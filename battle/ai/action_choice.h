@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "battle/battle_fwd.h"
-#include "battle/logic/range_table.h"
+#include "battle/logic/range/range_table.h"
 #include "battle/stratum/grid_types.h"
 
 namespace ostrel::battle::logic {

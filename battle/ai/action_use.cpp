@@ -6,8 +6,9 @@
 #include <set>
 
 #include "battle/ai/action_chooser.h"
+#include "battle/logic/ai_memory.h"
+#include "battle/logic/use/use_engine.h"
 #include "battle/logic/use_context.h"
-#include "battle/logic/use_engine.h"
 #include "data/effect_rows.h"
 
 namespace ostrel::battle::logic {

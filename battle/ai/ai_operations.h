@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "battle/battle_fwd.h"
-#include "battle/logic/ai_check_usage.h"
-#include "battle/logic/range_table.h"
+#include "battle/logic/range/range_table.h"
+#include "battle/logic/use/ai_check_usage.h"
 #include "battle/stratum/grid_types.h"
 #include "battle/unit/npc_unit.h"
 #include "data/data_fwd.h"

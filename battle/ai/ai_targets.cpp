@@ -1,10 +1,10 @@
 #include "battle/ai/ai_targets.h"
 
 #include "battle/logic/action_helpers.h"
-#include "battle/logic/range_reach.h"
-#include "battle/logic/range_table.h"
+#include "battle/logic/ai_memory.h"
+#include "battle/logic/range/range_reach.h"
+#include "battle/logic/range/range_table.h"
 #include "battle/logic/sides.h"
-#include "battle/logic/turn_acting_order.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
 #include "battle/unit/unit_memory.h"

@@ -8,7 +8,7 @@
 
 #include "battle/ai/ai_operations.h"
 #include "battle/battle_fwd.h"
-#include "battle/logic/ai_check_usage.h"
+#include "battle/logic/use/ai_check_usage.h"
 #include "battle/stratum/grid_types.h"
 #include "data/data_fwd.h"
 

@@ -10,16 +10,16 @@
 #include "battle/ai/ai_operations.h"
 #include "battle/btSystem.h"
 #include "battle/logic/action_helpers.h"
-#include "battle/logic/range_reach.h"
-#include "battle/logic/sides.h"
-#include "battle/logic/turn_acting_order.h"
-#include "battle/logic/unit_cast.h"
-#include "battle/unit/unit_memory.h"
+#include "battle/logic/ai_memory.h"
 #include "battle/logic/placement.h"
-#include "battle/logic/usability.h"
+#include "battle/logic/range/range_reach.h"
+#include "battle/logic/range/usability.h"
+#include "battle/logic/sides.h"
+#include "battle/logic/unit_cast.h"
 #include "battle/stratum/grid.h"
 #include "battle/stratum/implement.h"
 #include "battle/unit/unit.h"
+#include "battle/unit/unit_memory.h"
 
 namespace ostrel::battle::logic {
 

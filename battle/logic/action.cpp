@@ -1,7 +1,6 @@
 #include "battle/logic/action.h"
 
 #include "base/log_print.h"
-#include "battle/logic/action_factory.h"
 #include "battle/logic/sides.h"
 #include "battle/logic/use_context.h"
 #include "battle/unit/row_bytes.h"
@@ -122,21 +121,6 @@ void ai_check_registry_t::add(std::int32_t code, ai_check_t check) { checks_[cod
 ai_check_t ai_check_registry_t::find(std::int32_t code) const {
   const auto it = checks_.find(code);
   return it == checks_.end() ? nullptr : it->second;
-}
-
-void fill_ai_checks(ai_check_registry_t& registry) {
-  // Each class enters its check in the table of action kinds.
-  for (const action_kind_t& kind : action_kinds())
-    if (kind.ai_check) registry.add(kind.code, kind.ai_check);
-}
-
-const ai_check_registry_t& ai_checks() {
-  static const ai_check_registry_t registry = [] {
-    ai_check_registry_t r;
-    fill_ai_checks(r);
-    return r;
-  }();
-  return registry;
 }
 
 }  // namespace ostrel::battle::logic

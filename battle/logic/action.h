@@ -1,7 +1,7 @@
 // One effect of a use: the base every effect class derives from, the three
 // optional interfaces through which the engine of a use drives them (hit
 // test, before pass, after pass), the table that makes an action per effect
-// type code, and the AI checks per effect type. An action renders nothing:
+// type code, and the shape of the AI checks per effect type. An action renders nothing:
 // it changes units and the floor and writes what happened into the use's
 // order and its per-target records.
 #pragma once
@@ -129,6 +129,13 @@ std::int32_t decide_hit_state(actions_t& actions, unit_status_t& target);
 // The after pass, with level 2 when some target passed the exclusions.
 void run_after_pass(actions_t& actions, status_list_t& targets, bool any_target_passed);
 
+// The automatic capture rides along every party use on a row that admits
+// every target: it decides no target's hit and counts for none of the use's
+// tests, it only acts on an enemy the use defeated. Declared here for the hit
+// decision above; answered by the table of action kinds, whose synthetic
+// capture row the action carries (use/action_factory.cpp).
+bool rides_along(const action_t& action);
+
 // ---- making actions ----
 
 struct action_args_t {
@@ -170,8 +177,8 @@ enum ai_check_result_t : std::int32_t {
 using ai_check_t = std::int32_t (*)(unit::unit_t& user, unit::unit_t& candidate, const info::skillinf_t& record,
                                     std::int32_t first);
 
-// The checks by effect type code, filled once; each effect class that has a
-// check enters it in fill_ai_checks.
+// The checks by effect type code (action_factory.h fills them from the table
+// of action kinds).
 class ai_check_registry_t {
  public:
   void add(std::int32_t code, ai_check_t check);
@@ -181,7 +188,5 @@ class ai_check_registry_t {
  private:
   std::map<std::int32_t, ai_check_t> checks_;
 };
-const ai_check_registry_t& ai_checks();
-void fill_ai_checks(ai_check_registry_t& registry);
 
 }  // namespace ostrel::battle::logic

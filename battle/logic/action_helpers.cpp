@@ -1,10 +1,18 @@
 #include "battle/logic/action_helpers.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 
-#include "battle/logic/range_area_geometry.h"
+#include "base/float_cast.h"
+#include "battle/logic/area_geometry.h"
+#include "battle/logic/unit_orders.h"
+#include "battle/unit/row_bytes.h"
+#include "battle/unit/unit.h"
 #include "data/game_sections.h"
+#include "data/info_records.h"
+#include "data/text_args.h"
 
 namespace ostrel::battle::logic {
 
@@ -48,6 +56,46 @@ std::int32_t area_sum_distance(const stratum::rect_t& a, const stratum::rect_t& 
 
 std::int32_t point_distance(stratum::point_t a, stratum::point_t b) {
   return saturated(std::max(axis_gap(a.x, b.x), axis_gap(a.y, b.y)));
+}
+
+namespace {
+
+std::int32_t restored_magnitude(double v) {
+  const std::int32_t w = saturate_to_int32(std::trunc(v));
+  return w == INT32_MIN ? INT32_MAX : std::abs(w);
+}
+
+}  // namespace
+
+std::int32_t record_param(const info::skillinf_t& record, int n) {
+  return row_field<std::int32_t>(&record, 32 + 4 * static_cast<std::size_t>(n));
+}
+float record_real(const info::skillinf_t& record, int n) {
+  return row_field<float>(&record, 52 + 4 * static_cast<std::size_t>(n));
+}
+bool is_unaffected(const unit::unit_t& u) { return (row_field<std::uint8_t>(u.data, 0x46) & 0x02u) != 0; }
+
+void replace_own_passives(unit::unit_t& u, const data::passive_map_t& table) {
+  const data::passive_map_t copy = table;
+  if (const data::passive_map_ptr current = u.passives()) *current = copy;
+  u.set_passives(copy);
+}
+
+void log_unit_line(act::action_t* order, std::int32_t id, const unit::unit_t& u, std::int32_t timing) {
+  if (!order) return;
+  text_args_t text(id, 0);
+  unit::colored_name(text, u);
+  push_show_log_at(*order, text.to_narrow(), timing);
+}
+
+void log_unit_amount(act::action_t* order, std::int32_t id, const unit::unit_t& u, double amount,
+                     std::int32_t timing) {
+  if (!order) return;
+  text_args_t text(id, 0);
+  unit::colored_name(text, u);
+  text.set_num(restored_magnitude(amount));
+  text.set_col(L"[]");
+  push_show_log_at(*order, text.to_narrow(), timing);
 }
 
 }  // namespace ostrel::battle::logic

@@ -1,13 +1,20 @@
 // Small helpers the effect classes share: the dungeon record, distances
-// between unit areas and points, weighted draws and shuffles over the rules' engines.
+// between unit areas and points, weighted draws and shuffles over the rules'
+// engines, and what the effect rows of several families read and write alike
+// (a record's parameters, the unaffected flag, a unit's own passives, the log
+// lines that name a unit).
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <utility>
 
+#include "battle/battle_fwd.h"
 #include "battle/stratum/grid_types.h"
 #include "data/xorshift.h"
+
+#include "data/data_fwd.h"
+#include "data/passives.h"
 
 namespace ostrel::data {
 struct dungeon_record_t;
@@ -81,5 +88,22 @@ void shuffle_from_second(Engine& engine, std::span<T> items) {
 
 // Two ids stand in a relation when they differ.
 inline bool ids_differ(std::int32_t a, std::int32_t b) { return a != b; }
+
+// ---- what the effect rows share ----
+
+// Parameter n (0 to 4) and real n (0 to 2) of the record's block.
+std::int32_t record_param(const info::skillinf_t& record, int n);
+float record_real(const info::skillinf_t& record, int n);
+// A unit the effects leave alone (unit row byte 0x46 bit 1).
+bool is_unaffected(const unit::unit_t& unit);
+// Gives the unit the passive map as its own, in the table it answers now
+// and as the table it keeps.
+void replace_own_passives(unit::unit_t& unit, const data::passive_map_t& table);
+// The battle message with the unit's coloured name, logged at the timing
+// point (4 unless given); with `num` its absolute value in <num> and the
+// plain colour in <col>.
+void log_unit_line(act::action_t* order, std::int32_t id, const unit::unit_t& unit, std::int32_t timing = 4);
+void log_unit_amount(act::action_t* order, std::int32_t id, const unit::unit_t& unit, double amount,
+                     std::int32_t timing = 4);
 
 }  // namespace ostrel::battle::logic

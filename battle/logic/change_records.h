@@ -1,5 +1,6 @@
 // What a use did to its units, written into the order's participants while
-// the rules compute: HP and resource changes, and units that moved.
+// the rules compute: HP and resource changes, units that moved (and units
+// carried along by their holder), and the reaction cues a change gives.
 #pragma once
 
 #include <cstdint>
@@ -38,5 +39,32 @@ using unit_moves_t = std::map<std::uint32_t, std::pair<stratum::rect_t, stratum:
 // the move map keeps both areas, and the unit joins the moved units.
 void on_unit_moved(act::action_t& order, unit_moves_t& moves, const std::shared_ptr<unit::unit_t>& unit,
                    const stratum::rect_t& old_area);
+
+// ---- units carried along by their holder ----
+
+// Writes the unit's current area into its records of the order (the
+// user's, the targets'); false when it has none there.
+bool show_area_in_order(act::action_t& order, const unit::unit_t& unit);
+
+// Old and current area by unit serial, of units moved outside the order's
+// records.
+using moved_areas_t = std::map<std::uint32_t, std::pair<stratum::rect_t, stratum::rect_t>>;
+
+// A held unit followed its holder: its records in the running order show
+// where it is now; a unit the order has no record of goes into the moved
+// map (keeping its first old area); the unit joins the changed units.
+struct holder_moved_t {
+  act::action_t* order = nullptr;
+  moved_areas_t* moved = nullptr;
+  void operator()(unit::unit_t& unit, const stratum::rect_t& old_area) const;
+};
+
+// ---- the reaction cues of a change ----
+
+// The participant's unit row lets it speak reaction voices (byte 70 bit 5).
+bool speaks(const act::unit_t* record);
+// The low-HP cue: the change takes the unit from 21% or more of its maximum
+// to below (whole percent, truncated).
+bool crosses_low_hp(double before, double after, double max_hp);
 
 }  // namespace ostrel::battle::logic

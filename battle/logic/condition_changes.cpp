@@ -7,12 +7,16 @@
 
 #include "battle/act/action.h"
 #include "battle/act/show_log.h"
+#include "battle/act/suborders.h"
 #include "battle/btSystem.h"
+#include "battle/logic/change_records.h"
+#include "battle/logic/order_makers.h"
 #include "battle/logic/placement.h"
 #include "battle/logic/sides.h"
+#include "battle/logic/unit_orders.h"
+#include "battle/logic/unit_values.h"
 #include "battle/logic/use_context.h"
-#include "battle/logic/use_engine.h"
-#include "battle/logic/use_orders.h"
+#include "battle/logic/use_types.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/hug.h"
 #include "battle/unit/unit.h"
@@ -206,7 +210,7 @@ void hug_step(unit::unit_t& unit, const condition_ids_t& before, const condition
     context.kind = 1;
     context.size = held->area.x1 - held->area.x0;
     context.battle = held->system;
-    const auto [cell, found] = unit::nearest_free_cell(context, *held, {held->area.x0, held->area.y0});
+    const auto [cell, found] = nearest_free_cell(context, *held, {held->area.x0, held->area.y0});
     if (found) {
       const std::int32_t w = held->area.x1 - held->area.x0, h = held->area.y1 - held->area.y0;
       held->area = {cell.x, cell.y, cell.x + w, cell.y + h};
@@ -290,29 +294,82 @@ void push_target_change(act::action_t& order, unit_status_t& target, const condi
   if (target.unit) push_unit_change(order, *target.unit, before, after, silent, 0, default_timing);
 }
 
-void push_unit_change_orders(orders_t& orders, unit::unit_t& unit, const condition_ids_t& before,
-                             const condition_ids_t& after, const silent_ids_t& silent, unit::unit_t* acting) {
-  if (!unit.system) return;
-  const auto shared = std::static_pointer_cast<unit::unit_t>(unit.shared_from_this());
-  const std::vector<unit::unit_t*> scope{acting};
-  const unit_change_orders_t as_orders{*unit.system, orders, shared, acting ? &scope : nullptr};
-  unit_change_callbacks_t callbacks;
-  callbacks.log = [&as_orders](const std::string& text, CL_TIMING, bool flag) {
-    as_orders.log(basic_string_t(std::string_view(text)), 0, flag);
-  };
-  callbacks.footer = [&as_orders](const changed_look_t& look, const act::footer_value_t& footer) {
-    as_orders.footer(look, footer);
-  };
-  callbacks.sight = [&as_orders](bool flag) { as_orders.player_moved(flag); };
-  callbacks.hug = [&as_orders](const std::shared_ptr<unit::unit_t>& other, bool released) {
-    as_orders.moved(other, released);
-  };
-  callbacks.contact = [&as_orders](bool on) { as_orders.aura(on); };
-  callbacks.skip_test = [&as_orders] { return as_orders.fallen(); };
-  callbacks.level = [&as_orders](const info::level_result_t& result, const std::string& text) {
-    as_orders.level_change(result, basic_string_t(std::string_view(text)));
-  };
-  apply_unit_change(unit, before, after, silent, 0, callbacks);
+namespace {
+
+// The timing point of a line the change writes into the running order.
+constexpr std::int32_t change_line_point = 8;
+
+// The new look of the unit with its footer, as both look changes carry it.
+template <class Record>
+void fill_look(Record& record, const unit::unit_t& unit, const changed_look_t& look,
+               const act::footer_value_t& footer) {
+  record.serial = unit.serial;
+  record.area = unit.area;
+  record.look = look.look;
+  record.look_value = look.scale;
+  record.look_flag = look.scaled;
+  record.marker = look.marker;
+  record.footer = footer;
+}
+
+}  // namespace
+
+void unit_change_into_order_t::level_change(const info::level_result_t& result, const basic_string_t& text) const {
+  auto shown = std::make_unique<act::show_levelup_t>();
+  shown->kind_flags = static_cast<std::uint8_t>(unit->type & 0xFFu);
+  shown->serial = unit->serial;
+  shown->area = unit->area;
+  shown->level = unit->level();
+  shown->hp = unit->hp_capped();
+  shown->max_hp = unit->max_hp();
+  shown->danger = unit->in_danger() ? 1 : 0;
+  shown->levels_gained = result.kind;
+  shown->pop_flag = true;
+  order.suborders.push_back(std::move(shown));
+  if (!text.empty()) push_show_log_at(order, std::string(text.view()), change_line_point);
+}
+
+void unit_change_into_order_t::aura(bool flag) const {
+  push_change_aura_so(order.suborders, unit->serial, contact_aura, unit->passive_rate_119(), flag);
+}
+
+void unit_change_into_order_t::moved(const std::shared_ptr<unit::unit_t>& moved_unit, bool flag) const {
+  if (!moved_unit) return;
+  push_changed_unit(moved_unit);
+  if (!flag) return;
+  auto end = std::make_unique<act::end_hug_so>();
+  end->serial = moved_unit->serial;
+  end->x = moved_unit->area.x0;
+  end->y = moved_unit->area.y0;
+  end->dir = moved_unit->dir;
+  order.suborders.push_back(std::move(end));
+  show_area_in_order(order, *moved_unit);
+}
+
+void unit_change_into_order_t::changed(bool) const { push_changed_unit(unit); }
+
+void fill_changed_look(act::modify_actor_s& record, const unit::unit_t& unit, const changed_look_t& look,
+                       const act::footer_value_t& footer) {
+  fill_look(record, unit, look, footer);
+}
+
+void fill_changed_look(act::modify_actor_t& record, const unit::unit_t& unit, const changed_look_t& look,
+                       const act::footer_value_t& footer) {
+  fill_look(record, unit, look, footer);
+}
+
+void unit_change_into_order_t::footer(const changed_look_t& look, const act::footer_value_t& footer) const {
+  order.suborders.push_back(
+      std::make_unique<act::show_hp_t>(*unit, unit->hp(), unit->max_hp(), unit->in_danger() ? 1 : 0, false));
+  auto modify = std::make_unique<act::modify_actor_s>();
+  fill_look(*modify, *unit, look, footer);
+  modify->look_flag2 = look.disguise_shown;
+  order.suborders.push_back(std::move(modify));
+  push_change_aura_so(order.suborders, unit->serial, size_aura, unit->passive_rate_119(), look.scaled);
+}
+
+void unit_change_into_order_t::log(const basic_string_t& text, std::int32_t timing, bool) const {
+  if (!text.empty()) push_show_log_at(order, std::string(text.view()), timing);
 }
 
 }  // namespace ostrel::battle::logic

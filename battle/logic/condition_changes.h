@@ -1,6 +1,9 @@
 // What a change of a unit's conditions shows: the line that the end of a
-// condition writes, and where a line of a given timing goes inside the
-// running use's motion.
+// condition writes, where a line of a given timing goes inside the running
+// use's motion, and the change shown inside the running order. The same
+// change shown as whole orders of the turn is the roster's
+// (roster/unit_change_orders.h): a change may leave a valet or an enemy
+// fallen.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +16,16 @@
 #include "base/basic_string.h"
 #include "battle/act/orders.h"
 #include "battle/battle_fwd.h"
-#include "battle/logic/battle_callbacks.h"
 #include "battle/logic/rules.h"
 #include "data/master_tables.h"
 
+namespace ostrel::battle::act {
+class modify_actor_s;
+}  // namespace ostrel::battle::act
+
 namespace ostrel::battle::logic {
+
+struct unit_status_t;
 
 // The timing of a log line inside the running motion: -4 to 4 select the
 // timing point value + 4; 0 also stands for the caller's default; 5 means
@@ -41,6 +49,44 @@ void push_timed_log(act::action_t& order, CL_TIMING default_timing, const std::s
 // written down.
 using condition_ids_t = std::vector<std::int32_t>;
 using silent_ids_t = std::set<std::int32_t>;
+
+// What a change of form shows on the unit's actor: the look (its row's
+// appearance id) at its scale, whether that scale is the friendly or hostile
+// one, whether only a disguise changed (no transform flash), the footer's
+// marker and the footer itself.
+struct changed_look_t {
+  std::int32_t look = 0;
+  float scale = 1.0f;
+  bool scaled = false;
+  bool disguise_shown = false;
+  std::int32_t marker = 0;
+};
+
+// The new look of the unit with its footer, as both look changes carry it:
+// inside the running order and as a whole order of the list.
+void fill_changed_look(act::modify_actor_s& record, const unit::unit_t& unit, const changed_look_t& look,
+                       const act::footer_value_t& footer);
+void fill_changed_look(act::modify_actor_t& record, const unit::unit_t& unit, const changed_look_t& look,
+                       const act::footer_value_t& footer);
+
+// Shown inside the running order.
+struct unit_change_into_order_t {
+  act::action_t& order;
+  std::shared_ptr<unit::unit_t> unit;
+
+  // The level window of the unit, then the text as a log line.
+  void level_change(const info::level_result_t& result, const basic_string_t& text) const;
+  // The unit's contact aura (passive 119's rate) changes.
+  void aura(bool flag) const;
+  // With the flag the hug ends where the unit stands now.
+  void moved(const std::shared_ptr<unit::unit_t>& moved_unit, bool flag) const;
+  void changed(bool flag) const;
+  // The unit's HP gauge, its new look with its footer, and its size aura.
+  void footer(const changed_look_t& look, const act::footer_value_t& footer) const;
+  void log(const basic_string_t& text, std::int32_t timing, bool flag) const;
+  void finish(bool) const {}
+  bool query() const { return false; }
+};
 
 // What a change of a unit's conditions leads to, one callback per kind of
 // consequence; apply_unit_change decides, the callbacks show.
@@ -77,11 +123,6 @@ void push_unit_change(act::action_t& order, unit::unit_t& unit, const condition_
 // A target of the use: its changed flag is set, then its unit's change.
 void push_target_change(act::action_t& order, unit_status_t& target, const condition_ids_t& before,
                         const condition_ids_t& after, const silent_ids_t& silent = {}, CL_TIMING default_timing = 0);
-// In the turn flow: every consequence a standalone order of the list, aimed
-// at the acting unit's actors when one is given, else at the unit.
-void push_unit_change_orders(orders_t& orders, unit::unit_t& unit, const condition_ids_t& before,
-                             const condition_ids_t& after, const silent_ids_t& silent = {},
-                             unit::unit_t* acting = nullptr);
 
 // The name an enemy shows while disguised: its AI memory's seeded pick of a
 // unit row (made once), with marker 3; {empty, 0, none} without a row.

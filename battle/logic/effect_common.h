@@ -1,8 +1,9 @@
-// What the effects that move, swap, combine and sacrifice units read in the
-// same way: an effect row's parameters, the unaffected and heavy flags of a
-// unit's row, the direction between two areas, a unit's sorted condition
-// ids, a log line at a timing point of the use's order, and the release of
-// the token what the use made waits on.
+// What the effects that move, swap, combine, call and sacrifice units read in
+// the same way: an effect row's parameters, the unaffected and heavy flags of
+// a unit's row, the direction between two areas, a step between cells,
+// whether a unit still stands, a unit's sorted condition ids, a log line at a
+// timing point of the use's order, and the release of the token what the use
+// made waits on.
 #pragma once
 
 #include <algorithm>
@@ -43,6 +44,11 @@ inline std::int32_t direction_between(const stratum::rect_t& from, const stratum
   const stratum::float_point_t b = stratum::rect_centre(to);
   return stratum::angle_dir(stratum::dir_angle(b.x - a.x, b.y - a.y));
 }
+
+// The cell one step of the offset away.
+inline stratum::point_t cell_step(stratum::point_t p, stratum::point_t d) { return {p.x + d.x, p.y + d.y}; }
+// A unit still on its feet: 1 HP or more.
+inline bool standing(const unit::unit_t& u) { return u.hp() >= 1.0; }
 
 inline std::int32_t wrap8(std::int32_t d) { return ((d % 8) + 8) % 8; }
 inline std::int32_t chebyshev(stratum::point_t a, stratum::point_t b) {

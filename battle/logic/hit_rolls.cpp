@@ -4,14 +4,21 @@
 #include <cmath>
 #include <vector>
 
+#include "battle/act/action.h"
+#include "battle/logic/action.h"
 #include "battle/logic/damage.h"
 #include "battle/logic/sides.h"
+#include "battle/logic/unit_orders.h"
 #include "battle/logic/use_context.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
 #include "data/btConfig.h"
+#include "data/btText.h"
+#include "data/effect_rows.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"
+#include "data/master_tables.h"
+#include "data/text_args.h"
 #include "data/xorshift.h"
 
 namespace ostrel::battle::logic {
@@ -172,6 +179,39 @@ bool attack_missed(const unit::unit_t& target, const attack_block_t& block, cons
   }
   if (block.miss != 0 && chance_succeeds(stream, block.miss / 100.0)) return true;
   return false;
+}
+
+roll_use_t roll_use_of(const action_t& action) {
+  roll_use_t r;
+  r.carrier = action.carrier != nullptr;
+  r.proxy = action.use && action.use->proxy;
+  r.primary_class = (attack_block_of(*action.record).p0 & 0x01u) != 0;
+  return r;
+}
+
+std::int32_t reflection_for(action_t& action, const unit_status_t& target) {
+  if (!target.unit || !action.user->unit) return 0;
+  const auto known = action.reflect_memo.find(target.unit->serial);
+  if (known != action.reflect_memo.end()) return known->second;
+  const info::skillinf_t* primary = action.use ? action.use->running_row() : nullptr;
+  const bool no_reflection = primary && (row_field<std::uint8_t>(primary, 83) & 0x01u);
+  const auto rows = primary ? effect_rows_of(*primary) : std::vector<const info::skillinf_t*>{action.record};
+  const std::int32_t answer =
+      reflection_of(*action.user->unit, *target.unit, *action.record, rows, roll_use_of(action), no_reflection);
+  action.reflect_memo[target.unit->serial] = answer;
+  return answer;
+}
+
+void announce_reflection(action_t& action, const unit::unit_t& reflecting) {
+  act::action_t* order = action.order;
+  if (!order || !order->reflect_sources.insert(reflecting.serial).second) return;
+  const std::int32_t id = action.record ? action.record->id : 0;
+  // Named when btText group 1 holds a name for the row.
+  const bool named = id != 0 && data::text_t::instance().find(1, id).size() != 0;
+  text_args_t text(named ? 248 : 249, 0);
+  unit::colored_name(text, reflecting);
+  if (named) text.set_name(id);
+  push_log_line(*order, text.to_narrow());
 }
 
 }  // namespace ostrel::battle::logic

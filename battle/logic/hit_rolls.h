@@ -1,7 +1,8 @@
 // The attack's rolls that depend on its units: the parameter block of the
 // effect record, the critical roll and the decisive roll, each drawing from
 // its own stream of the run's record, with the discards the rules make so a
-// restored battle continues the same sequences.
+// restored battle continues the same sequences; and the reflection of a
+// use's effect, which the attack and the condition effects share.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,9 @@
 #include "data/data_fwd.h"
 
 namespace ostrel::battle::logic {
+
+class action_t;
+struct unit_status_t;
 
 // The attack's reading of the record's parameter block.
 struct attack_block_t {
@@ -89,5 +93,17 @@ struct dodge_t {
 // the rule needs it (it may draw).
 bool attack_missed(const unit::unit_t& target, const attack_block_t& block, const roll_use_t& use,
                    const std::function<std::int32_t()>& reflection, dodge_t& dodge);
+
+// ---- the reflection of a use's effect ----
+
+// The use as the rolls see it: carrier, proxy and the primary class bit.
+roll_use_t roll_use_of(const action_t& action);
+// The action's reflection check for the target (asked once per target): 0
+// none, 1 by passive 101, 2 by the chance of passive 137. The attack and the
+// condition effects ask it alike.
+std::int32_t reflection_for(action_t& action, const unit_status_t& target);
+// Adds the reflecting unit to the order's announced set; the first time, the
+// log says who reflected (naming the use when its row has a name).
+void announce_reflection(action_t& action, const unit::unit_t& reflecting);
 
 }  // namespace ostrel::battle::logic

@@ -68,6 +68,10 @@ std::shared_ptr<act::log_t> make_log_order(std::uint32_t unit, const basic_strin
 void push_actor_condition_so(suborder_list_t& suborders, std::uint32_t serial, std::vector<std::int32_t>&& conditions,
                              std::vector<Interface::aura_request_t>&& extras, bool flag);
 void push_change_aura_so(suborder_list_t& suborders, std::uint32_t serial, std::int32_t aura, float value, bool flag);
+// The auras an order changes: the contact aura (passive 119's rate) and the
+// one that follows the unit's scale after a change of form.
+inline constexpr std::int32_t contact_aura = 2;
+inline constexpr std::int32_t size_aura = 5;
 
 
 // Sub-orders returned to the caller. Lists and pointers are taken over.

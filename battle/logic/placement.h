@@ -74,4 +74,11 @@ place_result_t find_place_for(stratum::point_t origin, std::uint32_t direction, 
 // value wrapped into [low, high).
 std::int32_t wrap_into(std::int32_t value, std::int32_t low, std::int32_t high);
 
+// The wanted cell when the unit can be placed there, else the nearest free
+// cell on the rings around the unit's area (up to 8), cells at equal
+// distance to the aim point in row order; (the unit's top-left cell, false)
+// when none is free. A held unit let go of lands there.
+std::pair<stratum::point_t, bool> nearest_free_cell(const placement_t& context, const unit::unit_t& unit,
+                                                    stratum::point_t wanted);
+
 }  // namespace ostrel::battle::logic

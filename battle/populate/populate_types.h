@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "battle/battle_fwd.h"
-#include "battle/logic/spawn.h"
+#include "battle/logic/roster/spawn.h"
 #include "battle/stratum/grid_types.h"
 
 namespace ostrel::driver {

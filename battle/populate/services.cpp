@@ -2,7 +2,7 @@
 
 #include "battle/board/floor_rows.h"
 #include "battle/board/placement_cells.h"
-#include "battle/logic/spawn.h"
+#include "battle/logic/roster/spawn.h"
 #include "battle/unit/object.h"
 
 namespace ostrel::battle::populate {

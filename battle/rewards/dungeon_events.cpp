@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "battle/logic/message_action.h"
+#include "battle/logic/effects/floor/message_action.h"
 #include "camp/dungeon_record.h"
 
 namespace ostrel::battle {

@@ -1,6 +1,6 @@
 // What happened in the dungeon that a later use's log line names: the items
 // the camp's menus sent from the belongings to the storage. Each is a pending
-// argument of the message effect (logic/message_action.h), kept in time
+// argument of the message effect (logic/effects/floor/message_action.h), kept in time
 // order and emptied with the game data.
 #pragma once
 

@@ -6,7 +6,7 @@
 #include "battle/board/floor_rows.h"
 #include "battle/btSystem.h"
 #include "battle/logic/placement.h"
-#include "battle/logic/spawn.h"
+#include "battle/logic/roster/spawn.h"
 #include "battle/populate/initial_items.h"
 #include "battle/rewards/defeat_rolls.h"
 #include "battle/rewards/kotodama.h"

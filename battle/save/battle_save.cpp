@@ -1,5 +1,5 @@
 #include "battle/save/battle_save.h"
-#include "battle/logic/spawn.h"
+#include "battle/logic/roster/spawn.h"
 #include "battle/world/appearance.h"
 
 #include <algorithm>

@@ -13,8 +13,8 @@
 #include "battle/act/run_context.h"
 #include "battle/btSystem.h"
 #include "battle/input/input_tests.h"
-#include "battle/logic/spawn.h"
-#include "battle/logic/valet_arrival.h"
+#include "battle/logic/roster/spawn.h"
+#include "battle/logic/roster/valet_arrival.h"
 #include "battle/populate/initial_items.h"
 #include "battle/populate/stops_traps.h"
 #include "battle/rewards/floor_events.h"
@@ -35,8 +35,8 @@
 #include "data/status_record.h"
 #include "data/valets.h"
 #include "interface/implement.h"
-#include "scenario/state/SystemFlags.h"
 #include "scenario/message/SystemSwitches.h"
+#include "scenario/state/SystemFlags.h"
 
 namespace ostrel::battle {
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "battle/stratum/grid.h"
-#include "battle/logic/placement.h"
 #include "battle/unit/unit.h"
 
 namespace ostrel::battle::unit {
@@ -102,51 +101,6 @@ released_hug_t release_hug(hug_link_t& holder_link) {
   holder_link.reset();
   if (out.held) out.held->hug.hug_weak.reset();
   return out;
-}
-
-std::pair<stratum::point_t, bool> nearest_free_cell(const logic::placement_t& context, const unit_t& unit,
-                                                    stratum::point_t w) {
-  auto free_at = [&](stratum::point_t p) {
-    return context.battle &&
-           logic::can_place_at(*context.battle, p, context.id, context.size, context.kind, false, nullptr);
-  };
-  if (free_at(w)) return {w, true};
-  const stratum::float_point_t c = stratum::rect_centre(unit.area);
-  const float wx = static_cast<float>(w.x);
-  const float wy = static_cast<float>(w.y);
-  float ax = wx;
-  float ay = wy;
-  if (wx != c.x || wy != c.y) {
-    // Pushed 0.1 cell farther and turned by one degree, so that cells at
-    // equal distances from the wanted cell still have an order.
-    const float dx = wx - c.x;
-    const float dy = wy - c.y;
-    const float d = std::sqrt(dx * dx + dy * dy);
-    const float theta = std::atan2(dy, dx) + 0.017453292f;
-    ax = c.x + (d + 0.1f) * std::cos(theta);
-    ay = c.y + (d + 0.1f) * std::sin(theta);
-  }
-  const stratum::rect_t& a = unit.area;
-  for (std::int32_t r = 1; r <= 8; ++r) {
-    struct candidate_t {
-      float distance;
-      stratum::point_t cell;
-    };
-    std::vector<candidate_t> ring;
-    const std::int32_t x0 = a.x0 - r, x1 = a.x1 - 1 + r, y0 = a.y0 - r, y1 = a.y1 - 1 + r;
-    for (std::int32_t y = y0; y <= y1; ++y)
-      for (std::int32_t x = x0; x <= x1; ++x) {
-        if (y != y0 && y != y1 && x != x0 && x != x1) continue;
-        const float dx = static_cast<float>(x) - ax;
-        const float dy = static_cast<float>(y) - ay;
-        ring.push_back({dx * dx + dy * dy, {x, y}});
-      }
-    std::stable_sort(ring.begin(), ring.end(),
-                     [](const candidate_t& p, const candidate_t& q) { return p.distance < q.distance; });
-    for (const candidate_t& cand : ring)
-      if (free_at(cand.cell)) return {cand.cell, true};
-  }
-  return {{a.x0, a.y0}, false};
 }
 
 }  // namespace ostrel::battle::unit

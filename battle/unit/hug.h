@@ -78,14 +78,3 @@ void rehug(unit_t& held, unit_t& holder);
 stratum::rect_t effective_area(unit_t& unit);
 
 }  // namespace ostrel::battle::unit
-
-namespace ostrel::battle::unit {
-
-// The wanted cell when the unit can be placed there, else the nearest free
-// cell on the rings around the unit's area (up to 8), cells at equal
-// distance to the aim point in row order; (the unit's top-left cell, false)
-// when none is free.
-std::pair<stratum::point_t, bool> nearest_free_cell(const logic::placement_t& context, const unit_t& unit,
-                                                    stratum::point_t wanted);
-
-}  // namespace ostrel::battle::unit

@@ -3,7 +3,6 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "battle/logic/range_concealment.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit_memory.h"
 #include "data/dung2_record.h"
@@ -121,22 +120,6 @@ void npc_unit_t::watch() {
   auto& list = watch_list();
   if (list.size() >= 0x0FFFFFFFu) throw std::length_error("list too long");
   list.push_back(std::static_pointer_cast<npc_unit_t>(shared_from_this()));
-}
-
-void npc_unit_t::update_visibility(std::vector<std::shared_ptr<act::order_t>>& orders,
-                                   const visibility_context_t& context) {
-  if (!hidable) return;
-  watch();
-  const std::int32_t decision = logic::concealment_change(*this, false);
-  if (decision == logic::conceal_reveal) {
-    logic::push_show_unit(*this, orders, context.kind == 1, context.user);
-  } else if (decision == logic::conceal_hide) {
-    logic::push_hide_unit_order(*this, orders, context.user);
-  }
-}
-
-void npc_unit_t::update_visibility_hide(std::vector<std::shared_ptr<act::order_t>>& orders) {
-  update_visibility(orders, visibility_context_t{});
 }
 
 }  // namespace ostrel::battle::unit

@@ -67,11 +67,6 @@ class npc_unit_t : public unit_t {
   complete_resist_passives_t* complete_resists();
   // Enters the unit in the program-wide watch list once it was asked to.
   void watch();
-  // For a hidable unit: enters it in the watch list and adds the orders
-  // that reveal or conceal it, as the rules decide now.
-  void update_visibility(std::vector<std::shared_ptr<act::order_t>>& orders, const visibility_context_t& context);
-  // The same for no one's move: a revealed unit is shown without a flash.
-  void update_visibility_hide(std::vector<std::shared_ptr<act::order_t>>& orders);
 
   std::shared_ptr<complete_resist_passives_t> resist;
   std::int32_t resist_key = 0;

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "battle/btSystem.h"
-#include "battle/logic/range_skill.h"
+#include "battle/logic/range/range_skill.h"
 #include "battle/unit/row_bytes.h"
 #include "battle/unit/unit.h"
 #include "battle/unit/unit_memory.h"

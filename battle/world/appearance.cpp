@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "battle/btSystem.h"
-#include "battle/logic/actor_setup.h"
-#include "battle/logic/spawn.h"
+#include "battle/logic/roster/actor_setup.h"
+#include "battle/logic/roster/spawn.h"
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/unit.h"

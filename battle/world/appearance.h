@@ -1,7 +1,7 @@
 // Handing the player's state to the battle screen: the player's display
 // set-up after a placement or restore, and the refresh of the acting units'
 // conditions. (Where a new unit's or floor object's appearance is queued is
-// the creation's, battle/logic/spawn.h.)
+// the creation's, battle/logic/roster/spawn.h.)
 #pragma once
 
 #include <cstdint>

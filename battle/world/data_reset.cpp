@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "battle/act/motion_table.h"
-#include "battle/logic/range_table.h"
-#include "battle/rewards/dungeon_events.h"
+#include "battle/logic/range/range_table.h"
 #include "battle/logic/rules.h"
+#include "battle/rewards/dungeon_events.h"
 #include "battle/rewards/hit_table.h"
 #include "data/reset_service.h"
 #include "interface/operation_guide.h"

@@ -11,7 +11,7 @@
 #include "battle/act/run_context.h"
 #include "battle/btSystem.h"
 #include "battle/logic/act_user.h"
-#include "battle/logic/use_entries.h"
+#include "battle/logic/use/use_entries.h"
 #include "battle/unit/object.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <string>
 
+#include "base/log_print.h"
 #include "battle/act/run_context.h"
 #include "battle/btSystem.h"
 #include "battle/log_serial.h"
-#include "battle/logic/range_order_scopes.h"
+#include "battle/logic/range/range_order_scopes.h"
+#include "battle/rewards/script_number.h"
 #include "battle/stratum/grid.h"
 #include "battle/stratum/rogue_map.h"
-#include "battle/world/main_node.h"
-#include "battle/world/player_placement.h"
-#include "battle/rewards/script_number.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/unit.h"
-#include "base/log_print.h"
+#include "battle/world/main_node.h"
+#include "battle/world/player_placement.h"
 #include "camp/camp_service.h"
 #include "core/core.h"
 #include "core/has_3d.h"
@@ -26,9 +26,9 @@
 #include "data/game_sections.h"
 #include "interface/implement.h"
 #include "interface/operation_guide.h"
-#include "scenario/state/SystemFlags.h"
 #include "scenario/save/SaveContainer.h"
 #include "scenario/save/SaveMenus.h"
+#include "scenario/state/SystemFlags.h"
 #include "script/LuaScript.h"
 
 namespace ostrel::battle {

@@ -6,7 +6,7 @@
 
 #include "base/clock.h"
 #include "battle/btSystem.h"
-#include "battle/logic/usability.h"
+#include "battle/logic/range/usability.h"
 #include "battle/logic/use_context.h"
 #include "battle/unit/player_unit.h"
 #include "battle/world/game_io.h"

@@ -19,11 +19,11 @@
 #include "base/basic_string.h"
 #include "battle/battle_fwd.h"
 #include "battle/input/battle_input.h"
-#include "battle/logic/player_command.h"
+#include "battle/logic/turn/player_command.h"
 #include "battle/stratum/grid_types.h"
 #include "battle/unit/object.h"
-#include "core/noncopyable.h"
 #include "core/nodes.h"
+#include "core/noncopyable.h"
 #include "core/suicider.h"
 
 namespace ostrel::data {

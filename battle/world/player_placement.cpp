@@ -7,7 +7,7 @@
 
 #include "base/log_print.h"
 #include "battle/btSystem.h"
-#include "battle/logic/spawn.h"
+#include "battle/logic/roster/spawn.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "battle/battle_fwd.h"
-#include "battle/logic/spawn.h"
+#include "battle/logic/roster/spawn.h"
 #include "battle/stratum/grid_types.h"
 
 namespace ostrel::battle {

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "battle/btSystem.h"
-#include "battle/logic/range_effect_area.h"
-#include "battle/logic/range_effect_cells.h"
-#include "battle/logic/range_table.h"
+#include "battle/logic/effects/moves/swap_actions.h"
+#include "battle/logic/range/range_effect_area.h"
+#include "battle/logic/range/range_effect_cells.h"
+#include "battle/logic/range/range_table.h"
 #include "battle/logic/seeded_id.h"
 #include "battle/logic/sides.h"
-#include "battle/logic/swap_actions.h"
 #include "battle/stratum/grid.h"
 #include "battle/stratum/grid_lines.h"
 #include "battle/unit/player_unit.h"

@@ -12,8 +12,8 @@
 
 #include "battle/act/action.h"
 #include "battle/act/run_context.h"
+#include "battle/logic/use/use_engine.h"
 #include "battle/logic/use_context.h"
-#include "battle/logic/use_engine.h"
 #include "battle/options.h"
 #include "data/btText.h"
 #include "data/master_rows.h"

@@ -10,7 +10,7 @@
 #include "battle/act/action.h"
 #include "battle/ai/warpable.h"
 #include "battle/ai/weighted_choice.h"
-#include "battle/logic/turn_upkeep.h"
+#include "battle/logic/turn/turn_upkeep.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/unit_memory.h"
 #include "data/game_document.h"

@@ -8,7 +8,7 @@
 
 #include "battle/ai/ai_targets.h"
 #include "battle/ai/weighted_choice.h"
-#include "battle/logic/range_area_geometry.h"
+#include "battle/logic/area_geometry.h"
 #include "tests/battle/support/ai_fixture.h"
 
 namespace {

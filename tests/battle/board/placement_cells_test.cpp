@@ -1,5 +1,5 @@
 #include "battle/board/placement_cells.h"
-#include "battle/logic/spawn.h"
+#include "battle/logic/roster/spawn.h"
 
 #include <gtest/gtest.h>
 

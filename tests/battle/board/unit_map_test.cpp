@@ -9,7 +9,7 @@
 
 #include "battle/btSystem.h"
 #include "battle/logic/context_stack.h"
-#include "battle/logic/range_order_scopes.h"
+#include "battle/logic/range/range_order_scopes.h"
 #include "battle/unit/object.h"
 #include "tests/battle/support/rule_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "battle/logic/action_factory.h"
+#include "battle/logic/use/action_factory.h"
 #include "battle/logic/use_context.h"
 #include "tests/battle/support/rule_fixture.h"
 

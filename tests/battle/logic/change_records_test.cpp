@@ -13,6 +13,7 @@
 #include "battle/logic/use_context.h"
 #include "battle/unit/player_unit.h"
 #include "data/game_sections.h"
+#include "tests/battle/support/callback_fixtures.h"
 #include "tests/battle/support/rule_fixture.h"
 
 namespace {
@@ -105,6 +106,40 @@ TEST_F(ChangeRecords, AMovedUnitUpdatesItsRecordsAndTheMoveMap) {
   ASSERT_EQ(moves.count(a->serial), 1u);
   EXPECT_EQ(moves.at(a->serial), std::make_pair(old_area, a->area));
   EXPECT_EQ(changed_units(), (std::vector<std::shared_ptr<ostrel::battle::unit::unit_t>>{a}));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ostrel::battle::logic;
+namespace act = ostrel::battle::act;
+
+using rule_test::FloorCallbacks;
+
+TEST_F(FloorCallbacks, HolderMoveShowsRecordedUnitsAndMapsTheOthers) {
+  auto user = unit('a');
+  auto held = unit('b');
+  auto other = unit('c');
+  act::action_t order(*world, *user, use_row, nullptr, 0, false);
+  order.targets.emplace_back(*held);
+  changed_units().clear();
+  moved_areas_t moved;
+  const holder_moved_t note{&order, &moved};
+  const ostrel::stratum::rect_t first = other->area;
+  held->area = {4, 4, 5, 5};
+  note(*held, first);
+  EXPECT_EQ(order.targets[0].area_after, held->area);
+  EXPECT_TRUE(moved.empty());
+  other->area = {5, 5, 6, 6};
+  note(*other, first);
+  other->area = {6, 5, 7, 6};
+  note(*other, {5, 5, 6, 6});
+  ASSERT_EQ(moved.count(other->serial), 1u);
+  EXPECT_EQ(moved[other->serial].first, first) << "the first old area stays";
+  EXPECT_EQ(moved[other->serial].second, other->area);
+  EXPECT_EQ(changed_units().size(), 3u);
+  changed_units().clear();
 }
 
 }  // namespace

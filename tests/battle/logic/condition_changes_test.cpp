@@ -9,7 +9,11 @@
 #include "battle/act/log_order.h"
 #include "battle/act/orders.h"
 #include "battle/act/show_log.h"
+#include "battle/act/suborders.h"
+#include "battle/logic/roster/unit_change_orders.h"
 #include "data/info_records.h"
+#include "tests/battle/support/callback_fixtures.h"
+#include "tests/battle/support/order_parts.h"
 #include "tests/battle/support/rule_fixture.h"
 
 namespace {
@@ -248,6 +252,53 @@ TEST_F(FormChanges, AnEndedSkipConditionRemovesAnEnemyInTheTurnFlow) {
       logged = true;
   }
   EXPECT_TRUE(logged);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ostrel::battle::logic;
+namespace act = ostrel::battle::act;
+
+using rule_test::FloorCallbacks;
+using rule_test::suborders_of;
+
+TEST_F(FloorCallbacks, ChangeIntoTheOrderShowsLevelAuraAndHugEnd) {
+  auto user = unit('a');
+  auto u = unit('b', rule_test::valet);
+  act::action_t order(*world, *user, use_row, nullptr, 0, false);
+  order.targets.emplace_back(*u);
+  const unit_change_into_order_t change{order, u};
+  change.level_change({2, 0, 0}, ostrel::basic_string_t("up"));
+  change.level_change({1, 0, 0}, ostrel::basic_string_t());
+  change.aura(true);
+  u->area = {3, 1, 4, 2};
+  u->dir = 5;
+  changed_units().clear();
+  change.moved(u, true);
+  change.moved(u, false);
+  change.changed(false);
+  EXPECT_FALSE(change.query());
+
+  const auto levels = suborders_of<act::show_levelup_t>(order);
+  ASSERT_EQ(levels.size(), 2u);
+  EXPECT_EQ(levels[0]->serial, u->serial);
+  EXPECT_EQ(levels[0]->levels_gained, 2);
+  EXPECT_EQ(levels[0]->kind_flags, 0x02);
+  EXPECT_TRUE(levels[0]->pop_flag);
+  EXPECT_EQ(rule_test::timed_log_lines(order), (std::vector<std::string>{"8 up"})) << "an empty text adds no line";
+  const auto auras = suborders_of<act::change_aura_so>(order);
+  ASSERT_EQ(auras.size(), 1u);
+  EXPECT_EQ(auras[0]->aura, 2);
+  EXPECT_TRUE(auras[0]->aura_flag);
+  const auto ends = suborders_of<act::end_hug_so>(order);
+  ASSERT_EQ(ends.size(), 1u) << "only the flagged move ends the hug";
+  EXPECT_EQ(ends[0]->x, 3);
+  EXPECT_EQ(ends[0]->dir, 5);
+  EXPECT_EQ(order.targets[0].area_after, u->area);
+  EXPECT_EQ(changed_units().size(), 3u);
+  changed_units().clear();
 }
 
 }  // namespace

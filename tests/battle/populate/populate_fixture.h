@@ -15,7 +15,7 @@
 #include "battle/board/floor_rows.h"
 #include "battle/board/placement_cells.h"
 #include "battle/btSystem.h"
-#include "battle/logic/spawn.h"
+#include "battle/logic/roster/spawn.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/object.h"

@@ -16,9 +16,9 @@
 
 #include "base/random.h"
 #include "battle/btSystem.h"
-#include "battle/logic/range_table.h"
-#include "battle/logic/turn_sequencer.h"
-#include "battle/logic/turn_upkeep.h"
+#include "battle/logic/range/range_table.h"
+#include "battle/logic/turn/turn_sequencer.h"
+#include "battle/logic/turn/turn_upkeep.h"
 #include "battle/stratum/grid.h"
 #include "battle/stratum/implement.h"
 #include "battle/stratum/rogue_map.h"

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "battle/logic/range_table.h"
+#include "battle/logic/range/range_table.h"
 #include "olib/odlWriter.h"
 #include "tests/support/fld_tables.h"
 

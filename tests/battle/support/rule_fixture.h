@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "battle/btSystem.h"
-#include "battle/logic/defeat.h"
+#include "battle/logic/roster/defeat.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/row_bytes.h"
@@ -29,8 +29,8 @@
 #include "data/dungeon_record.h"
 #include "data/game_sections.h"
 #include "data/info_records.h"
-#include "data/passives.h"
 #include "data/param_document.h"
+#include "data/passives.h"
 #include "olib/odlWriter.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/data/items_fixture.h"

@@ -4,6 +4,7 @@
 
 #include "battle/act/order.h"
 #include "battle/act/orders.h"
+#include "battle/logic/range/range_concealment.h"
 #include "battle/unit/unit_memory.h"
 #include "data/dung2_record.h"
 #include "data/game_sections.h"
@@ -183,9 +184,9 @@ TEST_F(NpcUnit, AVisibilityRefreshBuildsTheOrdersOfItsConcealment) {
     if (c.concealed) u->conceal_token = std::make_shared<std::int32_t>(0);
     orders_t orders;
     if (c.hide_form)
-      u->update_visibility_hide(orders);
+      ostrel::battle::logic::update_visibility_hide(*u, orders);
     else
-      u->update_visibility(orders, {1, user.get()});
+      ostrel::battle::logic::update_visibility(*u, orders, {1, user.get()});
     std::vector<std::string> kinds;
     for (const auto& o : orders) {
       if (dynamic_cast<const ostrel::battle::act::show_t*>(o.get())) kinds.push_back("show");

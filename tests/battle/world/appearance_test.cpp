@@ -6,7 +6,7 @@
 #include <string>
 
 #include "battle/btSystem.h"
-#include "battle/logic/spawn.h"
+#include "battle/logic/roster/spawn.h"
 #include "battle/unit/player_unit.h"
 #include "battle/unit/valet_unit.h"
 #include "data/game_sections.h"

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "battle/btSystem.h"
-#include "battle/logic/range_effect_area.h"
-#include "battle/logic/swap_actions.h"
-#include "battle/unit/valet_unit.h"
+#include "battle/logic/effects/moves/swap_actions.h"
+#include "battle/logic/range/range_effect_area.h"
 #include "battle/stratum/grid_lines.h"
-#include "core/process_wrapper.h"
+#include "battle/unit/valet_unit.h"
 #include "battle/world/game_io.h"
+#include "core/process_wrapper.h"
 #include "tests/battle/support/range_docs.h"
 #include "tests/battle/world/game_io_fixture.h"
 
