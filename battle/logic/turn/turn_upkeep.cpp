@@ -363,7 +363,12 @@ void apply_turn_passives(unit::unit_t& unit, turn_damage_t& summary, orders_t& o
 
 // ---- deaths and world-wide states ----
 
-double hp_for_base(unit::unit_t& unit, double) { return unit.hp() + unit::take_whole_steps(unit.general); }
+// The HP the turn's changes start from: the stored HP capped at the base
+// (a full HP is stored as the largest double, which no change would move),
+// with the whole steps the step counter has gathered.
+double hp_for_base(unit::unit_t& unit, double base) {
+  return unit.hp_within(base) + unit::take_whole_steps(unit.general);
+}
 
 bool push_death_check(orders_t& orders, unit::unit_t& unit, turn_damage_t& summary, unit::unit_t* acting) {
   if (std::isnan(summary.base)) summary.base = unit.max_hp();

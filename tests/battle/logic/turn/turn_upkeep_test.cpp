@@ -4,6 +4,7 @@
 
 #include <cxxabi.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -193,6 +194,34 @@ TEST_F(TurnUpkeep, AProtectedFloorKeepsAFriendlyUnitAtOneHp) {
     if (const auto* pop = dynamic_cast<act::pop_hp_t*>(o.get())) delays.push_back(pop->delay);
   EXPECT_EQ(delays, (std::vector<double>{0.0, 0.25, 0.5}));
   EXPECT_EQ(orders_of_kind<act::change_hp_t>(orders), 1u);
+}
+
+// The turn's changes start from the HP capped at the base (the maximum): a
+// unit at full HP keeps the largest double as its HP, which a poison tick
+// or a regeneration would never move.
+TEST_F(TurnUpkeep, TheTurnsChangesStartFromTheHpCappedAtTheMaximum) {
+  struct case_t {
+    const char* name;
+    double hp;
+    std::int32_t change;
+    double after;
+  } const cases[] = {
+      {"full, poisoned", DBL_MAX, -1, 19.0},
+      {"full, regenerating", DBL_MAX, 3, 23.0},
+      {"hurt, poisoned", 12.0, -1, 11.0},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    orders.clear();
+    auto u = unit_with_max_hp('a', rule_test::valet, 20.0);
+    u->hp_value = c.hp;
+    logic::turn_damage_t summary;
+    summary.amounts = {c.change};
+    summary.total = c.change;
+    EXPECT_FALSE(logic::push_death_check(orders, *u, summary, nullptr));
+    EXPECT_DOUBLE_EQ(u->hp(), c.after);
+    EXPECT_EQ(orders_of_kind<act::change_hp_t>(orders), 1u);
+  }
 }
 
 // An enemy brought below 1 HP leaves the world with its line and animation.

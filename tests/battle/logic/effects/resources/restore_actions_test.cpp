@@ -53,6 +53,19 @@ TEST_F(RestoreEffects, ComputedAmountsHaveAFloorOfOneAndAreTruncated) {
   }
 }
 
+// The herb's line at 99 of 100 HP names the amount the restoration gives,
+// the HP record's whole amount that the pop-up shows too, not the one point
+// the HP rose by.
+TEST_F(RestoreEffects, AFullRestorationOneBelowTheMaximumLogsTheAmountRestored) {
+  foe->hp_value = 99.0;
+  make<repair_t>(player, repair(23, 27, 0, 0, 0).row);
+  EXPECT_TRUE(compute(foe));
+  EXPECT_EQ(foe->hp_value, 100.0);
+  ASSERT_NE(subject(foe).hp, nullptr);
+  EXPECT_EQ(subject(foe).hp->shown_amount(), 100);
+  EXPECT_EQ(lines(), std::vector<std::string>{"4 +100"});
+}
+
 TEST_F(RestoreEffects, FullRestorationOfAZeroMaximumStillGivesOne) {
   make<repair_t>(player, repair(24, 27, 0, 0, 0).row);
   EXPECT_TRUE(compute(foe));
