@@ -88,6 +88,33 @@ TEST_F(TitleProcess, MovingOverAnItemHoversItWithItsSound) {
   EXPECT_EQ(Sounds(), std::vector<std::string>{"se004"});
 }
 
+// A column of places as the town shows them: a click on the picture at the
+// height of the last one chooses nothing; Down then puts the pointer on the
+// first place, and Enter chooses that one, not the last.
+TEST_F(TitleProcess, AfterAClickBesideTheColumnDownAndEnterChooseTheFirstPlace) {
+  MakeTitle({GridRecord(1, 3, 3, 1)});  // (10, 20)-(110, 70), 60 apart, results 1 to 3
+  Title::ExecTitle();
+  process = Title::Globals().process;
+  const auto deliver = [this] {
+    for (const posted_t& p : Drain())
+      if (p.message != WM_KEYDOWN) Send(p.message, p.x, p.y);
+  };
+  POINT screen{400, 160};
+  ClientToScreen(g_MainWindow, &screen);
+  SetCursorPos(screen.x, screen.y);
+  Send(WM_MOUSEMOVE, 400, 160);
+  Send(WM_LBUTTONDOWN, 400, 160);
+  Send(WM_LBUTTONUP, 400, 160);
+  EXPECT_EQ(Title::State()->chosen, -1);
+  Send(WM_KEYDOWN, 0, 0, VK_DOWN);
+  deliver();
+  EXPECT_EQ(Title::State()->hovered, 0) << "the first place";
+  Send(WM_KEYDOWN, 0, 0, VK_RETURN);
+  deliver();
+  EXPECT_EQ(Title::State()->chosen, 0);
+  EXPECT_EQ(Script::GetVar("Result"), 1);
+}
+
 TEST_F(TitleProcess, WithTheRecollectionMenuOpenClicksReachTheMenu) {
   Title::Gallery().entries = {"ev01a+ev01b"};
   Title::Gallery().flags = {3};
