@@ -466,7 +466,8 @@ if part town; then
 # leaves each without a trade. The camp, the shop and the refinery report
 # their "Result", the storage and the delivery counter none; the town comes
 # back after each, with its money and belongings. Then the way back to the
-# title, which asks first: Enter answers "はい", and the title is shown again.
+# title, which asks first: "いいえ" (Down, Enter) keeps the town, which shows
+# again; the way once more, and Enter answers "はい": the title is shown again.
 awk '!/^#/ && $1 < 130' "$prelude" >"$root/town.txt"
 keys() { local f=$1 key; shift; for key in "$@"; do echo "$f down $key"; echo "$((f + 2)) up $key"; f=$((f + 12)); done; }
 f=134
@@ -474,17 +475,21 @@ for place in 0 1 2 3 4 5; do
   keys $f Up Up Up Up Up Up Up; f=$((f + 84))
   for ((i = 0; i <= place; i++)); do keys $f Down; f=$((f + 12)); done
   keys $f Enter
-  if [ "$place" = 5 ]; then keys $((f + 25)) Enter; else keys $((f + 25)) Esc; fi
+  if [ "$place" = 5 ]; then keys $((f + 25)) Down Enter; else keys $((f + 25)) Esc; fi
   f=$((f + 70))
 done >>"$root/town.txt"
+{ keys $f Up Up Up Up Up Up Up; f=$((f + 84))
+  for ((i = 0; i <= 5; i++)); do keys $f Down; f=$((f + 12)); done
+  keys $f Enter; keys $((f + 25)) Enter; f=$((f + 70)); } >>"$root/town.txt"
 # The title is back within a few frames of the answer.
 timeout 240 "$exe" --headless --frames $((f - 30)) --input "$root/town.txt"
 grep -q '^camp: the camp closed, Result 0' "$log" && grep -q '^camp: the shop closed, Result 0' "$log" &&
   grep -q '^camp: the refinery closed, Result 0' "$log" && grep -q '^camp: the storage closed' "$log" &&
   grep -q '^camp: the delivery counter closed' "$log" ||
   { echo "the town's places did not open and close in turn"; cat "$log"; exit 1; }
-[ "$(grep -c '^town: money 1000, belongings 5' "$log")" = 6 ] || { echo "the town did not come back after each place"; cat "$log"; exit 1; }
-grep -q '^town: asked before the way back to the title' "$log" && grep -q '^town: back to the title' "$log" &&
+[ "$(grep -c '^town: money 1000, belongings 5' "$log")" = 7 ] || { echo "the town did not come back after each place"; cat "$log"; exit 1; }
+[ "$(grep -c '^town: asked before the way back to the title' "$log")" = 2 ] && grep -q '^town: the town stays' "$log" &&
+  grep -q '^town: back to the title' "$log" &&
   [ "$(grep -c '^title: the title is shown, items true' "$log")" = 2 ] ||
   { echo "the town's way back did not show the title"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the town reads a file the sample does not ship"; exit 1; }
