@@ -126,9 +126,10 @@ grep -A1 '^camp: the camp closed, Result 2' "$log" | grep '^town: the load scree
 # over the town stores, and after a restart the page reads it back.
 prefs=$(grep -a -e '^preferences: ' -e '^camp: the battle option ' -e '^town: back to the title' "$log" | tr -d '\r' | tr '\n' '|')
 stored='preferences: the battle options stored: skip 1, unit text 1, surprise 1, sort 2'
-over() { echo "preferences: page $1 opened over \"$2\""; }
-expected=$( { over 41013 Script; echo 'camp: the battle option "BtlSkipEnable" is now 1'; over 41014 Title
-              echo "$stored"; over 41012 Title; over 41015 Title; echo 'town: back to the title'; over 41011 Title
+# The town is the title screen's mode 1, the title its mode 0.
+over() { echo "preferences: page $1 opened over \"$2\"${3:+ in mode $3}"; }
+expected=$( { over 41013 Script; echo 'camp: the battle option "BtlSkipEnable" is now 1'; over 41014 Title 1
+              echo "$stored"; over 41012 Title 1; over 41015 Title 1; echo 'town: back to the title'; over 41011 Title 0
               echo 'town: back to the title'; } | tr '\n' '|')
 [ "$prefs" = "$expected" ] || { echo "the preferences did not open where they were asked for: $prefs"; cat "$log"; exit 1; }
 grep -q '"BtlSkipEnable" 01000000' "$kept/first.settings" || { echo "the battle skip was not kept"; exit 1; }
