@@ -53,11 +53,19 @@ class headless_backend_t final : public backend_t {
       return;
     }
     auto ready = [this] { return woken_ || !events_.empty(); };
+    ++waiting_;
+    waiter_cond_.notify_all();
     if (timeout_ms < 0)
       cond_.wait(lock, ready);
     else
       cond_.wait_for(lock, std::chrono::milliseconds(timeout_ms), ready);
+    --waiting_;
     woken_ = false;
+  }
+
+  bool await_waiter(int timeout_ms) {
+    std::unique_lock lock(mutex_);
+    return waiter_cond_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return waiting_ > 0; });
   }
 
   void wake() override {
@@ -226,6 +234,9 @@ class headless_backend_t final : public backend_t {
 
   std::mutex mutex_;
   std::condition_variable cond_;
+  // Threads blocked in wait(), and the signal that one began to.
+  int waiting_ = 0;
+  std::condition_variable waiter_cond_;
   std::deque<event_t> events_;
   bool woken_ = false;
   bool manual_ = false;
@@ -259,6 +270,11 @@ bool push_event(const event_t& event) {
   if (!b) return false;
   b->push(event);
   return true;
+}
+
+bool wait_for_waiter(int timeout_ms) {
+  auto* b = running_headless();
+  return b && b->await_waiter(timeout_ms);
 }
 
 bool set_manual_clock(bool manual) {
