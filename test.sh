@@ -28,10 +28,16 @@ export SOLMARCH_HEADLESS=1 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # run, named in the error's path: its 846 files took 960 s of processor time
 # cold, 14 s when ccache answered them all. Every object that fails is
 # reported, not only the first. A folder configured otherwise starts afresh.
+# A warning fails the check as an error does (SOLMARCH_WERROR), in every
+# source the Release build compiles, the tests' and benchmarks' too, so the
+# README's Release build stays silent; -fstrict-aliasing lets the front end
+# see the type puns the optimised build warns of. The warnings that come
+# only with code made (the optimiser's -Wrestrict and -Wstringop-overflow, a
+# file-scope variable left unused) the check cannot see.
 gcc_check_rule='<DEFINES> <INCLUDES> <FLAGS> -fsyntax-only -o <OBJECT> -c <SOURCE> && touch <OBJECT>'
 gcc_settings=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DSOLMARCH_SAMPLE=OFF -DSOLMARCH_UNITY_BATCH=32
-  -DSOLMARCH_HEADER_CHECK=ON
-  "-DCMAKE_C_FLAGS_RELEASE=-O0 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O0 -DNDEBUG"
+  -DSOLMARCH_HEADER_CHECK=ON -DSOLMARCH_WERROR=ON
+  "-DCMAKE_C_FLAGS_RELEASE=-O0 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O0 -DNDEBUG -fstrict-aliasing"
   "-DCMAKE_C_COMPILE_OBJECT=<CMAKE_C_COMPILER> $gcc_check_rule"
   "-DCMAKE_CXX_COMPILE_OBJECT=<CMAKE_CXX_COMPILER> $gcc_check_rule")
 # Called in a list, where a failing command does not end a function by itself.

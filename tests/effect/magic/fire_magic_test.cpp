@@ -211,7 +211,9 @@ TEST_F(FireMagicTest, TheBurstShardDropsAlongItsSlant) {
     const D3DXVECTOR3 d = D3DXVECTOR3(b[0], b[1], b[2]) - start;
     const float lag = life > 0 ? static_cast<float>(travel / life * kFrame) : 0.0f;
     EXPECT_NEAR(travel, D3DXVec3Length(&d), lag + 1e-3f);
-    if (p1 == 0.5f) EXPECT_NEAR(0, b[1], lag + 1e-3f);
+    if (p1 == 0.5f) {
+      EXPECT_NEAR(0, b[1], lag + 1e-3f);
+    }
     delete burst;
   }
 }

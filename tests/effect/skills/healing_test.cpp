@@ -203,7 +203,9 @@ TEST_F(EffectDeviceTest, TheSampleArrowCutInAndHerbRowsRequestTheirEffects) {
                            use_t{nullptr, "Healing herb", 9, 21, "efEffect::CHealing"}}) {
     SCOPED_TRACE(use.name);
     effect_test::ResetEffectState();
-    if (use.slot) EXPECT_EQ(use.name, texts[std::to_string(static_cast<int>(master[use.slot]))]);
+    if (use.slot) {
+      EXPECT_EQ(use.name, texts[std::to_string(static_cast<int>(master[use.slot]))]);
+    }
     const nlohmann::json* row = nullptr;
     for (const nlohmann::json& r : singly)
       if (r["id"] == use.row) row = &r;

@@ -803,9 +803,15 @@ TEST_F(D3DXImage, A32BitSurfaceSavesAsThePictureOfItsTexels) {
       SCOPED_TRACE(testing::Message() << "surface format " << surface_format << ", file format " << format);
       bytes_t want;
       std::string why;
-      if (format == D3DXIFF_BMP) ASSERT_TRUE(host::image::write_bmp(expected, want));
-      if (format == D3DXIFF_PNG) ASSERT_TRUE(host::image::write_png(expected, alpha, want, &why)) << why;
-      if (format == D3DXIFF_JPG) ASSERT_TRUE(host::image::write_jpeg(expected, 90, want, &why)) << why;
+      if (format == D3DXIFF_BMP) {
+        ASSERT_TRUE(host::image::write_bmp(expected, want));
+      }
+      if (format == D3DXIFF_PNG) {
+        ASSERT_TRUE(host::image::write_png(expected, alpha, want, &why)) << why;
+      }
+      if (format == D3DXIFF_JPG) {
+        ASSERT_TRUE(host::image::write_jpeg(expected, 90, want, &why)) << why;
+      }
       bytes_t out;
       ASSERT_EQ(D3D_OK, D3DXSaveSurfaceToFileInMemory(out, format, s, nullptr, &part));
       EXPECT_EQ(want, out);

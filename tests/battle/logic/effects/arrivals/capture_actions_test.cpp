@@ -61,7 +61,9 @@ TEST_F(CaptureEffects, TheThirdAttemptOnAKindCapturesWhateverTheChance) {
     auto& capture = make<ostrel::battle::logic::capture_t>(player, capture_row());
     const bool captured = compute(enemy);
     EXPECT_EQ(captured, attempt == 3) << attempt;
-    if (!captured) EXPECT_EQ(lines(), (std::vector<std::string>{"4 failed", "4 not weak"}));
+    if (!captured) {
+      EXPECT_EQ(lines(), (std::vector<std::string>{"4 failed", "4 not weak"}));
+    }
     (void)capture;
   }
   EXPECT_EQ(subject(enemy).capture_kind, 1);

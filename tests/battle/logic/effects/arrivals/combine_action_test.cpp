@@ -113,7 +113,9 @@ TEST_F(Combination, TheMergedUnitHasAtLeastOneHp) {
   EXPECT_EQ(world->units.size(), before - 1) << "one unit came, two went";
   for (const auto& [key, object] : world->units) {
     const auto* u = dynamic_cast<const ostrel::battle::unit::unit_t*>(object.get());
-    if (u && u->data_id() == kCombined) EXPECT_GE(u->hp(), 1.0);
+    if (u && u->data_id() == kCombined) {
+      EXPECT_GE(u->hp(), 1.0);
+    }
   }
 }
 
