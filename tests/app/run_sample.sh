@@ -617,14 +617,25 @@ for input in "$root/no-such-input.txt" "$root"; do
   [ "$status" = 1 ] && [ "$(wc -l <"$root/err")" = 1 ] && grep -q "^solmarch: the input file cannot be read \"$input\"" "$root/err" ||
     { echo "an unreadable --input \"$input\" ended $status"; cat "$root/err"; exit 1; }
 done
-# A stored full-screen setting: a scripted run has nobody to answer the
-# launcher's question and starts in a window, with its frames and picture.
-if grep -q '"Fullscreen"' "$settings"; then
-  sed -i 's/"Fullscreen" [0-9A-Fa-f]*/"Fullscreen" 01000000/' "$settings"
-else
-  awk '/^end / { print "value 4 \"Fullscreen\" 01000000"; print "end " $2 + 1; next } { print }' "$settings" >"$root/main.new"
-  cp "$root/main.new" "$settings"
-fi
+# A stored full-screen setting starts full screen: every size up to the
+# desktop's shows full screen (the back buffer scaled to the desktop's mode).
+setting() {
+  if grep -q "\"$1\"" "$settings"; then
+    sed -i "s/\"$1\" [0-9A-Fa-f]*/\"$1\" $2/" "$settings"
+  else
+    awk -v name="$1" -v value="$2" '/^end / { print "value 4 \"" name "\" " value; print "end " $2 + 1; next } { print }' \
+      "$settings" >"$root/main.new"
+    cp "$root/main.new" "$settings"
+  fi
+}
+setting Fullscreen 01000000
+status=0; timeout 240 "$exe" --headless --frames 5 --screenshot "$root/full.png" 2>"$root/err" || status=$?
+[ "$status" = 0 ] && [ -s "$root/full.png" ] || { echo "a stored full screen ended $status"; cat "$root/err"; exit 1; }
+grep -q '^Changed fullscreen mode: ' "$log" || { echo "the stored full screen did not start full screen"; cat "$log"; exit 1; }
+# In 16-bit colour no display mode is offered: a scripted run has nobody to
+# answer the launcher's question and starts in a window, with its frames and
+# picture.
+setting Fullcolor 00000000
 status=0; timeout 240 "$exe" --headless --frames 5 --screenshot "$root/full.png" 2>"$root/err" || status=$?
 [ "$status" = 0 ] && [ -s "$root/full.png" ] || { echo "a stored full screen ended $status"; cat "$root/err"; exit 1; }
 grep -q '^launcher: no full-screen mode to start in; this run starts in a window' "$log" ||
