@@ -241,18 +241,19 @@ fi
 if part hunters; then
 # The hunting bats: three stand north or south of the player, off the foe's
 # side and the way east. The player stays (Space held, Enter) turn after
-# turn with a fixed seed (23, whose companions hurt one bat below two thirds
-# within these turns); the bats notice the party, come and strike it, and
-# the companions strike back, so the log holds an enemy's blow on the party
-# and a companion's on a bat (the player strikes nobody).
+# turn with a fixed seed (10, whose companions hurt one bat below two thirds
+# within these turns, and whose bats knock the party back: a bat strikes
+# with its knocking tail one blow in five); the bats notice the party, come
+# and strike it, and the companions strike back, so the log holds an enemy's
+# blow on the party and a companion's on a bat (the player strikes nobody).
 awk '!/^#/' "$prelude" >"$root/hunters.txt"
 for turn in $(seq 0 12); do
   f=$((258 + 25 * turn))
   printf '%d down Space\n%d down Enter\n%d up Enter\n%d up Space\n' "$f" $((f + 1)) $((f + 4)) $((f + 5)) >>"$root/hunters.txt"
 done
-# Thirteen turns: the bats have called their reinforcements in the
-# twelfth, by frame 560.
-timeout 600 "$exe" --headless --seed 23 --frames 566 --input "$root/hunters.txt"
+# Thirteen turns: the bats have called their reinforcements by the fourth
+# and knocked the party back twice by the seventh.
+timeout 600 "$exe" --headless --seed 10 --frames 566 --input "$root/hunters.txt"
 grep -q '^input: 76 of 76 events replayed' "$log" || { echo "the stays were not replayed"; cat "$log"; exit 1; }
 grep -q '^battle: 3 hunting Bats placed' "$log" || { echo "the hunting bats were not placed"; cat "$log"; exit 1; }
 grep -Eq '^battle log: (Wanderer|Fern|Rook) takes [0-9]+ damage' "$log" ||
@@ -659,7 +660,7 @@ if part exclamation; then
 # Enemies out of sight and the exclamation mark (seed 1). The player leaves
 # its room by the way east: three steps north-east (Shift with Up and Right)
 # and one east put it in the corridor, where the floor's enemies farther
-# than its sight are hidden. It waits there (Space held, Enter) while a bat
+# than its sight are hidden. It waits there four turns (Space held, Enter) while a bat
 # comes up through the room; the bat coming into sight is a meeting in the
 # corridor: the exclamation mark pops up over the player, and the log says so.
 awk '!/^#/' "$prelude" >"$root/exclamation.txt"
@@ -668,13 +669,13 @@ for f in 258 283 308; do
     "$f" "$f" "$f" $((f + 5)) $((f + 5)) $((f + 6)) >>"$root/exclamation.txt"
 done
 printf '333 down Right\n338 up Right\n' >>"$root/exclamation.txt"
-for f in 358 383; do
+for f in 358 383 408 433; do
   printf '%d down Space\n%d down Enter\n%d up Enter\n%d up Space\n' "$f" $((f + 1)) $((f + 4)) $((f + 5)) >>"$root/exclamation.txt"
 done
 # Only the last frame is drawn, kept as exclamation.png beside the input.
-echo "390 shot exclamation" >>"$root/exclamation.txt"
-timeout 240 "$exe" --headless --seed 1 --frames 390 --input "$root/exclamation.txt"
-grep -q '^input: 52 of 52 events replayed' "$log" || { echo "the walk was not replayed"; cat "$log"; exit 1; }
+echo "440 shot exclamation" >>"$root/exclamation.txt"
+timeout 240 "$exe" --headless --seed 1 --frames 440 --input "$root/exclamation.txt"
+grep -q '^input: 60 of 60 events replayed' "$log" || { echo "the walk was not replayed"; cat "$log"; exit 1; }
 # The floor's mole starts asleep (its race's chance), away from the walk.
 grep -q '^battle: Mole starts asleep' "$log" && grep -q '^battle: a sleeping Mole placed true' "$log" ||
   { echo "the mole did not start asleep"; cat "$log"; exit 1; }
