@@ -36,20 +36,20 @@ status=0
 timeout 600 "$exe" --headless --seed 1 --input "$root/turns.txt" --frames $((490 + prelude_frames)) 2>"$root/err" || status=$?
 log=$(find "$root/data" -name '*.log' | head -1)
 [ "$status" = 0 ] && [ -n "$log" ] || { echo "the run ended with status $status"; cat "$root/err"; exit 1; }
-for line in '^battle: on the way Healing herb true, Pit true' '^battle log: Picked up Healing herb' \
-            '^battle log: You step on the Pit.' '^battle log: Wanderer takes 1 damage.'; do
+for line in '^battle: on the way 薬草 true, 落とし穴 true' '^battle log: 薬草を拾った。' \
+            '^battle log: 落とし穴を踏んだ。' '^battle log: 旅人は1のダメージを受けた。'; do
   grep -q "$line" "$log" || { echo "missing on the way: $line"; cat "$log"; exit 1; }
 done
-for line in '^battle: the player took the stairs' '^data: then Mossy Cave 2F' '^battle: the next floor built true' \
+for line in '^battle: the player took the stairs' '^data: then 苔むした洞窟 2階' '^battle: the next floor built true' \
             '^battle: the next floor runs true'; do
   grep -q "$line" "$log" || { echo "missing after the stairs: $line"; cat "$log"; exit 1; }
 done
-grep -q '^battle: Stairs down placed beside the player, east' "$log" ||
+grep -q '^battle: 下り階段 placed beside the player, east' "$log" ||
   { echo "the second floor's stairs are not east of the player"; cat "$log"; exit 1; }
 # The second floor's foe, the frost slime, stands near the player. (At a
 # pipe's end grep reads to the end: -q would leave at the first match and
 # fail the writer on the closed pipe.)
-sed -n '/^battle: the player took the stairs/,$p' "$log" | grep '^battle: Frost slime waits at -\?[0-9]*, -\?[0-9]*, [0-9]* cells from the player' >/dev/null ||
+sed -n '/^battle: the player took the stairs/,$p' "$log" | grep '^battle: 氷スライム waits at -\?[0-9]*, -\?[0-9]*, [0-9]* cells from the player' >/dev/null ||
   { echo "the frost slime was not placed near the player"; cat "$log"; exit 1; }
 # The second floor's stairs lead back to the town, where the party rests (its
 # HP, MP and TP full again, as a new game's), which shows its line again.
