@@ -190,7 +190,7 @@ way=$(grep -a -e '^title: a new game begins' -e '^story: the opening story is ov
 [ -n "$log" ] || { echo "no log file written"; exit 1; }
 grep -q '^LogPath:' "$log" || { echo "log header missing"; cat "$log"; exit 1; }
 grep -q 'start: the sample scenario' "$log" || { echo "start script did not run"; cat "$log"; exit 1; }
-grep -q 'master data: belongings capacity 20, item level limit 50 (btConfig); 17 units (btUnit)' "$log" ||
+grep -q 'master data: belongings capacity 20, item level limit 50 (btConfig); 18 units (btUnit)' "$log" ||
   { echo "the sample tables were not read"; cat "$log"; exit 1; }
 grep -q 'data: entering 苔むした洞窟 1階' "$log" && grep -q 'data: 旅人 wears ショートソード+2' "$log" &&
   grep -q '^data: the belongings gain 1 x 石灰玉' "$log" && grep -q '^data: the belongings gain 1 x 復活のお守り' "$log" &&
