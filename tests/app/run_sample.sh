@@ -22,7 +22,8 @@
 # title, whose new-game item the prelude's first keys choose. In "hunters"
 # three bats come for the waiting party and knock it back with their blows,
 # a companion mends the hurt and a thief steals from the party, while the
-# player regenerates at each turn's end.
+# player regenerates at each turn's end; the run's battle log and the
+# sample's texts are read for English where Japanese is expected.
 set -euo pipefail
 exe="$1"; data="$2"; only="${3:-}"
 part() { [ -z "$only" ] || [ "$only" = "$1" ]; }
@@ -279,6 +280,11 @@ grep -q '^battle log: 仲間が駆けつけた！' "$log" || { echo "no bat call
 [ "$(grep -Ec '^battle log: 旅人の体力が[0-9]+再生した' "$log")" -ge 5 ] ||
   { echo "the player did not regenerate each turn"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the hunters' run reads a file the sample does not ship"; exit 1; }
+# The sample speaks one language: the texts of its text files (the table in
+# sample_language.py: the battle texts, the story, the words drawn into its
+# pictures) and this run's battle log and floor names are Japanese.
+"$py" "$(dirname "$0")/sample_language.py" "$(dirname "$0")/../../sample" "$log" ||
+  { echo "the sample shows English where Japanese is expected"; exit 1; }
 fi
 if part scatter; then
 # A snare lies beside the player on the first floor (seed 1): once the
