@@ -139,7 +139,8 @@ foreach(part dusk cave map figures)
                        COMMAND ${SOLMARCH_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make_sample_scenes.py
                                ${SOLMARCH_SAMPLE_STAGE} ${part}
                        DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make_sample_scenes.py ${png_helper}
-                               ${CMAKE_SOURCE_DIR}/scripts/make_sample_sprites.py)
+                               ${CMAKE_SOURCE_DIR}/scripts/make_sample_sprites.py
+                               ${CMAKE_SOURCE_DIR}/scripts/make_sample_title.py)
 endforeach()
 solmarch_sample_step(cursor SCRIPT
                      COMMAND ${SOLMARCH_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py

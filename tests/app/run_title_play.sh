@@ -116,10 +116,12 @@ after=$(sed -n '/^load: slot 1 loaded/,$p' "$log" | grep -m1 '^town: companions 
 case "$before" in "town: companions none"* | *"visits 0") before="" ;; esac
 [ -n "$before" ] && [ "$before" = "$after" ] ||
   { echo "the loaded town's companions and visits ($after) are not those before the save ($before)"; cat "$log"; exit 1; }
-# The camp's load command ("Result" 2) opens the load screen over the town.
-# (At a pipe's end grep reads to the end: -q would leave at the first match
-# and fail the writer on the closed pipe.)
-grep -A1 '^camp: the camp closed, Result 2' "$log" | grep '^town: the load screen opened true' >/dev/null ||
+# The camp's load command ("Result" 2) opens the load screen over the town:
+# the first screen opened after it is the load screen. (At a pipe's end grep
+# reads to the end: -q would leave at the first match and fail the writer on
+# the closed pipe.)
+awk '/^camp: the camp closed, Result 2/ { after = 1 } after && /^town: the .* screen opened/ { print; exit }' "$log" |
+  grep '^town: the load screen opened true' >/dev/null ||
   { echo "the camp's load command did not open the load screen"; cat "$log"; exit 1; }
 # The preferences open over the story (F9), the town (F10, F8, F11) and the
 # title (F7); the battle skip turned on in the camp is what the options page

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/build_paths.h"
+#include "tests/support/sample_texts.h"
 
 namespace {
 
@@ -56,10 +57,10 @@ TEST(SampleTables, ThePlayerKnowsGlaciationAndTornadoAndTheirRowsPlayThem) {
     const char* name;
     int singly, effect;
   };
-  for (const spell_t& spell : {spell_t{"second_skill", "Glaciation", 2, 49}, spell_t{"third_skill", "Tornado", 3, 59}}) {
+  for (const spell_t& spell : {spell_t{"second_skill", "氷結", 2, 49}, spell_t{"third_skill", "トルネード", 3, 59}}) {
     SCOPED_TRACE(spell.name);
     const int id = master[spell.slot];
-    EXPECT_EQ(spell.name, texts[std::to_string(id)]);
+    EXPECT_EQ(spell.name, test_support::sample_name(texts[std::to_string(id)]));
     bool known = false;
     for (const nlohmann::json& row : Table("btSkill")) known = known || row["id"] == id;
     EXPECT_TRUE(known);
