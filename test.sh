@@ -4,7 +4,9 @@
 # form; exits non-zero on any failure. One clang build (build/test, see
 # scripts/configure-test.sh) serves the tests, the fuzz targets and the
 # benchmarks' short runs; a gcc Release build (build/gcc) checks the
-# same sources once more; every compile goes through ccache.
+# same sources once more; the README's Release build (build/release) makes
+# the benchmarks whose counted figures are guarded; every compile goes
+# through ccache.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
@@ -104,6 +106,37 @@ status=0
 # rest, and the tests and programs that did build still run.
 build_failed=0
 cmake --build build/test -- -k 0 || build_failed=1
+# The counted benchmarks' Release programs (configured as ./run.sh does, so
+# the two share the folder without configuring it anew), built after the
+# test build so that neither slows the other: with ccache warm, ninja's
+# check. Their short forms then run on the simulated machine
+# (scripts/bench-counts.sh) and fail when a counted figure rises past its
+# goal (or the ceiling of a goal not met yet). The simulator is some fifty
+# times slower than the machine, and the start-up's two starts take it about
+# a minute, longer than the tests: the four run beside the tests and the
+# queue below, at the lowest priority, as the gcc check does; their counts
+# do not depend on the load.
+counted_benches=(startup effects_heavy table_lookup ai_turn)
+counted_check() {
+  renice -n 19 -p "$BASHPID" >/dev/null
+  local bench
+  for bench in "${counted_benches[@]}"; do
+    ./scripts/bench-counts.sh --short "$bench" >"build/release/bench/$bench.counted.out" 2>&1 ||
+      touch "build/release/bench/$bench.counted.failed" &
+  done
+  wait
+}
+counted_running=""
+if { [ -f build/release/build.ninja ] ||
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DSOLMARCH_TESTS=OFF >/dev/null; } &&
+  cmake --build build/release --target solmarch gl_probe "${counted_benches[@]}" -- -k 0; then
+  rm -f build/release/bench/*.counted.*
+  counted_check &
+  counted_running=$!
+else
+  echo "the Release build of the counted benchmarks failed"
+  status=1
+fi
 # The effect gallery's sheet (label sheet) and the effect sweep (label sweep)
 # are run on their own: ctest -L sheet, ctest -L sweep.
 ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300 -LE "sheet|sweep" || status=$?
@@ -150,6 +183,15 @@ for failed in build/test/bench/*.failed; do
   cat "$bench.out"
   status=1
 done
+if [ -n "$counted_running" ]; then
+  wait "$counted_running" || true
+  for bench in "${counted_benches[@]}"; do
+    [ -e "build/release/bench/$bench.counted.failed" ] || continue
+    echo "counted benchmark failed: scripts/bench-counts.sh --short $bench"
+    cat "build/release/bench/$bench.counted.out"
+    status=1
+  done
+fi
 [ ! -e build/test/fuzz.out ] || cat build/test/fuzz.out
 if [ "$build_failed" = 1 ]; then
   echo "the test build failed: its errors are above the tests' output"
