@@ -22,7 +22,7 @@
 # title, whose new-game item the prelude's first keys choose. In "hunters"
 # three bats come for the waiting party and knock it back with their blows,
 # a companion mends the hurt and a thief steals from the party, while the
-# player regenerates at each turn's end.
+# player regenerates at each turn's end, and after ten turns the floor warns.
 set -euo pipefail
 exe="$1"; data="$2"; only="${3:-}"
 part() { [ -z "$only" ] || [ "$only" = "$1" ]; }
@@ -275,6 +275,10 @@ grep -q '^battle log: Reinforcements arrive!' "$log" || { echo "no bat called fo
 # twentieth of its maximum HP, with its line and pop-up.
 [ "$(grep -Ec '^battle log: Wanderer regenerates [0-9]+ HP' "$log")" -ge 5 ] ||
   { echo "the player did not regenerate each turn"; cat "$log"; exit 1; }
+# Ten turns on the floor and it warns: the log shows the floor's first
+# warning, once.
+[ "$(grep -c '^battle log: ひんやりとした風が、フロアの奥から吹いてきた……' "$log")" = 1 ] ||
+  { echo "the floor gave no turn warning in its log"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the hunters' run reads a file the sample does not ship"; exit 1; }
 fi
 if part scatter; then
