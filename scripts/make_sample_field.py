@@ -625,7 +625,10 @@ def space_stones(folder):
 def ice_mountain(folder):
     """The iceberg's stand-in model "ice04": a cluster of seven four-sided
     crystal spires on the floor, the middle one 60 units tall, 70 across in
-    all, pale and half see-through."""
+    all, pale and half see-through. The ice shines by itself (no light of
+    the floor shades it, a dark floor's neither) through a picture whose
+    alpha lets the floor show, blended over what is behind it and writing no
+    depth, and casts no shadow."""
     ice = Mesh("ice04_spires")
     crystal = ice.material("ice04_crystal", "ice04.png", (0.75, 0.85, 1.0, 0.8), 20.0, (0.6, 0.6, 0.7))
     spires = [(0.0, 0.0, 14.0, 60.0, 0.3)]
@@ -644,8 +647,10 @@ def ice_mountain(folder):
     os.replace(os.path.join(folder, "ice04_spires.x"), os.path.join(folder, "ice04.x"))
     frost = noise_field(4, 64, 8)
     sample_png.write_png(os.path.join(folder, "ice04.png"), 64, 64,
-                         lambda x, y: tuple(int(c * (0.75 + 0.25 * frost(x, y))) for c in (210, 230, 255)) + (255,))
-    write_text("ice04.txt", ["// the iceberg's ice", "@material ice04_crystal", "@blend alpha", "@caster 1"], folder)
+                         lambda x, y: tuple(int(c * (0.75 + 0.25 * frost(x, y))) for c in (210, 230, 255)) +
+                         (int(255 * (0.45 + 0.3 * frost(x, y))),))
+    write_text("ice04.txt", ["// the iceberg's ice", "@material ice04_crystal", "@blend alpha", "@zwrite false",
+                             "@light_disable", "@caster 0"], folder)
 
 
 def tornado(folder):

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -1188,6 +1189,17 @@ HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
   RECT r{};
   if (!GetWindowRect(hwnd, &r)) return flags == MONITOR_DEFAULTTONULL ? nullptr : monitor_handle(0);
   return monitor_for(r, flags);
+}
+
+HRESULT GetDpiForMonitor(HMONITOR monitor, MONITOR_DPI_TYPE, UINT* x, UINT* y) {
+  host::win::backend_t& b = layer().backend();
+  const auto index = static_cast<int>(reinterpret_cast<std::uintptr_t>(monitor)) - 1;
+  if (!x || !y || index < 0 || index >= std::max(b.display_count(), 1)) return E_INVALIDARG;
+  float horizontal = 0.0f, vertical = 0.0f;
+  if (!b.display_dpi(index, horizontal, vertical)) return E_FAIL;
+  *x = static_cast<UINT>(std::lround(horizontal));
+  *y = static_cast<UINT>(std::lround(vertical));
+  return S_OK;
 }
 
 BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info) {

@@ -22,8 +22,9 @@
 # title, whose new-game item the prelude's first keys choose. In "hunters"
 # three bats come for the waiting party and knock it back with their blows,
 # a companion mends the hurt and a thief steals from the party, while the
-# player regenerates at each turn's end; the run's battle log and the
-# sample's texts are read for English where Japanese is expected.
+# player regenerates at each turn's end, and after ten turns the floor warns;
+# the run's battle log and the sample's texts are read for English where
+# Japanese is expected.
 set -euo pipefail
 exe="$1"; data="$2"; only="${3:-}"
 part() { [ -z "$only" ] || [ "$only" = "$1" ]; }
@@ -279,6 +280,10 @@ grep -q '^battle log: 仲間が駆けつけた！' "$log" || { echo "no bat call
 # twentieth of its maximum HP, with its line and pop-up.
 [ "$(grep -Ec '^battle log: 旅人の体力が[0-9]+再生した' "$log")" -ge 5 ] ||
   { echo "the player did not regenerate each turn"; cat "$log"; exit 1; }
+# Ten turns on the floor and it warns: the log shows the floor's first
+# warning, once.
+[ "$(grep -c '^battle log: ひんやりとした風が、フロアの奥から吹いてきた……' "$log")" = 1 ] ||
+  { echo "the floor gave no turn warning in its log"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the hunters' run reads a file the sample does not ship"; exit 1; }
 # The sample speaks one language: the texts of its text files (the table in
 # sample_language.py: the battle texts, the story, the words drawn into its

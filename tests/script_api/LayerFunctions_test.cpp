@@ -92,11 +92,13 @@ TEST_F(LayerFunctions, EffectsRunAndWaitAnswersFromTheTimeline) {
   EXPECT_EQ("0", Eval("return _wait('nobody', 0, false)"));
   Eval("_effect(3, 0.5, 0, 0, 0, 0, 0, '', 1, 0) _effect(0, 0, 0, 0, 0, 0, 0, '', 0, 0)");
   EXPECT_EQ("2", Eval("return _wait('pane', 0, false)"));
+  EXPECT_EQ(Script::GetScenarioState().layerWait, "pane") << "the script waits on the pane";
   Eval("_skip(0.5)");
   EXPECT_FLOAT_EQ(320, Script::FindPictureLayer("pane")->x);
   Eval("_skip(0.6)");
   EXPECT_FLOAT_EQ(640, Script::FindPictureLayer("pane")->x);
   EXPECT_EQ("1", Eval("return _wait('pane', 0, false)"));
+  EXPECT_TRUE(Script::GetScenarioState().layerWait.empty());
   EXPECT_EQ("false", Eval("return _playmovie('opening')"));
   EXPECT_TRUE(Script::Layers().empty());
 }

@@ -223,6 +223,18 @@ class headless_backend_t final : public backend_t {
     frame_left_ = left;
     frame_top_ = top;
   }
+  bool display_dpi(int, float& horizontal, float& vertical) override {
+    std::lock_guard lock(mutex_);
+    if (!(dpi_x_ > 0.0f) || !(dpi_y_ > 0.0f)) return false;
+    horizontal = dpi_x_;
+    vertical = dpi_y_;
+    return true;
+  }
+  void set_dpi(float horizontal, float vertical) {
+    std::lock_guard lock(mutex_);
+    dpi_x_ = horizontal;
+    dpi_y_ = vertical;
+  }
 
  private:
   void push_locked(const event_t& e) { events_.push_back(e); }
@@ -247,6 +259,8 @@ class headless_backend_t final : public backend_t {
   bool framed_ = false;
   bool decorated_ = true;
   int frame_left_ = 0, frame_top_ = 0;
+  // A 96-dpi screen, as a display without a window system is taken to be.
+  float dpi_x_ = 96.0f, dpi_y_ = 96.0f;
   int client_x_ = 0, client_y_ = 0;
   std::vector<std::string> urls_;
   std::vector<std::string> cursors_;
@@ -307,6 +321,13 @@ bool set_window_frame(int left, int top) {
   auto* b = running_headless();
   if (!b) return false;
   b->set_frame(left, top);
+  return true;
+}
+
+bool set_display_dpi(float horizontal, float vertical) {
+  auto* b = running_headless();
+  if (!b) return false;
+  b->set_dpi(horizontal, vertical);
   return true;
 }
 

@@ -40,5 +40,8 @@ bool set_pointer_warp(bool supported);
 // those sides: the frame's corner goes where the window is asked to go, and
 // the window's place is read back from there.
 bool set_window_frame(int left, int top);
+// The dots per inch the display reports (96 at start); 0 stands for a
+// display that reports none.
+bool set_display_dpi(float horizontal, float vertical);
 
 }  // namespace host::win::headless
