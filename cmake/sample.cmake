@@ -161,6 +161,12 @@ foreach(source IN LISTS SOLMARCH_SAMPLE_TABLES)
                          DEPENDS solmarch-tool ${source})
   endif()
 endforeach()
+# Before the pack, the tables as a whole: a key that names one row given
+# twice, and an id that names a row another table lacks (a shop's item, a
+# master's skill), refuse the build with the row and its line.
+file(GLOB SOLMARCH_SAMPLE_SCHEMAS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sample/tables/schema/*.json)
+solmarch_sample_step(table_check COMMAND solmarch-tool fld-check ${CMAKE_SOURCE_DIR}/sample/tables
+                     DEPENDS solmarch-tool ${SOLMARCH_SAMPLE_TABLES} ${SOLMARCH_SAMPLE_SCHEMAS})
 # The documents go beside the executable, not into the stage.
 solmarch_sample_step(docs SCRIPT
                      COMMAND ${SOLMARCH_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make_sample_docs.py
