@@ -175,6 +175,11 @@ struct fld_image_t {
 };
 fld_image_t fld_load_image(const char* name, bool has_header, std::size_t record_size);
 
+// One line for a table whose key names one row that holds several rows of
+// one key: the first such key, its rows and how many other keys have more
+// than one. A look-up finds the first of them; the others are never read.
+void fld_report_shared_keys(const char* name, std::int32_t key, std::size_t rows, std::size_t other_keys);
+
 template <class record, class less, class order>
 class fld_t : public fld_base_t {
   static_assert(std::is_trivially_copyable_v<record> && alignof(record) == 1,
@@ -286,6 +291,7 @@ class fld_t : public fld_base_t {
     record* first = reinterpret_cast<record*>(image.first);
     if constexpr (!std::is_same_v<order, fld_detail::no_operate>) order{}(first, image.count);
     if constexpr (sorted) std::stable_sort(first, first + image.count, less{});
+    if constexpr (sorted && unique_key_v()) report_shared_keys(first, image.count);
     if constexpr (searchable) build_search(first, image.count);
     buffer_ = std::move(image.block);
     first_ = first;
@@ -305,6 +311,28 @@ class fld_t : public fld_base_t {
   static constexpr bool stays_loaded_v() {
     if constexpr (requires { record::fld_stays_loaded; }) return record::fld_stays_loaded;
     return false;
+  }
+
+  // A record type whose key names one row says so (fld_unique_key): a table
+  // of several things under one key has rows that nothing reads.
+  static constexpr bool unique_key_v() {
+    if constexpr (requires { record::fld_unique_key; }) return record::fld_unique_key;
+    return false;
+  }
+  static void report_shared_keys(const record* first, std::size_t count) {
+    std::size_t keys = 0, rows = 0;
+    std::int32_t key = 0;
+    for (std::size_t i = 1; i < count; ++i) {
+      const std::int32_t k = fld_detail::key_of(first + i);
+      if (k != fld_detail::key_of(first + i - 1)) continue;
+      const bool new_key = i < 2 || fld_detail::key_of(first + i - 2) != k;
+      if (new_key) ++keys;
+      if (keys == 1) {
+        key = k;
+        rows = new_key ? 2 : rows + 1;
+      }
+    }
+    if (keys != 0) fld_report_shared_keys(record::fld_document, key, rows, keys - 1);
   }
 
   static std::int32_t search_key(std::int32_t key) {

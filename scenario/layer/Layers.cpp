@@ -13,6 +13,7 @@
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/shader_caps.h"
 #include "platform/files/data_path.h"
+#include "platform/files/file_access.h"
 #include "scenario/layer/SceneDraw.h"
 #include "ui/screen_metrics.h"
 
@@ -192,6 +193,13 @@ HRESULT CopyPicture(const CLayer& source, CLayer& plane) {
 HRESULT LoadPicture(const char* path, CLayer& plane, std::int32_t kind, float repeatX, float repeatY) {
   const char* file = DataPathA(g_PathTableA, kPicturePathRow, path);
   if (!file) return log_fail_path(E_FAIL, "CreatePictureLayer", path);
+  // A picture that is not there is said once, as a missing file (the script
+  // function that asked names what it asked and each file tried), not again
+  // by every loader it would have passed through.
+  if (!FileExists(file, nullptr, nullptr)) {
+    ReportMissingFile(file);
+    return E_FAIL;
+  }
   HRESULT hr = plane.LoadTexture(file, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED);
   if (FAILED(hr)) return hr;
   const D3DTexture& t = *plane.texture;

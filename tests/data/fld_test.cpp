@@ -25,6 +25,14 @@ struct row_t {
   static constexpr const char* fld_document = "btTestRow";
   using fld_less = ostrel::fld_detail::signed_key_less;
 };
+// A table whose key names one row.
+struct krow_t {
+  std::int32_t key;
+  std::int32_t tag;
+  static constexpr const char* fld_document = "btTestKRow";
+  using fld_less = ostrel::fld_detail::signed_key_less;
+  static constexpr bool fld_unique_key = true;
+};
 struct urow_t {
   std::int32_t key;
   std::int32_t tag;
@@ -36,6 +44,7 @@ struct urow_t {
 using row_table_t = ostrel::fld_t<row_t, row_t::fld_less, ostrel::fld_detail::recorde_order<8>>;
 using file_table_t = ostrel::fld_t<row_t, ostrel::fld_detail::no_operate>;
 using urow_table_t = ostrel::fld_t<urow_t>;
+using krow_table_t = ostrel::fld_t<krow_t>;
 
 fld_record_t row(std::int32_t key, std::int32_t tag, std::int32_t order = -7) {
   return std::move(fld_record_t(12).i32(0, key).i32(4, tag).i32(8, order));
@@ -227,6 +236,47 @@ TEST_F(FldTable, UnloadOfANeverLoadedTableChangesNothing) {
   EXPECT_TRUE(table.loaded());
   ostrel::fld_base_t::unload_all();
   EXPECT_FALSE(table.loaded());
+}
+
+// Two rows of one key in a table whose key names one row: one line says so
+// (the first key, its rows, the other keys shared), and a look-up still
+// finds the first of them; a table of many rows a key says nothing.
+TEST_F(FldTable, ATableOfOneRowAKeySaysWhenAKeyHasMoreRows) {
+  const auto pair = [](std::int32_t key, std::int32_t tag) { return std::move(fld_record_t(8).i32(0, key).i32(4, tag)); };
+  struct case_t {
+    const char* name;
+    std::vector<std::pair<std::int32_t, std::int32_t>> rows;
+    const char* logged;  // null: nothing
+  } cases[] = {
+      {"distinct", {{1, 10}, {2, 20}, {3, 30}}, nullptr},
+      {"one key twice", {{5, 10}, {2, 20}, {5, 30}},
+       "btTestKRow: 2 rows have the key 5 (0x00000005): a look-up finds the first of them and never the others\r\n"},
+      {"three rows, another key", {{7, 1}, {7, 2}, {9, 3}, {7, 4}, {9, 5}},
+       "btTestKRow: 3 rows have the key 7 (0x00000007), and 1 other keys more than one row: a look-up finds the first "
+       "of them and never the others\r\n"},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<fld_record_t> rows;
+    for (const auto& [key, tag] : c.rows) rows.push_back(pair(key, tag));
+    ASSERT_TRUE(test_support::put_fld_table("btTestKRow", 8, rows));
+    test_support::log_capture_t log;
+    krow_table_t table("btTestKRow");
+    ASSERT_EQ(table.size(), c.rows.size());
+    if (c.logged) {
+      EXPECT_EQ(log.text(), c.logged);
+      EXPECT_EQ(table.find(c.rows[0].first)->tag, c.rows[0].second);
+    } else {
+      EXPECT_EQ(log.text(), "");
+    }
+    table.unload();
+  }
+  // A table of many rows a key is not one to say it of.
+  ASSERT_TRUE(test_support::put_fld_table("btTestRow", 12, {row(4, 1), row(4, 2)}));
+  test_support::log_capture_t log;
+  row_table_t many("btTestRow");
+  EXPECT_EQ(many.size(), 2u);
+  EXPECT_EQ(log.text(), "");
 }
 
 }  // namespace
