@@ -22,7 +22,7 @@
 # title, whose new-game item the prelude's first keys choose. In "hunters"
 # three bats come for the waiting party and knock it back with their blows,
 # a companion mends the hurt and a thief steals from the party, while the
-# player regenerates at each turn's end, and after ten turns the floor warns;
+# player regenerates at each turn's end, and after eight turns the floor warns;
 # the run's battle log and the sample's texts are read for English where
 # Japanese is expected.
 set -euo pipefail
@@ -280,7 +280,7 @@ grep -q '^battle log: 仲間が駆けつけた！' "$log" || { echo "no bat call
 # twentieth of its maximum HP, with its line and pop-up.
 [ "$(grep -Ec '^battle log: 旅人の体力が[0-9]+再生した' "$log")" -ge 5 ] ||
   { echo "the player did not regenerate each turn"; cat "$log"; exit 1; }
-# Ten turns on the floor and it warns: the log shows the floor's first
+# Eight turns on the floor and it warns: the log shows the floor's first
 # warning, once.
 [ "$(grep -c '^battle log: ひんやりとした風が、フロアの奥から吹いてきた……' "$log")" = 1 ] ||
   { echo "the floor gave no turn warning in its log"; cat "$log"; exit 1; }

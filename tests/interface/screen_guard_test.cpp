@@ -399,10 +399,12 @@ TEST_F(ScreenGuard, TheBattleScreenCarriesOutWhatTheBattleAsksOrTheSeamsSayWhyNo
         << "the battle asks for " << name
         << ", which the battle screen carries out only through its trace default: build it, or name it in "
            "docs/seams.md with its reason";
-  for (const std::string& name : named)
-    if (operations.count(name) != 0)
+  for (const std::string& name : named) {
+    if (operations.count(name) != 0) {
       EXPECT_TRUE(on_defaults.count(name) != 0)
           << "docs/seams.md names " << name << " as left on its default, but the battle screen carries it out";
+    }
+  }
 }
 
 }  // namespace
