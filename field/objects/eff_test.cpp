@@ -369,7 +369,10 @@ bool EffTestCreate(const char* field, const char* model) {
   // One scene at a time: the one before goes with everything it holds.
   EffTestRelease();
   EffTestProcess = new EffTestProc(&EffTestProcess);
-  if (CEffTest* main = LiveMain()) return main->Create(field, model);
+  // A scene whose field or figure did not load goes at once: begun, it
+  // would stand on top without a figure, and no key would leave it.
+  CEffTest* main = LiveMain();
+  if (main && main->Create(field, model)) return true;
   EffTestRelease();
   return false;
 }
