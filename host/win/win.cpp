@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -958,8 +959,13 @@ BOOL shift_by_client_origin(HWND hwnd, POINT* point, int sign) {
   int ox = 0;
   int oy = 0;
   client_area_origin(l, hwnd, ox, oy);
-  point->x += sign * ox;
-  point->y += sign * oy;
+  // A point at the end of the numbers stays there rather than wrapping.
+  const auto shifted = [](LONG v, std::int64_t by) {
+    return static_cast<LONG>(std::clamp<std::int64_t>(v + by, std::numeric_limits<LONG>::min(),
+                                                      std::numeric_limits<LONG>::max()));
+  };
+  point->x = shifted(point->x, std::int64_t{sign} * ox);
+  point->y = shifted(point->y, std::int64_t{sign} * oy);
   return TRUE;
 }
 }  // namespace

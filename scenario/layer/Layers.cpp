@@ -159,8 +159,9 @@ HRESULT CreateColourLayer(const char* name, D3DCOLOR colour, std::int32_t priori
   plane->flags |= D3DPlane::kPositionDirty;
   plane->baseWidth = W;
   plane->baseHeight = H;
-  plane->width = static_cast<int>(W);
-  plane->height = static_cast<int>(H);
+  // A script's size may be past every integer, or no number.
+  plane->width = ostrel::saturate_to_int32(W);
+  plane->height = ostrel::saturate_to_int32(H);
   Append(kLayerPicture, priority, name).picture = std::move(plane);
   return S_OK;
 }

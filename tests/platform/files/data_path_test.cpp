@@ -138,5 +138,40 @@ TEST_F(DataPathTest, AJournalGathersTheFilesARequestTriedAndMissed) {
   EXPECT_EQ(log.text(), "File not found. \"" + Exe() + "bmp\\moor.jpg\"\r\n");
 }
 
+// Names come from scripts, saves and data: one that leaves its row's folder
+// (a ".." part, a root, a drive) resolves to no path, whatever calls.
+TEST_F(DataPathTest, NamesThatLeaveTheirFolderResolveToNothing) {
+  std::ofstream(roots_.root(folder_t::data) + "../outside.png") << "x";
+  const struct {
+    const char* name;
+    int row;
+    const char* file;
+  } refused[] = {
+      {"parent", 18, "..\\outside"},
+      {"parent through a subfolder", 18, "visual\\..\\..\\..\\outside"},
+      {"parent with slashes", 6, "a/../../x"},
+      {"parent alone", 0, ".."},
+      {"root", 0, "\\etc\\passwd"},
+      {"slash root", 0, "/etc/passwd"},
+      {"drive", 18, "C:\\x"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    test_support::log_capture_t log;
+    EXPECT_STREQ(DataPathA(g_PathTableA, c.row, c.file), "");
+    char buffer[kDataPathSize];
+    EXPECT_STREQ(FormatDataPathA(buffer, g_PathTableA, c.row, c.file), "");
+    EXPECT_NE(log.text().find("leaves its folder"), std::string::npos) << log.text();
+  }
+  test_support::log_capture_t log;
+  EXPECT_STREQ(DataPathW(g_PathTableW, 0, L"..\\saves"), L"");
+  EXPECT_NE(log.text().find("leaves its folder"), std::string::npos) << log.text();
+  // Names that only look alike stay: dots inside a name, a trail byte 0x5C,
+  // the folder itself.
+  EXPECT_EQ(DataPathA(g_PathTableA, 5, "a..b"), Exe() + "data\\a..b");
+  EXPECT_EQ(DataPathA(g_PathTableA, 5, "\x95\x5C..\x95\x5C"), Exe() + "data\\\x95\x5C..\x95\x5C");
+  EXPECT_EQ(DataPathA(g_PathTableA, 0, ""), Exe());
+}
+
 }  // namespace
 

@@ -86,10 +86,7 @@ engine64_t& check_engine(unit::unit_t& u) {
 // How many cells the floor has: no count of things laid on it can exceed it.
 std::int64_t floor_cell_count(const system_t& world) {
   const stratum::implement_t* floor = world.stratum.model;
-  if (!floor) return 0;
-  std::int64_t n = 0;
-  for (const auto& tile : floor->tiles()) n += tile.floor != 0 ? 1 : 0;
-  return n;
+  return floor ? floor->walkable_count() : 0;
 }
 
 std::int64_t tries_for(std::int64_t wanted) {
