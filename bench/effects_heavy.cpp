@@ -51,7 +51,7 @@ constexpr double kGoal = 2.0, kWorstGoal = 2.5;
 // Counted, the effects' frame at most twice the plain billboards' in
 // instructions and in last-level misses alike. The instructions are held
 // under their ceiling until the goal is met.
-constexpr double kCountedGoal = 2.0, kInstrCeiling = 2.70;
+constexpr double kCountedGoal = 2.0, kInstrCeiling = 2.60;
 int g_ranked_frames = 150;  // how long each number plays alone to be ranked
 int g_heaviest = 50;
 int g_cycle = 60;           // frames between two starts of the heaviest together

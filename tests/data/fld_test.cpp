@@ -112,13 +112,13 @@ TEST_F(FldTable, UnsignedKeysSortTopBitLast) {
 }
 
 // Every key's first row and its count, as a plain search of the stably
-// sorted rows finds them, at table sizes around the search's blocks of 16
-// (one layer of them, two, three and four, each just filled and just begun),
-// with repeated keys and the order's smallest and largest keys among them;
-// and misses beside every key and past both ends.
+// sorted rows finds them, at table sizes around the key index's powers of
+// two (an index just filled to two thirds and one just begun), with
+// repeated keys and the order's smallest and largest keys among them; and
+// misses beside every key and past both ends.
 template <class Table, class Less>
 void expect_finds_as_plain_search(const char* name, std::int32_t (*key_at)(int, int)) {
-  for (const int size : {1, 2, 15, 16, 17, 255, 256, 257, 4095, 4096, 4097}) {
+  for (const int size : {1, 2, 3, 15, 16, 17, 255, 256, 257, 2730, 2731, 4095, 4096, 4097}) {
     SCOPED_TRACE(size);
     std::vector<fld_record_t> rows;
     std::vector<std::pair<std::int32_t, int>> sorted;  // key, file position
@@ -173,6 +173,14 @@ TEST_F(FldTable, FindsEveryKeysFirstRowAsAPlainSearchDoesAtEverySize) {
     SCOPED_TRACE("unsigned");
     expect_finds_as_plain_search<ostrel::fld_t<urow_t, ostrel::fld_detail::unsigned_key_less>,
                                  ostrel::fld_detail::unsigned_key_less>("btTestSpread", spread);
+  }
+  // A dense run of small keys around 0, each three times, the largest first
+  // in the file, as most tables number their rows.
+  const auto dense = [](int i, int size) -> std::int32_t { return (size - 1 - i) / 3 - size / 6; };
+  {
+    SCOPED_TRACE("dense");
+    expect_finds_as_plain_search<ostrel::fld_t<urow_t, ostrel::fld_detail::signed_key_less>,
+                                 ostrel::fld_detail::signed_key_less>("btTestDense", dense);
   }
 }
 
