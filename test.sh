@@ -4,7 +4,9 @@
 # form; exits non-zero on any failure. One clang build (build/test, see
 # scripts/configure-test.sh) serves the tests, the fuzz targets and the
 # benchmarks' short runs; a gcc Release build (build/gcc) checks the
-# same sources once more; every compile goes through ccache.
+# same sources once more; the README's Release build (build/release) makes
+# the benchmarks whose counted figures are guarded; every compile goes
+# through ccache.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
@@ -28,10 +30,16 @@ export SOLMARCH_HEADLESS=1 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # run, named in the error's path: its 846 files took 960 s of processor time
 # cold, 14 s when ccache answered them all. Every object that fails is
 # reported, not only the first. A folder configured otherwise starts afresh.
+# A warning fails the check as an error does (SOLMARCH_WERROR), in every
+# source the Release build compiles, the tests' and benchmarks' too, so the
+# README's Release build stays silent; -fstrict-aliasing lets the front end
+# see the type puns the optimised build warns of. The warnings that come
+# only with code made (the optimiser's -Wrestrict and -Wstringop-overflow, a
+# file-scope variable left unused) the check cannot see.
 gcc_check_rule='<DEFINES> <INCLUDES> <FLAGS> -fsyntax-only -o <OBJECT> -c <SOURCE> && touch <OBJECT>'
 gcc_settings=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DSOLMARCH_SAMPLE=OFF -DSOLMARCH_UNITY_BATCH=32
-  -DSOLMARCH_HEADER_CHECK=ON
-  "-DCMAKE_C_FLAGS_RELEASE=-O0 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O0 -DNDEBUG"
+  -DSOLMARCH_HEADER_CHECK=ON -DSOLMARCH_WERROR=ON
+  "-DCMAKE_C_FLAGS_RELEASE=-O0 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O0 -DNDEBUG -fstrict-aliasing"
   "-DCMAKE_C_COMPILE_OBJECT=<CMAKE_C_COMPILER> $gcc_check_rule"
   "-DCMAKE_CXX_COMPILE_OBJECT=<CMAKE_CXX_COMPILER> $gcc_check_rule")
 # Called in a list, where a failing command does not end a function by itself.
@@ -98,6 +106,37 @@ status=0
 # rest, and the tests and programs that did build still run.
 build_failed=0
 cmake --build build/test -- -k 0 || build_failed=1
+# The counted benchmarks' Release programs (configured as ./run.sh does, so
+# the two share the folder without configuring it anew), built after the
+# test build so that neither slows the other: with ccache warm, ninja's
+# check. Their short forms then run on the simulated machine
+# (scripts/bench-counts.sh) and fail when a counted figure rises past its
+# goal (or the ceiling of a goal not met yet). The simulator is some fifty
+# times slower than the machine, and the start-up's two starts take it about
+# a minute, longer than the tests: the four run beside the tests and the
+# queue below, at the lowest priority, as the gcc check does; their counts
+# do not depend on the load.
+counted_benches=(startup effects_heavy table_lookup ai_turn)
+counted_check() {
+  renice -n 19 -p "$BASHPID" >/dev/null
+  local bench
+  for bench in "${counted_benches[@]}"; do
+    ./scripts/bench-counts.sh --short "$bench" >"build/release/bench/$bench.counted.out" 2>&1 ||
+      touch "build/release/bench/$bench.counted.failed" &
+  done
+  wait
+}
+counted_running=""
+if { [ -f build/release/build.ninja ] ||
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DSOLMARCH_TESTS=OFF >/dev/null; } &&
+  cmake --build build/release --target solmarch gl_probe "${counted_benches[@]}" -- -k 0; then
+  rm -f build/release/bench/*.counted.*
+  counted_check &
+  counted_running=$!
+else
+  echo "the Release build of the counted benchmarks failed"
+  status=1
+fi
 # The effect gallery's sheet (label sheet) and the effect sweep (label sweep)
 # are run on their own: ctest -L sheet, ctest -L sweep.
 ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300 -LE "sheet|sweep" || status=$?
@@ -144,6 +183,15 @@ for failed in build/test/bench/*.failed; do
   cat "$bench.out"
   status=1
 done
+if [ -n "$counted_running" ]; then
+  wait "$counted_running" || true
+  for bench in "${counted_benches[@]}"; do
+    [ -e "build/release/bench/$bench.counted.failed" ] || continue
+    echo "counted benchmark failed: scripts/bench-counts.sh --short $bench"
+    cat "build/release/bench/$bench.counted.out"
+    status=1
+  done
+fi
 [ ! -e build/test/fuzz.out ] || cat build/test/fuzz.out
 if [ "$build_failed" = 1 ]; then
   echo "the test build failed: its errors are above the tests' output"

@@ -28,6 +28,7 @@
 #include "app/preference_hooks.h"
 #include "app/safety_notice.h"
 #include "app/screenshot.h"
+#include "app/script_errors.h"
 #include "app/settings.h"
 #include "app/startup_steps.h"
 #include "app/system_info.h"
@@ -753,14 +754,23 @@ int RunProgram(const startup_options_t& options) {
   // screenshot draws every frame, as pictures drawn once into textures and
   // kept (the title's among them) would otherwise be missing from it.
   host::gpu::set_pixels_unseen(options.headless && options.frames >= 0 && options.screenshot.empty());
+  // A run nobody sits at says its scripts' errors on standard error, and
+  // ends once one has stopped the scripts.
+  const bool unattended = options.headless || !options.input.empty();
+  script_error_watch_t script_errors(stderr);
   std::function<void(long)> before_frame;
-  if (replay) before_frame = [&replay](long frame) { replay->BeforeFrame(frame); };
-  const bool quit = RunMessageLoop(accelerators, options.frames, before_frame) == 0;
+  if (replay || unattended)
+    before_frame = [&replay, &script_errors, unattended](long frame) {
+      if (unattended) script_errors.Check();
+      if (replay) replay->BeforeFrame(frame);
+    };
+  RunMessageLoop(accelerators, options.frames, before_frame);
+  if (unattended) script_errors.Check();
   if (replay) replay->AfterRun();
   if (replay) print_log("input: %zu of %zu events replayed", replay->Replayed(), replay->Script().events.size());
-  (void)quit;
   DestroyAcceleratorTable(accelerators);
   RegWriteDword("main", "SafetyQuit", 0);
 
-  return EndRun(ScreenshotStatus(options));
+  const int shot = ScreenshotStatus(options);
+  return EndRun(script_errors.Failed() ? kScriptErrorStatus : shot);
 }

@@ -11,7 +11,7 @@ void MarkStartupStep(const char* name) {
   static const bool registered = (ostrel::on_restore([] { last = host::sys::run_figures_t{}; }), true);
   (void)registered;
   const host::sys::run_figures_t now = host::sys::own_figures();
-  print_log("Startup step: %s, %.0f ms processor, peak %.1f MiB (+%.1f)", name, now.cpu_ms - last.cpu_ms,
-            now.peak_mib, now.peak_mib - last.peak_mib);
+  print_log("Startup step: %s, %.0f ms processor, peak %.1f MiB (+%.1f), %ld page faults", name,
+            now.cpu_ms - last.cpu_ms, now.peak_mib, now.peak_mib - last.peak_mib, now.minor_faults - last.minor_faults);
   last = now;
 }

@@ -1,6 +1,8 @@
 #include "base/registry_store.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -39,8 +41,65 @@ std::mutex g_open_mutex;
 // Never destroyed: the key stays open until the process ends.
 open_key_t& g_open = *new open_key_t;
 
+// The 32-bit settings of "main" that have a range: what their controls can
+// set or their meaning allows. The readers compute with them (a slider's
+// position, a table's index, a wait in milliseconds), so a stored value is
+// read into its range. A switch (0 to 1) is on for any value but 0. A
+// setting that gives every value a meaning (a disguise type: an unknown one
+// is the black screen; the screenshot format) has none.
+struct setting_range_t {
+  const char* name;
+  std::int32_t low, high;
+};
+constexpr std::int32_t kNoEnd = INT32_MAX;
+constexpr setting_range_t kSettingRanges[] = {
+    // The message page.
+    {"MsgSkipUnseen", 0, 1}, {"MsgSkipLowCancel", 0, 1}, {"MsgUseRuby", 0, 1}, {"MsgAutoNoVoiceToSkip", 0, 1},
+    {"MsgAlreadyColor", 0, 1}, {"MsgBtnAutoHide", 0, 1}, {"TextSpeed", 0, 12}, {"MsgAutoInterval", 0, kNoEnd},
+    {"MsgAutoUnit", 0, kNoEnd},
+    // The volume and voice pages (the volumes have the rule of their own
+    // that start-up applies).
+    {"MasterMute", 0, 1}, {"SoundMute", 0, 1}, {"MusicMute", 0, 1}, {"VoiceMute", 0, 1}, {"BackMute", 0, 1},
+    {"VoicePower", 0, 1}, {"VoiceSkip", 0, 1},
+    // The options page and the battle options it shows.
+    {"CursorAutoMove", 0, 1}, {"CursorSpeed", 1, 4}, {"CursorImage", 0, kNoEnd}, {"BalloonEnable", 0, 1},
+    {"BalloonTime", 0, 1500}, {"TextureFilterMin", 0, 5}, {"TextureFilterMag", 0, 5}, {"EnableImageCache", 0, 1}, {"PauseInactive", 0, 1},
+    {"AdvEffectEnable", 0, 1}, {"LimitDifferenceCG", 0, 1}, {"HSceneSkip", 0, 1}, {"ShadowEnable", 0, 1},
+    {"GlareEnable", 0, 1}, {"BumpEnable", 0, 1}, {"ReflectLevel", 0, 1}, {"BtlSkipEnable", 0, 1},
+    {"BtlTextVisible", 0, 1}, {"BtlExclamation", 0, 1}, {"BtlReopen", 0, 1}, {"BtlSortMode", 0, 3},
+    // The start-up pages: display, pad, network.
+    {"Fullscreen", 0, 1}, {"Fullcolor", 0, 1}, {"Vsync", 0, 1}, {"HWCursor", 0, 1}, {"ShaderEnable", 0, 1},
+    {"MipMap", 0, 1}, {"WheelEnable", 0, 1}, {"DwmComposition", 0, 1}, {"MovieSkip", 0, 1}, {"EvrMode2", -1, 1},
+    {"PadEnable", 0, 1}, {"PadState", 0, 1}, {"ConnectNetwork", 0, 1}, {"AutoUpdate", 0, 1},
+};
+
+bool same_name(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    char x = *a, y = *b;
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+    if (!x) return true;
+  }
+}
+
+// A 32-bit value just read: into its range when it is a setting of "main"
+// that has one.
+void into_range(const char* subkey, const char* name, unsigned char (&raw)[4]) {
+  if (!name || !same_name(subkey, "main")) return;
+  for (const setting_range_t& r : kSettingRanges) {
+    if (!same_name(name, r.name)) continue;
+    std::int32_t v;
+    std::memcpy(&v, raw, sizeof v);  // little-endian, as the store keeps it
+    v = r.low == 0 && r.high == 1 ? (v != 0 ? 1 : 0) : std::clamp(v, r.low, r.high);
+    std::memcpy(raw, &v, sizeof v);
+    return;
+  }
+}
+
 // Reads at most `limit` bytes of a value of the product's subkey; false when
-// the key or the value is missing or the value is larger than the limit.
+// the key or the value is missing or the value is larger than the limit. A
+// setting of exactly 4 bytes is read into its range.
 bool read_value(const char* product, const char* subkey, const char* name, void* dest, DWORD limit, DWORD* size) {
   if (!subkey) subkey = "";
   std::lock_guard lock(g_open_mutex);
@@ -55,6 +114,12 @@ bool read_value(const char* product, const char* subkey, const char* name, void*
   DWORD got = dest ? limit : 0;
   const bool ok =
       RegQueryValueExA(g_open.key, name, nullptr, nullptr, static_cast<BYTE*>(dest), &got) == ERROR_SUCCESS;
+  if (ok && dest && got == 4) {
+    unsigned char raw[4];
+    std::memcpy(raw, dest, 4);
+    into_range(subkey, name, raw);
+    std::memcpy(dest, raw, 4);
+  }
   if (ok && dest && size) *size = got;
   return ok;
 }

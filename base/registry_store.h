@@ -19,6 +19,10 @@ const char* GetBuildWord();
 // company key "Common" in place of the product key.
 #define REG_ROOT_COMMON (reinterpret_cast<HKEY>(static_cast<INT_PTR>(-2)))
 
+// Every reader below reads a 32-bit setting of "main" that has a range (the
+// values its control can set: "CursorSpeed" 1 to 4, "TextSpeed" 0 to 12, a
+// switch 0 or 1 ...) into that range: the pages and the game compute with
+// them, and a stored value may be anything.
 bool RegValueExists(const char* subkey, const char* name);
 // Reads the raw bytes (at most `capacity`) into dest; size_out, when given,
 // is 0 on entry and the number of bytes read on success. A stored value

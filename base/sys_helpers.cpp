@@ -11,6 +11,7 @@
 #include "host/fs/fs.h"
 #include "host/sys/sys.h"
 #include "host/text/text.h"
+#include "host/win/win.h"
 
 namespace {
 
@@ -400,11 +401,19 @@ std::uint32_t Crc32Of128(const void* block) { return Crc32(block, 128); }
 
 // ---- DPI ----
 
-DpiXY GetMonitorDpi(HMONITOR, HWND) { return {96, 96}; }
+DpiXY GetMonitorDpi(HMONITOR monitor, HWND window) {
+  // Without a monitor: the window's, or the primary one without a window.
+  if (!monitor) monitor = MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY);
+  UINT x = 0, y = 0;
+  if (monitor && SUCCEEDED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &x, &y)))
+    return {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
+  // A display that reports none, as the headless one may.
+  return {96, 96};
+}
 
 DpiScale GetWindowDpiScale(HWND window) {
-  DpiXY dpi = GetMonitorDpi(nullptr, window);
-  return {dpi.x / 96.0f, dpi.y / 96.0f};
+  const DpiXY dpi = GetMonitorDpi(MonitorFromWindow(window, MONITOR_DEFAULTTONULL), window);
+  return {static_cast<float>(dpi.x) / 96.0f, static_cast<float>(dpi.y) / 96.0f};
 }
 
 // ---- Locks ----

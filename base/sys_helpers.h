@@ -125,9 +125,10 @@ struct DpiScale {
   float x;
   float y;
 };
-// TODO: ask the window layer for the display's DPI once it offers it; until
-// then every monitor is 96 DPI, which is also the headless value.
+// The monitor's DPI as its display reports it (the window's monitor, or the
+// primary one, when none is given); 96 when the display reports none.
 DpiXY GetMonitorDpi(HMONITOR monitor, HWND window);
+// The DPI of the window's monitor over 96, horizontal first.
 DpiScale GetWindowDpiScale(HWND window);
 
 // ---- Locks ----

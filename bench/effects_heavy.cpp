@@ -10,7 +10,9 @@
 // the machine do not count) of the effects and of the baseline, the median
 // update and draw of each (to tell where a frame goes), the goal,
 // worst_ratio= (the worst round's) and, last, ratio=<effects / baseline>,
-// the median of the rounds' ratios.
+// the median of the rounds' ratios. On the simulated machine
+// (scripts/bench-counts.sh) it plays two rounds, one of each order, and
+// counts the timed frames of each side, per billboard and frame.
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -21,6 +23,7 @@
 
 #include "base/random.h"
 #include "base/smart_ptr.h"
+#include "bench/counted.h"
 #include "bench/effect_bench.h"
 #include "bench/null_view.h"
 #include "bench/paired_timing.h"
@@ -45,6 +48,10 @@ constexpr double kStep = 1.0 / 60.0;
 // The effects' frame at most twice the plain billboards' at the median, and
 // at most two and a half times in the worst round.
 constexpr double kGoal = 2.0, kWorstGoal = 2.5;
+// Counted, the effects' frame at most twice the plain billboards' in
+// instructions and in last-level misses alike. The instructions are held
+// under their ceiling until the goal is met.
+constexpr double kCountedGoal = 2.0, kInstrCeiling = 2.60;
 int g_ranked_frames = 150;  // how long each number plays alone to be ranked
 int g_heaviest = 50;
 int g_cycle = 60;           // frames between two starts of the heaviest together
@@ -105,13 +112,24 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "--numbers takes effect numbers 1 to 715 such as \"1-715\" or \"12,30-40\"\n");
       return 1;
     }
-  if (bench::ShortRun(argc, argv)) {
+  const bool short_run = bench::ShortRun(argc, argv);
+  if (short_run && bench::Counting()) {
+    // The counted short form (./test.sh's guard): the heaviest families of
+    // the full run (world quads, thunder bolts, tracked pieces), which the
+    // simulated machine counts in seconds where ranking every number would
+    // take minutes, for the first half second of one round.
+    if (given.empty()) given = {422, 655, 665, 666, 423, 537, 538, 539, 149, 421, 414, 98};
+    g_cycle = 30;
+    g_rounds = 1;
+  } else if (short_run) {
     g_ranked_frames = 3;
     g_heaviest = 5;
     g_cycle = 3;
     g_rounds = 1;
     g_last_number = 60;
   }
+  // Counts do not swing: one round of each order is enough.
+  if (bench::Counting()) g_rounds = std::min(g_rounds, 2);
   test_support::temp_roots_t roots;
   // The data tool's stand-in pictures and meshes, the very set the sample
   // and the gallery draw, so every number finds what it loads as it does in
@@ -173,11 +191,18 @@ int main(int argc, char** argv) {
   struct side_t {
     std::vector<double> frame_ms, update_ms, draw_ms;
   };
+  struct {
+    double subject = 0, baseline = 0;
+  } billboard_frames;  // billboards held over each side's timed frames
   const auto effects_frame = [](side_t* side) {
     const double start = bench::ThreadMs();
-    UpdateEffects(kStep);
-    const double updated = bench::ThreadMs();
-    DrawLayers();
+    double updated = 0;
+    {
+      const bench::collected_t collected(side != nullptr);
+      UpdateEffects(kStep);
+      updated = bench::ThreadMs();
+      DrawLayers();
+    }
     const double drawn = bench::ThreadMs();
     if (side) {
       side->frame_ms.push_back(drawn - start);
@@ -189,6 +214,9 @@ int main(int argc, char** argv) {
   std::set<com_ptr<D3DTexture>> keep;
   std::vector<quads_t> frames;
   int peak = 0;
+  // The simulated machine's caches fill from the first second on, as the
+  // real machine's do.
+  bench::StartSimulation();
   start_all();
   for (int frame = 0; frame < g_cycle; ++frame) {
     effects_frame(nullptr);
@@ -200,7 +228,10 @@ int main(int argc, char** argv) {
   const auto effects_second = [&](int) {
     std::vector<double> ms;
     start_all();
-    for (int frame = 0; frame < g_cycle; ++frame) ms.push_back(effects_frame(&effects));
+    for (int frame = 0; frame < g_cycle; ++frame) {
+      ms.push_back(effects_frame(&effects));
+      billboard_frames.subject += LiveBillboards();
+    }
     return bench::Median(ms);
   };
   // The same quads as plain billboards, laid before each frame is timed.
@@ -223,6 +254,7 @@ int main(int argc, char** argv) {
         }
       }
       ms.push_back(effects_frame(&baseline_side));
+      billboard_frames.baseline += LiveBillboards();
     }
     return bench::Median(ms);
   };
@@ -249,6 +281,14 @@ int main(int argc, char** argv) {
               bench::Median(baseline_side.update_ms));
   std::printf("draw_ms: effects %.3f, baseline %.3f\n", bench::Median(effects.draw_ms),
               bench::Median(baseline_side.draw_ms));
+  bench::PrintCountedUnits(billboard_frames.subject, billboard_frames.baseline, "billboard and frame");
+  // The counted short form's pieces fit in the simulated last level, the
+  // plain billboards' nearly all: its misses measure nothing, and only the
+  // full form's are held to their goal.
+  if (short_run)
+    bench::PrintCountedGoals({{"instr_ratio", kCountedGoal, kInstrCeiling}});
+  else
+    bench::PrintCountedGoals({{"instr_ratio", kCountedGoal, kInstrCeiling}, {"ll_miss_ratio", kCountedGoal}});
   bench::PrintRatio(paired, kGoal, kWorstGoal);
   return 0;
 }

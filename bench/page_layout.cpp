@@ -7,7 +7,11 @@
 // draw each into the same texture. Then a text of 64 KB (the short page's
 // lines over and over, one queued line) laid out and rendered the same way,
 // whose cost a byte is held against the short page's (goal: at most twice).
-// Prints the medians, the long text's figures and, last,
+// Last, the page's lines laid out alone (no drawing) in the window's font
+// and in the largest font a script can ask for, whose cost a byte is held
+// against the window font's the same way (goal: at most twice): a message
+// of any font lays out in the time of one of the window's. Prints the
+// medians, the long text's and the largest font's figures and, last,
 // ratio=<page ms / baseline ms>.
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "base/smart_ptr.h"
 #include "bench/frame_compare.h"
 #include "bench/short_run.h"
 #include "host/gpu/gl/gl_raw_quads.h"
+#include "host/text/font_raster.h"
 #include "host/text/text.h"
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/d3d_font.h"
@@ -60,7 +66,7 @@ struct Piece {
   std::string text;
 };
 
-std::vector<Piece> LayOut(const std::vector<std::string>& lines) {
+std::vector<Piece> LayOut(const std::vector<std::string>& lines, Script::TextFont* font = nullptr) {
   std::vector<Piece> pieces;
   const Script::DrawLineFn capture = [&pieces](int x, int y, Script::TextFont* font, D3DCOLOR, D3DCOLOR*,
                                                const std::string& text) { pieces.push_back({x, y, font, text}); };
@@ -70,7 +76,7 @@ std::vector<Piece> LayOut(const std::vector<std::string>& lines) {
     while (consumed < line.size()) {
       std::string buffer = "\x81\x40";
       Script::LayoutPage(235, 39 * number, std::string_view(line).substr(consumed), consumed, buffer, 0xFFFFFFFF,
-                         nullptr, true, capture, nullptr, false, false, number);
+                         nullptr, true, capture, font, false, false, number);
       ++number;
     }
   }
@@ -173,6 +179,30 @@ int main(int argc, char** argv) {
   std::printf("64 KB text: %zu bytes, %.3f ms (median), %.3f us a byte against %.3f us on the page\n",
               longText.size(), longPage, perByte * 1000.0, pagePerByte * 1000.0);
   std::printf("long_text_cost=%.3f (a byte, against the page's; goal at most 2)\n", perByte / pagePerByte);
+
+  // The same lines laid out alone, in the window's font and in the largest.
+  Script::MessageFontDesc largestDesc = w.textFont->Desc();
+  largestDesc.logFont.lfHeight = host::text::max_face_pixels;
+  const com_ptr<Script::TextFont> largest = com_ptr<Script::TextFont>::attach(Script::MakeTextFont(largestDesc));
+  if (!largest) {
+    std::printf("set-up failed: no font of %d pixels\nratio=nan\n", static_cast<int>(host::text::max_face_pixels));
+    return 1;
+  }
+  std::size_t largestPieces = 0;
+  auto windowLayout = [&] { (void)LayOut(lines); };
+  auto largestLayout = [&] { largestPieces = LayOut(lines, largest.get()).size(); };
+  windowLayout();
+  largestLayout();
+  std::vector<double> windowMs, largestMs;
+  for (int i = 0; i < (quick ? 1 : 20); ++i) {
+    windowMs.push_back(bench::TimeMs(windowLayout));
+    largestMs.push_back(bench::TimeMs(largestLayout));
+  }
+  const double windowLaidOut = bench::Median(windowMs), largestLaidOut = bench::Median(largestMs);
+  std::printf("laid out alone: %.3f ms in the window's font, %.3f ms in the font of %d pixels (%zu pieces)\n",
+              windowLaidOut, largestLaidOut, static_cast<int>(host::text::max_face_pixels), largestPieces);
+  std::printf("largest_font_cost=%.3f (a byte, against the window font's; goal at most 2)\n",
+              largestLaidOut / windowLaidOut);
 
   Script::ReleaseMessageWindows();
   D3DFont::ReleaseAll();

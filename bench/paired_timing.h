@@ -5,7 +5,8 @@
 // sides of a round alike, and the ratio holds where an absolute time does not.
 // The worst round's ratio is reported beside it: a goal holds in every round,
 // not only in the middle one. Also the clocks and the median every
-// benchmark times its figures with.
+// benchmark times its figures with. On the simulated machine (counted.h) the
+// rounds' timed stretches are what it counts, each side apart.
 #pragma once
 
 #include <time.h>
@@ -15,6 +16,8 @@
 #include <cstdio>
 #include <type_traits>
 #include <vector>
+
+#include "bench/counted.h"
 
 namespace bench {
 
@@ -65,26 +68,33 @@ struct paired_t {
 // Runs round(r) for r in 0..rounds-1 on each side, subject and baseline in
 // turns (the baseline first on odd rounds, so neither always runs warm). A
 // side that returns a double times itself (the part of the round that
-// counts, in ThreadSeconds); otherwise its whole round is timed.
+// counts, in ThreadSeconds), and collects that part itself on the simulated
+// machine (collected_t); otherwise its whole round is timed and collected.
 template <class Subject, class Baseline>
 paired_t Alternate(int rounds, Subject&& subject, Baseline&& baseline) {
   paired_t p;
   for (int r = 0; r < rounds; ++r) {
-    auto time = [](auto& fn, int round) -> double {
+    auto time = [](auto& fn, int round, const char* side) -> double {
+      double seconds = 0;
       if constexpr (std::is_same_v<decltype(fn(round)), double>) {
-        return fn(round);
+        seconds = fn(round);
       } else {
         const double start = ThreadSeconds();
-        fn(round);
-        return ThreadSeconds() - start;
+        {
+          const collected_t collected;
+          fn(round);
+        }
+        seconds = ThreadSeconds() - start;
       }
+      EndSide(side);
+      return seconds;
     };
     if (r % 2) {
-      p.baseline.push_back(time(baseline, r));
-      p.subject.push_back(time(subject, r));
+      p.baseline.push_back(time(baseline, r, "baseline"));
+      p.subject.push_back(time(subject, r, "subject"));
     } else {
-      p.subject.push_back(time(subject, r));
-      p.baseline.push_back(time(baseline, r));
+      p.subject.push_back(time(subject, r, "subject"));
+      p.baseline.push_back(time(baseline, r, "baseline"));
     }
   }
   return p;

@@ -12,11 +12,20 @@
 // (the three take turns, so a busy machine slows a run's three alike): a
 // run's ratio is the larger of the game's processor time and peak memory
 // against the least draw's. What the game does beyond the least draw shows
-// in its own log, a line for each start-up step (its processor time and how
-// far it raised the peak memory), printed as the medians of the runs. Prints
-// cpu_ratio_vs_draw= and peak_ratio_vs_draw= (medians), the goal (1.3 at the
-// median, 1.5 in the worst run), worst_ratio= and, last, ratio=<the median
-// run's>.
+// in its own log, a line for each start-up step (its processor time, how
+// far it raised the peak memory and its page faults), printed as the medians
+// of the runs. Prints cpu_ratio_vs_draw= and peak_ratio_vs_draw= (medians),
+// the goal (1.3 at the median, 1.5 in the worst run), worst_ratio= and,
+// last, ratio=<the median run's>.
+//
+// The system's own count of each start's minor page faults (the pages it
+// touched first) does not swing with the host: it is printed start by start
+// beside the least draw's, with fault_ratio=<game / least draw> (medians)
+// and its goal. On the simulated machine (scripts/bench-counts.sh, which
+// follows the benchmark's children) it starts the game and the least draw
+// once each, without the probe, and the script counts each start's
+// instructions: the game's start is the subject, the least draw's the
+// baseline.
 //
 // Every run's first frame is kept as a picture beside the benchmark
 // ("startup_first_frame.png", the warm-up run's) and each counted run's is
@@ -31,8 +40,10 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bench/counted.h"
 #include "bench/frame_compare.h"
 #include "bench/paired_timing.h"
 #include "bench/short_run.h"
@@ -43,19 +54,24 @@ namespace {
 // The game at most 1.3 times the least first draw at the median, 1.5 in the
 // worst run.
 constexpr double kGoal = 1.3, kWorstGoal = 1.5;
+// Counted, a start at most 1.1 times the least draw's page faults and 1.2
+// times its instructions; both are held under their ceilings until the
+// goals are met.
+constexpr double kFaultGoal = 1.1, kInstrGoal = 1.2, kFaultCeiling = 1.50, kInstrCeiling = 1.72;
 
 struct medians_t {
-  double wall, cpu, peak;
+  double wall, cpu, peak, faults;
 };
 
 medians_t Medians(const std::vector<host::sys::run_figures_t>& runs) {
-  std::vector<double> wall, cpu, peak;
+  std::vector<double> wall, cpu, peak, faults;
   for (const auto& r : runs) {
     wall.push_back(r.wall_ms);
     cpu.push_back(r.cpu_ms);
     peak.push_back(r.peak_mib);
+    faults.push_back(static_cast<double>(r.minor_faults));
   }
-  return {bench::Median(wall), bench::Median(cpu), bench::Median(peak)};
+  return {bench::Median(wall), bench::Median(cpu), bench::Median(peak), bench::Median(faults)};
 }
 
 std::string FileBytes(const std::string& path) {
@@ -64,14 +80,15 @@ std::string FileBytes(const std::string& path) {
 }
 
 // The game's start-up steps, in the order a run meets them: each step's
-// processor time and rise of the peak memory, a value a run.
+// processor time, rise of the peak memory and page faults, a value a run.
 struct step_figures_t {
   std::string name;
-  std::vector<double> cpu_ms, peak_rise_mib;
+  std::vector<double> cpu_ms, peak_rise_mib, faults;
 };
 
-// Adds the "Startup step: <name>, <ms> ms processor, peak <MiB> MiB (+<MiB>)"
-// lines of the run's log (the one log below the player's folder) to steps.
+// Adds the "Startup step: <name>, <ms> ms processor, peak <MiB> MiB (+<MiB>),
+// <N> page faults" lines of the run's log (the one log below the player's
+// folder) to steps.
 void ReadSteps(const std::string& home, std::vector<step_figures_t>& steps) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(home + "/data", ec)) {
@@ -82,15 +99,17 @@ void ReadSteps(const std::string& home, std::vector<step_figures_t>& steps) {
     while (std::getline(log, line)) {
       if (line.compare(0, mark.size(), mark) != 0) continue;
       const std::size_t comma = line.find(", ", mark.size());
-      double cpu = 0, peak = 0, rise = 0;
+      double cpu = 0, peak = 0, rise = 0, faults = 0;
       if (comma == std::string::npos ||
-          std::sscanf(line.c_str() + comma, ", %lf ms processor, peak %lf MiB (+%lf)", &cpu, &peak, &rise) != 3)
+          std::sscanf(line.c_str() + comma, ", %lf ms processor, peak %lf MiB (+%lf), %lf page faults", &cpu, &peak,
+                      &rise, &faults) != 4)
         continue;
       const std::string name = line.substr(mark.size(), comma - mark.size());
       auto it = std::find_if(steps.begin(), steps.end(), [&](const step_figures_t& s) { return s.name == name; });
-      if (it == steps.end()) it = steps.insert(steps.end(), step_figures_t{name, {}, {}});
+      if (it == steps.end()) it = steps.insert(steps.end(), step_figures_t{name, {}, {}, {}});
       it->cpu_ms.push_back(cpu);
       it->peak_rise_mib.push_back(rise);
+      it->faults.push_back(faults);
     }
     return;
   }
@@ -100,7 +119,9 @@ void ReadSteps(const std::string& home, std::vector<step_figures_t>& steps) {
 
 int main(int argc, char** argv) {
   const bool short_run = bench::ShortRun(argc, argv);
-  const int runs = short_run ? 1 : 10;
+  // On the simulated machine one start of each counts the same as many.
+  const bool counting = bench::Counting();
+  const int runs = short_run || counting ? 1 : 10;
   // The benchmark sits in <build>/bench/, the game and its packed sample data in <build>/.
   const std::string bench_folder = host::sys::program_folder();
   const std::string build_folder = bench_folder + "../";
@@ -118,6 +139,14 @@ int main(int argc, char** argv) {
                                         // A sanitized build's short run: leaks inside system libraries are no
                                         // concern of this benchmark.
                                         "ASAN_OPTIONS=detect_leaks=0"};
+  // The simulated machine names each start's counts after its side.
+  const auto side_env = [&env](const char* side) {
+    std::vector<std::string> with = env;
+    with.push_back(std::string("SOLMARCH_COUNTED_SIDE=") + side);
+    return with;
+  };
+  const std::vector<std::string> game_env = side_env("subject"), draw_env = side_env("baseline"),
+                                 probe_env = side_env("probe");
   const char* reference = bench::OptionValue(argc, argv, "--picture");
   const std::string first_picture = bench_folder + "startup_first_frame.png";
   const std::string picture = bench_folder + "startup_frame.png";
@@ -128,18 +157,32 @@ int main(int argc, char** argv) {
 
   std::vector<host::sys::run_figures_t> game_runs, probe_runs, draw_runs;
   std::vector<step_figures_t> steps;
-  for (int i = short_run ? 1 : 0; i <= runs; ++i) {  // run 0 warms the caches and is not counted
+  for (int i = short_run || counting ? 1 : 0; i <= runs; ++i) {  // run 0 warms the caches and is not counted
     // The game first in every other run and last in the rest, so that
     // neither it nor the least draw always starts after the other.
     host::sys::run_figures_t g, p, d;
-    if (i % 2) {
-      d = host::sys::run_measured(first_draw, env);
-      p = host::sys::run_measured(probe, env);
-      g = host::sys::run_measured(game, env);
+    const auto run_probe = [&] {
+      if (counting) {
+        p.started = true;  // the probe is not counted
+        p.exit_code = 0;
+      } else {
+        p = host::sys::run_measured(probe, probe_env);
+      }
+    };
+    if (counting) {
+      // Counts do not depend on what runs beside: the two at once.
+      std::thread draw([&] { d = host::sys::run_measured(first_draw, draw_env); });
+      g = host::sys::run_measured(game, game_env);
+      draw.join();
+      run_probe();
+    } else if (i % 2) {
+      d = host::sys::run_measured(first_draw, draw_env);
+      run_probe();
+      g = host::sys::run_measured(game, game_env);
     } else {
-      g = host::sys::run_measured(game, env);
-      p = host::sys::run_measured(probe, env);
-      d = host::sys::run_measured(first_draw, env);
+      g = host::sys::run_measured(game, game_env);
+      run_probe();
+      d = host::sys::run_measured(first_draw, draw_env);
     }
     for (const auto& [r, command] : {std::pair{&g, static_cast<const std::vector<std::string>*>(&game)}, std::pair{&p, &probe}, std::pair{&d, &first_draw}}) {
       if (!r->started || r->exit_code != 0) {
@@ -169,6 +212,12 @@ int main(int argc, char** argv) {
     draw_runs.push_back(d);
   }
   const medians_t g = Medians(game_runs), p = Medians(probe_runs), d = Medians(draw_runs);
+  if (counting) {
+    std::printf("started the game and the least first draw once each on the simulated machine\n");
+    bench::PrintCountedUnits(static_cast<double>(game_runs.size()), static_cast<double>(draw_runs.size()), "start");
+    bench::PrintCountedGoals({{"instr_ratio", kInstrGoal, kInstrCeiling}, {"fault_ratio", kFaultGoal, kFaultCeiling}});
+    return 0;
+  }
   std::printf("medians of %d runs each; every run drew the same first frame (%s)\n", runs,
               reference ? "the picture given with --picture" : "kept as startup_first_frame.png");
   std::printf("game:  wall %.0f ms, processor %.0f ms, peak memory %.1f MiB\n", g.wall, g.cpu, g.peak);
@@ -180,11 +229,21 @@ int main(int argc, char** argv) {
   std::printf("game against the probe: wall %.2f, processor %.2f, peak memory %.2f\n", g.wall / p.wall, g.cpu / p.cpu,
               g.peak / p.peak);
   // What the game does beyond the least draw, step by step.
-  std::printf("the game's start-up steps (medians): processor ms, rise of the peak memory MiB\n");
+  std::printf("the game's start-up steps (medians): processor ms, rise of the peak memory MiB, page faults\n");
   for (const step_figures_t& step : steps)
-    std::printf("  %-24s %7.1f ms %+7.1f MiB\n", step.name.c_str(), bench::Median(step.cpu_ms),
-                bench::Median(step.peak_rise_mib));
-  std::printf("  %-24s %7.1f ms %7.1f MiB peak\n", "(the least first draw)", d.cpu, d.peak);
+    std::printf("  %-24s %7.1f ms %+7.1f MiB %7.0f\n", step.name.c_str(), bench::Median(step.cpu_ms),
+                bench::Median(step.peak_rise_mib), bench::Median(step.faults));
+  std::printf("  %-24s %7.1f ms %7.1f MiB peak %7.0f\n", "(the least first draw)", d.cpu, d.peak, d.faults);
+  // The system's own count of the pages each start touched first.
+  std::printf("minor page faults, start by start: game");
+  for (const auto& r : game_runs) std::printf(" %ld", r.minor_faults);
+  std::printf("; least first draw");
+  for (const auto& r : draw_runs) std::printf(" %ld", r.minor_faults);
+  std::printf("\nminor page faults a start (medians): game %.0f, least first draw %.0f, probe %.0f\n", g.faults,
+              d.faults, p.faults);
+  const double fault_ratio = d.faults > 0 ? g.faults / d.faults : 0;
+  std::printf("fault_ratio=%.3f\n", fault_ratio);
+  bench::PrintCountedGoals({{"instr_ratio", kInstrGoal, kInstrCeiling}, {"fault_ratio", kFaultGoal, kFaultCeiling}});
   // Run by run: the larger of the two ratios against that run's least draw.
   std::vector<double> cpu_ratios, peak_ratios, ratios;
   for (std::size_t r = 0; r < game_runs.size(); ++r) {

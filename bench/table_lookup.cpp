@@ -2,7 +2,9 @@
 // order, so each load sorts), then 10 million finds by id over random tables
 // and keys, as the battle rules look rows up. The figure is a ratio against a
 // plain binary search of sorted arrays of the same keys, timed in turns in
-// the same run: ratio=<look-up time / binary search time>, last.
+// the same run: ratio=<look-up time / binary search time>, last. On the
+// simulated machine (scripts/bench-counts.sh) it makes a million finds, and
+// the timed rounds of each side are counted, per look-up.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include "data/fld.h"
 #include "data/xorshift.h"
 #include "host/fs/fs.h"
+#include "bench/counted.h"
 #include "bench/paired_timing.h"
 #include "bench/short_run.h"
 
@@ -27,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kTables = 10;
 constexpr int kRecords = 10000;
-int g_lookups = 10'000'000;  // 1,000 in a short run
+int g_lookups = 10'000'000;  // 1,000 in a short run, a million counted
 
 constexpr const char* kNames[kTables] = {"btBench0", "btBench1", "btBench2", "btBench3", "btBench4",
                                          "btBench5", "btBench6", "btBench7", "btBench8", "btBench9"};
@@ -115,7 +118,10 @@ std::int64_t search_in(const sorted_table_t& t, std::int32_t id) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (bench::ShortRun(argc, argv)) g_lookups = 1000;
+  if (bench::ShortRun(argc, argv))
+    g_lookups = 1000;
+  else if (bench::Counting())
+    g_lookups = 1'000'000;
   log_enabled = 0;
   const ostrel::uid128_t uid;
   const std::filesystem::path root =
@@ -136,6 +142,8 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The simulated machine's caches see the tables loaded, as the real one's do.
+  bench::StartSimulation();
   const Clock::time_point load_start = Clock::now();
   std::int64_t check = 0;
   for (int n = 0; n < kTables; ++n) check += find_in(n, 7 + n);
@@ -186,8 +194,11 @@ int main(int argc, char** argv) {
   std::printf("ns_per_lookup=%.2f\n", seconds * 1e9 / timed);
   std::printf("ns_per_search=%.2f\n", baseline * 1e9 / timed);
   // The goal: a look-up costs at most three quarters of a plain binary
-  // search (the finds search a copy of the keys in layers of 16-key blocks;
-  // the old 60 ns goal was about that against a search of some 80 ns).
+  // search (the finds probe an index of each key's first row; the old 60 ns
+  // goal was about that against a search of some 80 ns), in time and in
+  // counted instructions.
+  bench::PrintCountedUnits(timed, timed, "look-up");
+  bench::PrintCountedGoals({{"instr_ratio", 0.75}});
   bench::PrintRatio(paired, 0.75);
   return 0;
 }

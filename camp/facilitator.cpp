@@ -8,6 +8,7 @@
 #include "camp/viewers/balloon_viewer.h"
 #include "camp/viewers/money_viewer.h"
 #include "camp/viewers/status_viewer.h"
+#include "base/log_print.h"
 #include "core/sound/sound.h"
 #include "data/fld.h"
 #include "data/info_records.h"
@@ -26,15 +27,24 @@ constexpr std::int32_t kExpansionRowId = 0x080200FF;
 bool loading_allowed() { return Script::GetSystemFlag(0); }
 bool saving_allowed() { return Script::GetSystemFlag(1); }
 
+// A lineup's items in record order. A lineup the table lacks, or an item
+// it names that btUnit has no row of, is left out with a line in the log:
+// the shop would otherwise just show less than its table says.
 template <class table_t>
 void add_lineup(std::int32_t key, std::vector<const info::unitinf_t*>& rows) {
   auto& units = fld_t<info::unitinf_t>::instance();
-  const auto [first, last] = fld_t<table_t>::instance().equal_range(key);
+  auto& lineups = fld_t<table_t>::instance();
+  const auto [first, last] = lineups.equal_range(key);
+  if (first == last) print_log("shop: %s has no lineup %d: it adds nothing", lineups.document_name(), key);
   for (const table_t* record = first; record != last; ++record) {
     for (std::size_t i = 0; i < 4; ++i) {
       const std::int32_t id = record->values[i];
       if (id == 0) continue;
-      if (const info::unitinf_t* row = units.find(id)) rows.push_back(row);
+      if (const info::unitinf_t* row = units.find(id))
+        rows.push_back(row);
+      else
+        print_log("shop: lineup %d of %s names the item %d (0x%08X), which btUnit has no row of: it is left out", key,
+                  lineups.document_name(), id, static_cast<unsigned>(id));
     }
   }
 }
@@ -147,6 +157,9 @@ catalogue_t make_catalogue(std::int32_t shop_mode, const std::vector<std::int32_
       }
     } else if (const info::unitinf_t* row = units.find(id)) {
       catalogue.rows.push_back(row);
+    } else {
+      print_log("shop: the goods name the item %d (0x%08X), which btUnit has no row of: it is left out", id,
+                static_cast<unsigned>(id));
     }
   }
   std::vector<const info::unitinf_t*>& rows = catalogue.rows;

@@ -2,15 +2,16 @@
 # tool, so the game reads the sample data the way it reads shipped data. The
 # tables are kept as JSON sources in sample/tables/: each one with a schema in
 # sample/tables/schema/ becomes an FLD record table, every other one a
-# document; both land in the archive's "data" folder. Adding, changing or
-# removing a sample file rebuilds and repacks. The effect pictures and
-# sounds are made by the data tool into the stage, not kept in the source
-# tree, and so are the unit figures' sprite files, by
-# scripts/make_sample_sprites.py, the companion's articulated figure and its
-# face, by scripts/make_sample_articulated.py, the cursor table (a record file
-# without a table header), by scripts/make_sample_cursor.py, and what the
-# opening story shows and plays (its window frame, background, face, voices,
-# name table and its script in the program's code page), by
+# document; both land in the archive's "data" folder. The scripts are written
+# in UTF-8 and staged in the program's code page, as the engine reads them
+# (scripts/sample_lua.py). Adding, changing or removing a sample file
+# rebuilds and repacks. The effect pictures and sounds are made by the data
+# tool into the stage, not kept in the source tree, and so are the unit
+# figures' sprite files, by scripts/make_sample_sprites.py, the companion's
+# articulated figure and its face, by scripts/make_sample_articulated.py, the
+# cursor table (a record file without a table header), by
+# scripts/make_sample_cursor.py, and what the opening story shows and plays
+# (its window frame, background, face, voices, name table and its script), by
 # scripts/make_sample_story.py, the story's stage behind its windows (two
 # backgrounds, a lantern, the rule picture of their cross-fade and a firefly
 # sprite), by scripts/make_sample_scenes.py, the camp menus' sounds, by
@@ -68,7 +69,7 @@ set(SOLMARCH_SAMPLE_SCRIPTS ${CMAKE_SOURCE_DIR}/scripts/make_sample_sprites.py $
     ${CMAKE_SOURCE_DIR}/scripts/make_sample_articulated.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_camp.py
     ${CMAKE_SOURCE_DIR}/scripts/make_sample_docs.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_scenes.py
     ${CMAKE_SOURCE_DIR}/scripts/make_sample_system.py ${CMAKE_SOURCE_DIR}/scripts/make_sample_title.py
-    ${CMAKE_SOURCE_DIR}/scripts/make_sample_live2d.py)
+    ${CMAKE_SOURCE_DIR}/scripts/make_sample_live2d.py ${CMAKE_SOURCE_DIR}/scripts/sample_lua.py)
 
 # The stage is made in steps that ninja runs side by side, each leaving a
 # stamp in sample_steps/: the copy of the sample first (every other step
@@ -139,8 +140,21 @@ foreach(part dusk cave map figures)
                        COMMAND ${SOLMARCH_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make_sample_scenes.py
                                ${SOLMARCH_SAMPLE_STAGE} ${part}
                        DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make_sample_scenes.py ${png_helper}
-                               ${CMAKE_SOURCE_DIR}/scripts/make_sample_sprites.py)
+                               ${CMAKE_SOURCE_DIR}/scripts/make_sample_sprites.py
+                               ${CMAKE_SOURCE_DIR}/scripts/make_sample_title.py)
 endforeach()
+# The scripts are written in UTF-8 and packed in the program's code page, as
+# the engine reads them (scripts/sample_lua.py; the story's is converted by
+# its own step with the rest of the story).
+file(GLOB SOLMARCH_SAMPLE_LUA CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sample/script/*.scb)
+set(script_pairs "")
+foreach(source IN LISTS SOLMARCH_SAMPLE_LUA)
+  get_filename_component(name ${source} NAME)
+  list(APPEND script_pairs ${source} ${SOLMARCH_SAMPLE_STAGE}/script/${name})
+endforeach()
+solmarch_sample_step(scripts SCRIPT
+                     COMMAND ${SOLMARCH_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/sample_lua.py ${script_pairs}
+                     DEPENDS ${CMAKE_SOURCE_DIR}/scripts/sample_lua.py ${SOLMARCH_SAMPLE_LUA})
 solmarch_sample_step(cursor SCRIPT
                      COMMAND ${SOLMARCH_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make_sample_cursor.py
                              ${SOLMARCH_SAMPLE_STAGE}/data/mainCursor.dat
@@ -161,6 +175,12 @@ foreach(source IN LISTS SOLMARCH_SAMPLE_TABLES)
                          DEPENDS solmarch-tool ${source})
   endif()
 endforeach()
+# Before the pack, the tables as a whole: a key that names one row given
+# twice, and an id that names a row another table lacks (a shop's item, a
+# master's skill), refuse the build with the row and its line.
+file(GLOB SOLMARCH_SAMPLE_SCHEMAS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sample/tables/schema/*.json)
+solmarch_sample_step(table_check COMMAND solmarch-tool fld-check ${CMAKE_SOURCE_DIR}/sample/tables
+                     DEPENDS solmarch-tool ${SOLMARCH_SAMPLE_TABLES} ${SOLMARCH_SAMPLE_SCHEMAS})
 # The documents go beside the executable, not into the stage.
 solmarch_sample_step(docs SCRIPT
                      COMMAND ${SOLMARCH_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make_sample_docs.py

@@ -1,7 +1,9 @@
 #include "data/fld.h"
 
+#include <string>
 #include <vector>
 
+#include "base/log_print.h"
 #include "olib/odlFLD.h"
 
 namespace ostrel {
@@ -71,6 +73,12 @@ fld_image_t fld_load_image(const char* name, bool has_header, std::size_t record
   result.block = std::move(image.block);
   result.first = result.block.get() + offset;
   return result;
+}
+
+void fld_report_shared_keys(const char* name, std::int32_t key, std::size_t rows, std::size_t other_keys) {
+  print_log("%s: %zu rows have the key %d (0x%08X)%s: a look-up finds the first of them and never the others", name,
+            rows, key, static_cast<unsigned>(key),
+            other_keys == 0 ? "" : (", and " + std::to_string(other_keys) + " other keys more than one row").c_str());
 }
 
 }  // namespace ostrel

@@ -1,7 +1,7 @@
 // Read-only master tables: FLD record files loaded whole on first use, their
 // records used in place inside the file image, stably sorted by their 32-bit
-// key and found by a search over a copy of the keys. One instance per table
-// type.
+// key and found through an index of each key's first row. One instance per
+// table type.
 #pragma once
 
 #include <algorithm>
@@ -13,10 +13,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "olib/odlBlock.h"
 
@@ -36,9 +32,8 @@ inline std::int32_t key_of(const void* record) {
 // Orders records by their first 32-bit field as a signed integer.
 struct signed_key_less {
   static bool keys(std::int32_t a, std::int32_t b) { return a < b; }
-  // What a key is xor-ed with so that comparing the results as signed
-  // integers gives this order.
-  static constexpr std::uint32_t search_bias = 0;
+  // The order is the key's own, so rows are found by key.
+  static constexpr bool by_key = true;
   template <class R>
   bool operator()(const R& a, const R& b) const {
     return keys(key_of(&a), key_of(&b));
@@ -50,7 +45,7 @@ struct unsigned_key_less {
   static bool keys(std::int32_t a, std::int32_t b) {
     return static_cast<std::uint32_t>(a) < static_cast<std::uint32_t>(b);
   }
-  static constexpr std::uint32_t search_bias = 0x80000000u;
+  static constexpr bool by_key = true;
   template <class R>
   bool operator()(const R& a, const R& b) const {
     return keys(key_of(&a), key_of(&b));
@@ -71,25 +66,25 @@ struct recorde_order {
   }
 };
 
-// A block of 16 keys of a table's search copy, on a cache line of its own.
-struct alignas(64) key_block_t {
-  std::int32_t keys[16];
+// A slot of a table's key index: a key and the position of its first row
+// among the sorted rows; a slot that holds none has the row kNoRow.
+struct key_slot_t {
+  std::int32_t key;
+  std::uint32_t row;
 };
+inline constexpr std::uint32_t kNoRow = 0xFFFFFFFFu;
 
-// How many of a block's keys, in ascending order, are below key: 0 to 16.
-inline unsigned count_below(const key_block_t& block, std::int32_t key) {
-#if defined(__SSE2__)
-  const __m128i k = _mm_set1_epi32(key);
-  const auto* p = reinterpret_cast<const __m128i*>(block.keys);
-  const auto below = [&](int i) { return _mm_cmpgt_epi32(k, _mm_load_si128(p + i)); };
-  const __m128i lanes = _mm_packs_epi16(_mm_packs_epi32(below(0), below(1)), _mm_packs_epi32(below(2), below(3)));
-  // The keys ascend, so the lanes below key are the first ones.
-  return static_cast<unsigned>(__builtin_ctz(~static_cast<unsigned>(_mm_movemask_epi8(lanes))));
-#else
-  unsigned count = 0;
-  for (std::int32_t k : block.keys) count += k < key ? 1 : 0;
-  return count;
-#endif
+// The index of a table with no rows: two slots that hold none, reached by
+// the shift and mask of a two-slot index, so that a find needs no test of
+// its own for an empty table.
+inline constexpr key_slot_t kNoSlots[2] = {{0, kNoRow}, {0, kNoRow}};
+
+// The slot a key's probe starts at, of an index of 2^(64 - shift) slots
+// (Fibonacci hashing: the key's product with 2^64 over the golden ratio,
+// whose top bits spread even runs of keys such as 7, 14, 21 ... evenly).
+inline std::size_t key_home(std::int32_t key, unsigned shift) {
+  return static_cast<std::size_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(key)) * 0x9E3779B97F4A7C15ull) >>
+                                  shift);
 }
 
 // A record type names its ordering (fld_less, none for file-order tables)
@@ -175,6 +170,11 @@ struct fld_image_t {
 };
 fld_image_t fld_load_image(const char* name, bool has_header, std::size_t record_size);
 
+// One line for a table whose key names one row that holds several rows of
+// one key: the first such key, its rows and how many other keys have more
+// than one. A look-up finds the first of them; the others are never read.
+void fld_report_shared_keys(const char* name, std::int32_t key, std::size_t rows, std::size_t other_keys);
+
 template <class record, class less, class order>
 class fld_t : public fld_base_t {
   static_assert(std::is_trivially_copyable_v<record> && alignof(record) == 1,
@@ -183,9 +183,9 @@ class fld_t : public fld_base_t {
  public:
   using record_type = record;
   static constexpr bool sorted = !std::is_same_v<less, fld_detail::no_operate>;
-  // Sorted by the key itself, so that finds by key can search a copy of the
+  // Sorted by the key itself, so that finds by key have an index of the
   // keys (an order by anything else, a name, has no finds by key).
-  static constexpr bool searchable = requires { less::search_bias; };
+  static constexpr bool searchable = requires { less::by_key; };
 
   explicit fld_t(const char* name, bool stays_loaded = false) : fld_base_t(name, stays_loaded) {}
   ~fld_t() override = default;
@@ -215,8 +215,8 @@ class fld_t : public fld_base_t {
   const record* find(std::int32_t key)
     requires searchable
   {
-    const std::size_t i = lower_index(key);
-    return i < count_ && fld_detail::key_of(first_ + i) == key ? first_ + i : nullptr;
+    const std::uint32_t row = first_row(key);
+    return row != fld_detail::kNoRow ? first_ + row : nullptr;
   }
   // The row of a floor id, or of a floor serial (top byte 0x25): serials are
   // found by walking the table in order.
@@ -270,7 +270,14 @@ class fld_t : public fld_base_t {
   std::pair<const record*, const record*> equal_range(std::int32_t key)
     requires searchable
   {
-    const std::size_t lo = lower_index(key);
+    const std::uint32_t row = first_row(key);
+    if (row == fld_detail::kNoRow) {
+      // No row of the key: the empty range where it would stand.
+      const record* at = std::lower_bound(
+          first_, last_, key, [](const record& r, std::int32_t k) { return less::keys(fld_detail::key_of(&r), k); });
+      return {at, at};
+    }
+    const std::size_t lo = row;
     std::size_t hi = lo;
     while (hi < count_ && fld_detail::key_of(first_ + hi) == key) ++hi;
     return {first_ + lo, first_ + hi};
@@ -286,7 +293,8 @@ class fld_t : public fld_base_t {
     record* first = reinterpret_cast<record*>(image.first);
     if constexpr (!std::is_same_v<order, fld_detail::no_operate>) order{}(first, image.count);
     if constexpr (sorted) std::stable_sort(first, first + image.count, less{});
-    if constexpr (searchable) build_search(first, image.count);
+    if constexpr (sorted && unique_key_v()) report_shared_keys(first, image.count);
+    if constexpr (searchable) build_index(first, image.count);
     buffer_ = std::move(image.block);
     first_ = first;
     last_ = first + image.count;
@@ -297,8 +305,10 @@ class fld_t : public fld_base_t {
     first_ = nullptr;
     last_ = nullptr;
     count_ = 0;
-    search_ = {};
-    layer_starts_ = {};
+    index_ = {};
+    slots_ = fld_detail::kNoSlots;
+    shift_ = 63;
+    mask_ = 1;
   }
 
  private:
@@ -307,68 +317,72 @@ class fld_t : public fld_base_t {
     return false;
   }
 
-  static std::int32_t search_key(std::int32_t key) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(key) ^ less::search_bias);
+  // A record type whose key names one row says so (fld_unique_key): a table
+  // of several things under one key has rows that nothing reads.
+  static constexpr bool unique_key_v() {
+    if constexpr (requires { record::fld_unique_key; }) return record::fld_unique_key;
+    return false;
+  }
+  static void report_shared_keys(const record* first, std::size_t count) {
+    std::size_t keys = 0, rows = 0;
+    std::int32_t key = 0;
+    for (std::size_t i = 1; i < count; ++i) {
+      const std::int32_t k = fld_detail::key_of(first + i);
+      if (k != fld_detail::key_of(first + i - 1)) continue;
+      const bool new_key = i < 2 || fld_detail::key_of(first + i - 2) != k;
+      if (new_key) ++keys;
+      if (keys == 1) {
+        key = k;
+        rows = new_key ? 2 : rows + 1;
+      }
+    }
+    if (keys != 0) fld_report_shared_keys(record::fld_document, key, rows, keys - 1);
   }
 
-  // The position of the first key not less than key under the table's order
-  // (the key count when there is none). Each layer of the search copy is
-  // read at one block, 16 keys compared at once: a table of 65,535 records
-  // takes four cache lines, the first of them shared by every search.
-  std::size_t lower_index(std::int32_t key) {
+  // The position among the sorted rows of the first row of key, or kNoRow.
+  // The probe walks on from the key's home slot to the key or to a slot
+  // that holds none; the index is at most two thirds full, so most keys lie
+  // in their home slot and a miss ends within a few.
+  std::uint32_t first_row(std::int32_t key) {
     ensure_loaded();
-    const std::int32_t k = search_key(key);
-    const fld_detail::key_block_t* blocks = search_.data();
-    std::size_t at = 0;  // a block, then in layer 0 the position
-    for (std::size_t layer = layer_starts_.size(); layer-- > 0;)
-      at = 16 * at + fld_detail::count_below(blocks[layer_starts_[layer] + at], k);
-    return at;  // 0 for an empty table, which has no layers
+    const fld_detail::key_slot_t* slots = slots_;
+    for (std::size_t at = fld_detail::key_home(key, shift_);; at = (at + 1) & mask_) {
+      const fld_detail::key_slot_t slot = slots[at];
+      if (slot.key == key || slot.row == fld_detail::kNoRow) return slot.row;
+    }
   }
 
-  // The search copy of the sorted keys, in the signed order search_key
-  // gives. Layer 0 holds every key and then at least one of the largest key,
-  // in blocks of 16; each layer above holds the last (largest) key of each
-  // block below it, padded the same way, up to a layer of one block. So in a
-  // block of a layer above 0, the count of keys below the one sought picks,
-  // among the 16 blocks it stands for, the first whose keys are not all
-  // below it: the block to read next. In layer 0 the count gives the
-  // position. The top block holds the largest key and every block chosen
-  // ends with a key not below the one sought, so no count reaches 16.
-  void build_search(const record* sorted_records, std::size_t n) {
-    constexpr std::int32_t largest = 0x7FFFFFFF;
-    std::vector<std::size_t> blocks_in;
-    for (std::size_t entries = n + 1;;) {
-      blocks_in.push_back((entries + 15) / 16);
-      if (blocks_in.back() == 1) break;
-      entries = blocks_in.back();
+  // The index of each key's first row: the sorted rows are entered in
+  // order and a key already entered keeps its slot, so that its slot names
+  // the first of its rows, which the stable sort left in file order. Its
+  // slots number the power of two from one and a half times the rows up.
+  void build_index(const record* sorted_records, std::size_t n) {
+    if (n >= fld_detail::kNoRow) return;  // more rows than a slot can name: no finds
+    unsigned bits = 1;
+    while ((std::size_t{1} << bits) < n + n / 2 + 1) ++bits;
+    std::vector<fld_detail::key_slot_t> index(std::size_t{1} << bits, fld_detail::key_slot_t{0, fld_detail::kNoRow});
+    const std::size_t mask = index.size() - 1;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::int32_t key = fld_detail::key_of(sorted_records + i);
+      std::size_t at = fld_detail::key_home(key, 64 - bits);
+      while (index[at].row != fld_detail::kNoRow && index[at].key != key) at = (at + 1) & mask;
+      if (index[at].row == fld_detail::kNoRow) index[at] = {key, static_cast<std::uint32_t>(i)};
     }
-    // The top layer first, so that the small layers every search reads lie together.
-    std::vector<std::size_t> starts(blocks_in.size());
-    std::size_t total = 0;
-    for (std::size_t layer = blocks_in.size(); layer-- > 0;) {
-      starts[layer] = total;
-      total += blocks_in[layer];
-    }
-    fld_detail::key_block_t filled{};
-    std::fill(std::begin(filled.keys), std::end(filled.keys), largest);
-    std::vector<fld_detail::key_block_t> search(total, filled);
-    const auto entry = [&](std::size_t layer, std::size_t i) -> std::int32_t& {
-      return search[starts[layer] + i / 16].keys[i % 16];
-    };
-    for (std::size_t i = 0; i < n; ++i) entry(0, i) = search_key(fld_detail::key_of(sorted_records + i));
-    for (std::size_t layer = 1; layer < blocks_in.size(); ++layer)
-      for (std::size_t b = 0; b < blocks_in[layer - 1]; ++b) entry(layer, b) = entry(layer - 1, 16 * b + 15);
-    search_ = std::move(search);
-    layer_starts_ = std::move(starts);
+    index_ = std::move(index);
+    slots_ = index_.data();
+    shift_ = 64 - bits;
+    mask_ = mask;
   }
 
   record* first_ = nullptr;
   record* last_ = nullptr;
   std::size_t count_ = 0;
-  // The search copy of the keys, and where each of its layers starts (in
-  // blocks, from layer 0), empty when nothing is loaded.
-  std::vector<fld_detail::key_block_t> search_;
-  std::vector<std::size_t> layer_starts_;
+  // The key index, and the slots, shift and mask a find reads (the empty
+  // index's while nothing is loaded).
+  std::vector<fld_detail::key_slot_t> index_;
+  const fld_detail::key_slot_t* slots_ = fld_detail::kNoSlots;
+  unsigned shift_ = 63;
+  std::size_t mask_ = 1;
 };
 
 }  // namespace ostrel

@@ -11,6 +11,7 @@
 #include "data/dropped.h"
 #include "data/fld.h"
 #include "data/game_sections.h"
+#include "script/LuaScript.h"
 #include "data/info_records.h"
 
 namespace ostrel::battle {
@@ -69,9 +70,10 @@ std::int32_t init_floor(std::int32_t floor, std::int32_t use_kind, std::int32_t 
   info::set_dungeon_context(kind, kind != 0 ? 1 : 0, value, flag);
   const info::floorinf_t* row = find_floor_row(floor);
   if (!row) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(floor));
-    logstream::instance() << "battle\\btSystem(5889): error: floor not found. " << hex << logstream::endl_crlf;
+    // Said at the script's line, the number as the script wrote it and in
+    // hexadecimal as the table's ids are read.
+    LuaScript::LogAsked("error: floor not found. %d (0x%X): btFloor has no row of that id, nor one of that serial",
+                        floor, static_cast<unsigned>(floor));
     return 0;
   }
   if (kind != 0) info::set_dungeon_context(kind, maze_rank_of(row->serial), value, flag);

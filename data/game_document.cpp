@@ -140,7 +140,21 @@ void reset_sections() {
   set_ivalue(14, config_int(2, 1));
 }
 
-void clear_game_data() {
+namespace {
+int g_in_use = 0;
+}  // namespace
+
+game_data_in_use_t::game_data_in_use_t() { ++g_in_use; }
+game_data_in_use_t::~game_data_in_use_t() { --g_in_use; }
+
+bool refuse_while_in_use(const char* caller) {
+  if (g_in_use == 0) return false;
+  print_log("%s: refused while the engine waits on a script it called", caller);
+  return true;
+}
+
+bool clear_game_data(const char* caller) {
+  if (refuse_while_in_use(caller)) return false;
   game_sections_t& s = game_sections();
   reset_service_t& battle_steps = reset_service();
   // The camp's and the battle's bodies end with their last reference.
@@ -166,6 +180,7 @@ void clear_game_data() {
   reset_level_value_table();
   battle_steps.clear_rule_cache();
   battle_steps.clear_dungeon_events();
+  return true;
 }
 
 bool check_sections(const std::uint8_t* data, std::size_t size) {
@@ -183,7 +198,8 @@ bool check_sections(const std::uint8_t* data, std::size_t size) {
 }
 
 bool load_sections(const std::uint8_t* data, std::size_t size) {
-  clear_game_data();
+  // Refused, the game data stays the player's: no failed load to remember.
+  if (!clear_game_data("load_sections")) return false;
   if (!data || size == 0) return fail_load("no game data");
   const std::uint8_t* position = data;
   const odlNode root = odlParse(position, data + size);

@@ -26,6 +26,7 @@ struct imageinf_t {
   std::string_view file_name() const { return std::string_view(file, strnlen(file, sizeof file)); }
 
   static constexpr const char* fld_document = "btImage";
+  static constexpr bool fld_unique_key = true;  // one row a key
   static constexpr bool fld_stays_loaded = true;
   using fld_less = fld_detail::signed_key_less;
 };

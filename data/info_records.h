@@ -47,6 +47,7 @@ struct unitinf_t {
 
   static constexpr const char* fld_document = "btUnit";
   using fld_less = fld_detail::signed_key_less;
+  static constexpr bool fld_unique_key = true;  // one row a key
   using recorde_order_t = fld_detail::recorde_order<64>;
 };
 static_assert(sizeof(unitinf_t) == 76);
@@ -78,6 +79,7 @@ struct growinf_t {
 
   static constexpr const char* fld_document = "btGrow";
   using fld_less = fld_detail::signed_key_less;
+  static constexpr bool fld_unique_key = true;  // one row a key
 };
 static_assert(sizeof(growinf_t) == 72);
 
@@ -97,6 +99,7 @@ struct masterinf_t {
 
   static constexpr const char* fld_document = "btMaster";
   using fld_less = fld_detail::signed_key_less;
+  static constexpr bool fld_unique_key = true;  // one row a key
 };
 static_assert(sizeof(masterinf_t) == 128);
 
@@ -128,6 +131,7 @@ struct floorinf_t {
 
   static constexpr const char* fld_document = "btFloor";
   using fld_less = fld_detail::signed_key_less;
+  static constexpr bool fld_unique_key = true;  // one row a key
 };
 static_assert(sizeof(floorinf_t) == 168);
 
@@ -158,6 +162,7 @@ struct conditioninf_t {
 
   static constexpr const char* fld_document = "btCondition";
   using fld_less = fld_detail::signed_key_less;
+  static constexpr bool fld_unique_key = true;  // one row a key
 };
 static_assert(sizeof(conditioninf_t) == 54);
 
@@ -173,6 +178,7 @@ struct difficultyinf_t {
 
   static constexpr const char* fld_document = "btDifficulty";
   using fld_less = fld_detail::signed_key_less;
+  static constexpr bool fld_unique_key = true;  // one row a key
   // Level 0 when the table has no row 0: zeros but the four reals, 1.0.
   static const difficultyinf_t& default_record();
 };

@@ -12,6 +12,7 @@
 #include "base/random.h"
 #include "data/btText.h"
 #include "data/camp_io.h"
+#include "data/game_document.h"
 #include "data/unit_params.h"
 #include "data/info_records.h"
 #include "data/passives.h"
@@ -85,6 +86,8 @@ bool reset_status(bool to_first_level) {
 void seed_run_words_engine() { reseed_engine(); }
 
 bool reset_game_data() {
+  // The dungeon records go: not while the engine works inside them.
+  if (refuse_while_in_use("reset_game_data")) return false;
   xorshift128_t& engine = reseed_engine();
   for (unsigned index = 8; index <= 11; ++index) {
     const std::uint32_t word = engine.next();

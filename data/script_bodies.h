@@ -16,6 +16,8 @@ namespace ostrel::data {
 
 // Player and valets.
 bool reset_status(bool to_first_level);
+// The run's seed words drawn afresh and the dungeon records dropped; false
+// (logged, nothing changed) while the game data is in use.
 bool reset_game_data();
 // Seeds the engine of the run's seed words now rather than at its first use,
 // so the words reset_game_data draws later do not depend on the ids other

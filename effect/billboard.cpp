@@ -181,45 +181,66 @@ bool CBillboard::IsFinitePiece() const {
          std::isfinite(m_cur.rotation);
 }
 
+template <int kTrack>
+[[gnu::always_inline]] inline bool CBillboard::EvaluateTrackOf() {
+  const BillboardTrack& t = std::as_const(m_tracks)[kTrack];
+  if constexpr (kTrack == kTrackPosition) {
+    return RunTrack<LerpVec3, BallisticVec3, VelocityVec3>(t, m_cur.position, m_base.position, m_time, m_duration);
+  } else if constexpr (kTrack == kTrackSize) {
+    return RunTrack<LerpVec2>(t, m_cur.size, m_base.size, m_time, m_duration);
+  } else if constexpr (kTrack == kTrackOffset) {
+    return RunTrack<LerpVec2>(t, m_cur.offset, m_base.offset, m_time, m_duration);
+  } else if constexpr (kTrack == kTrackRotation) {
+    return RunTrack<VelocityFloat, LerpFloat>(t, &m_cur.rotation, &m_base.rotation, m_time, m_duration);
+  } else if constexpr (kTrack == kTrackColor) {
+    if (!t.interpolator) return true;
+    const std::uint32_t c = m_base.color;
+    const float base[4] = {((c >> 16) & 0xFF) * kByteToUnit, ((c >> 8) & 0xFF) * kByteToUnit,
+                           (c & 0xFF) * kByteToUnit, (c >> 24) * kByteToUnit};
+    float out[4] = {base[0], base[1], base[2], base[3]};
+    const bool runs = RunTrack<LerpFloat4>(t, out, base, m_time, m_duration);
+    m_cur.color = unit_to_byte(out[3]) << 24 | unit_to_byte(out[0]) << 16 | unit_to_byte(out[1]) << 8 |
+                  unit_to_byte(out[2]);
+    return runs;
+  } else if constexpr (kTrack == kTrackAlpha) {
+    if (!t.interpolator) return true;
+    float alpha = m_baseAlpha;
+    const bool runs = RunTrack<FadeInOut, LerpFloat>(t, &alpha, &m_baseAlpha, m_time, m_duration);
+    m_cur.color = (m_cur.color & 0xFFFFFF) | unit_to_byte(alpha) << 24;
+    return runs;
+  } else {
+    static_assert(kTrack == kTrackRect);
+    return t.Evaluate(m_cur.rect, m_base.rect, m_time, m_duration);
+  }
+}
+
 bool CBillboard::EvaluateTrack(int track) {
-  const BillboardTrack& t = std::as_const(m_tracks)[track];
   switch (track) {
-    case kTrackPosition:
-      return RunTrack<LerpVec3, BallisticVec3, VelocityVec3>(t, m_cur.position, m_base.position, m_time, m_duration);
-    case kTrackSize:
-      return RunTrack<LerpVec2>(t, m_cur.size, m_base.size, m_time, m_duration);
-    case kTrackOffset:
-      return RunTrack<LerpVec2>(t, m_cur.offset, m_base.offset, m_time, m_duration);
-    case kTrackRotation:
-      return RunTrack<VelocityFloat, LerpFloat>(t, &m_cur.rotation, &m_base.rotation, m_time, m_duration);
-    case kTrackColor: {
-      if (!t.interpolator) return true;
-      const std::uint32_t c = m_base.color;
-      const float base[4] = {((c >> 16) & 0xFF) * kByteToUnit, ((c >> 8) & 0xFF) * kByteToUnit,
-                             (c & 0xFF) * kByteToUnit, (c >> 24) * kByteToUnit};
-      float out[4] = {base[0], base[1], base[2], base[3]};
-      const bool runs = RunTrack<LerpFloat4>(t, out, base, m_time, m_duration);
-      m_cur.color = unit_to_byte(out[3]) << 24 | unit_to_byte(out[0]) << 16 | unit_to_byte(out[1]) << 8 |
-                    unit_to_byte(out[2]);
-      return runs;
-    }
-    case kTrackAlpha: {
-      if (!t.interpolator) return true;
-      float alpha = m_baseAlpha;
-      const bool runs = RunTrack<FadeInOut, LerpFloat>(t, &alpha, &m_baseAlpha, m_time, m_duration);
-      m_cur.color = (m_cur.color & 0xFFFFFF) | unit_to_byte(alpha) << 24;
-      return runs;
-    }
-    case kTrackRect:
-      return t.Evaluate(m_cur.rect, m_base.rect, m_time, m_duration);
-    default:
-      return true;
+    case kTrackPosition: return EvaluateTrackOf<kTrackPosition>();
+    case kTrackSize: return EvaluateTrackOf<kTrackSize>();
+    case kTrackOffset: return EvaluateTrackOf<kTrackOffset>();
+    case kTrackRotation: return EvaluateTrackOf<kTrackRotation>();
+    case kTrackColor: return EvaluateTrackOf<kTrackColor>();
+    case kTrackAlpha: return EvaluateTrackOf<kTrackAlpha>();
+    case kTrackRect: return EvaluateTrackOf<kTrackRect>();
+    default: return true;
   }
 }
 
 bool CBillboard::Update(double) {
   if (m_time < m_duration) {
-    for (std::uint32_t used = m_tracks.Used(); used; used &= used - 1) EvaluateTrack(std::countr_zero(used));
+    // Every track that may run, in track order (the alpha track writes over
+    // the colour track's alpha), each in place: tens of thousands of pieces
+    // run three or four tracks every frame.
+    const std::uint32_t used = m_tracks.Used();
+    if (!used) return true;
+    if (used & (1u << kTrackPosition)) EvaluateTrackOf<kTrackPosition>();
+    if (used & (1u << kTrackSize)) EvaluateTrackOf<kTrackSize>();
+    if (used & (1u << kTrackOffset)) EvaluateTrackOf<kTrackOffset>();
+    if (used & (1u << kTrackRotation)) EvaluateTrackOf<kTrackRotation>();
+    if (used & (1u << kTrackColor)) EvaluateTrackOf<kTrackColor>();
+    if (used & (1u << kTrackAlpha)) EvaluateTrackOf<kTrackAlpha>();
+    if (used & (1u << kTrackRect)) EvaluateTrackOf<kTrackRect>();
     return true;
   }
   if (!m_extendedTracks) return false;

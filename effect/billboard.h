@@ -175,6 +175,8 @@ class CBillboard : public billboard_pool::pooled_t {
   CBillboard* CopyAsPlain() const;
   // Runs one track into the current values; whether it still runs.
   bool EvaluateTrack(int track);
+  template <int kTrack>
+  bool EvaluateTrackOf();
   // The texture rectangle scaled to the picture inside its texture.
   void TextureCoords(float* uv) const;
   std::uint32_t DrawColor() const;

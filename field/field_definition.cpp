@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/inside_name.h"
 #include "base/log_print.h"
 #include "field/field_keywords.h"
 #include "field/field_path.h"
@@ -334,7 +335,7 @@ bool LoadFieldDefinitionForModel(const char* modelPath) {
   std::string path = FieldDefinitionPath(modelPath);
   // Model names come from scripts and data: they resolve in the mesh folder
   // and may not climb out of it.
-  if (!PathStaysInside(path)) {
+  if (!ostrel::stays_inside_folder(path)) {
     print_log("LoadFieldDefinitionForModel: the path \"%s\" leaves the mesh folder", path.c_str());
     return false;
   }

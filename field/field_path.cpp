@@ -17,15 +17,3 @@ std::string PathWithoutExtension(const char* path) {
   if (dot != std::string::npos) out.resize(dot);
   return out;
 }
-
-bool PathStaysInside(const std::string& path) {
-  if (path.empty() || path[0] == '\\' || path[0] == '/' || path.find(':') != std::string::npos) return false;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find_first_of("\\/", start);
-    if (end == std::string::npos) end = path.size();
-    if (path.compare(start, end - start, "..") == 0) return false;
-    start = end + 1;
-  }
-  return true;
-}

@@ -9,6 +9,3 @@
 std::size_t PathFolderEnd(const char* path);
 // The path with the file name's extension (from its last dot) removed.
 std::string PathWithoutExtension(const char* path);
-// True for a path that stays inside the folder it is resolved in: not
-// absolute, no drive, no ".." part.
-bool PathStaysInside(const std::string& path);

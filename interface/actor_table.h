@@ -15,6 +15,7 @@ namespace ostrel::Interface {
 struct actorinf_t {
   using fld_less = ostrel::fld_detail::signed_key_less;
   static constexpr const char* fld_document = "btActor";
+  static constexpr bool fld_unique_key = true;  // one row a key
 
   std::int32_t id;
   std::int32_t kind;    // 'S' sprite, 'A' articulated, 'M' model, 'E' effect

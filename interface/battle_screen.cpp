@@ -624,17 +624,47 @@ class battle_screen_t::light_t : public advancer::node_t, public suicider::node_
   int slot_ = -1;
 };
 
+void battle_screen_t::start_light(std::weak_ptr<void> owner, const D3DLIGHT9& light, double fade_in,
+                                  double fade_out) {
+  std::shared_ptr<core::has_3d_t::implement_t> holder = holder_ ? holder_->impl : nullptr;
+  auto made = std::make_shared<light_t>(holder, std::move(owner), light, fade_in, fade_out);
+  // A ninth light finds no slot and lights nothing.
+  if (!made->has_slot()) return;
+  core_->add_advancer(made);
+}
+
 handle_t battle_screen_t::light(std::shared_ptr<void> owner, const D3DLIGHT9& light, double fade_in,
                                 double fade_out) {
   std::string line = describe("light", owner, static_cast<std::int32_t>(light.Type), fade_in, fade_out);
   std::weak_ptr<void> watched = owner;
-  return make_command(std::move(line), [this, watched, light, fade_in, fade_out] {
-    std::shared_ptr<core::has_3d_t::implement_t> holder = holder_ ? holder_->impl : nullptr;
-    auto made = std::make_shared<light_t>(holder, watched, light, fade_in, fade_out);
-    // A ninth light finds no slot and lights nothing.
-    if (!made->has_slot()) return;
-    core_->add_advancer(made);
-  });
+  return make_command(std::move(line),
+                      [this, watched, light, fade_in, fade_out] { start_light(watched, light, fade_in, fade_out); });
+}
+
+namespace {
+
+// The look record is a Direct3D light written field by field.
+D3DLIGHT9 look_light(const look_record_t& look) {
+  D3DLIGHT9 light{};
+  light.Type = static_cast<D3DLIGHTTYPE>(look.kind);
+  light.Diffuse = D3DCOLORVALUE{look.strength[0], look.strength[1], look.strength[2], look.scale};
+  light.Position = D3DVECTOR{look.position[0], look.position[1], look.position[2]};
+  light.Range = look.reach;
+  light.Attenuation0 = look.second_scale;
+  return light;
+}
+
+}  // namespace
+
+handle_t battle_screen_t::look_effect(std::shared_ptr<std::shared_ptr<void>> holder, const look_record_t& look) {
+  return make_command(describe("look_effect", look),
+                      [this, holder = std::move(holder), light = look_light(look), fade_in = look.fade_in,
+                       fade_out = look.fade_out] {
+                        // The holder keeps the light's owner: emptied, the light fades out.
+                        auto owner = std::make_shared<std::int32_t>(0);
+                        if (holder) *holder = owner;
+                        start_light(owner, light, fade_in, fade_out);
+                      });
 }
 
 // ---- time stop, fast-forward, music -------------------------------------------------------------
@@ -897,6 +927,21 @@ puppet::implement_t::timing_t battle_screen_t::puppet_of(std::int32_t actor_id, 
 
 handle_t battle_screen_t::set_detect_flags(std::int32_t flags) {
   return make_command(describe("set_detect_flags", flags), [this, flags] { detect_flags_ = flags; });
+}
+
+// After a floor's set-up and after a load the word already holds what the
+// floor detects (a detection kept for the floor, the debug reveal bits), and
+// nothing else would show it until the word next changed.
+handle_t battle_screen_t::scope(std::uint32_t flags) {
+  return make_command(describe("scope", flags), [this, word = static_cast<std::int32_t>(flags)] {
+    detect_flags_ = word;
+    refresh_markers_quietly();
+  });
+}
+
+handle_t battle_screen_t::log(std::int32_t colour, std::int32_t second_colour, std::string text) {
+  std::string line = describe("log", colour, second_colour, text);
+  return make_command(std::move(line), [this, text = std::move(text)] { cockpit().log(cockpit().last_log_key(), text); });
 }
 
 handle_t battle_screen_t::set_detect_value(std::int32_t value) {

@@ -108,6 +108,9 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   handle_t make_recenter_callback() override;
   handle_t make_cancel_move_time_callback() override;
   handle_t light(std::shared_ptr<void> owner, const D3DLIGHT9& light, double fade_in, double fade_out) override;
+  // The look's light, lit for as long as the holder keeps what the command
+  // stores there (a second look replaces it, and the one before fades out).
+  handle_t look_effect(std::shared_ptr<std::shared_ptr<void>> holder, const look_record_t& look) override;
 
   handle_t make_the_world_callback(std::function<void(std::shared_ptr<void>)> receiver) override;
   handle_t join_the_world(actor_t& actor) override;
@@ -121,6 +124,10 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   // While the token lives the fast-forward key does not speed the battle up.
   handle_t make_push_weak_callback(std::weak_ptr<void> token) override;
   handle_t set_detect_flags(std::int32_t flags) override;
+  // The overlay over the battle state's flag word: the word becomes the
+  // marker mode, as set_detect_flags makes it, and the markers and the
+  // minimap's reveal follow it at once.
+  handle_t scope(std::uint32_t flags) override;
   // The detection value the orders store before they refresh the markers:
   // the marker mode (the display word) the markers and footers read.
   handle_t set_detect_value(std::int32_t value) override;
@@ -247,6 +254,10 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   handle_t show_log(std::uint64_t log_serial, std::string text, std::weak_ptr<void> link,
                     std::shared_ptr<bool> suppress) override;
   handle_t make_log_callback(std::uint64_t log_serial, std::string text) override;
+  // A line in a colour pair of the log, which has one colour for every line:
+  // it goes into the log and its history, under the key of the line logged
+  // before it, so the history keeps it where it came.
+  handle_t log(std::int32_t colour, std::int32_t second_colour, std::string text) override;
   // The DP is kept for the DP display, which comes with the companion panels.
   handle_t change_dp(double dp, bool immediate) override;
   handle_t make_dp_callback(double dp) override;
@@ -290,7 +301,6 @@ class battle_screen_t : public implement_t, public advancer::node_t {
   // The range scope of the size class while the owner lives; the flag shows
   // it at once instead of fading it in.
   handle_t scope(std::int32_t kind, std::weak_ptr<void> owner, bool on) override;
-  using implement_t::scope;
   handle_t show_alert(bool on) override;
   // Hides (on) or restores the status panels; a non-zero value makes it at
   // once.
@@ -408,6 +418,8 @@ class battle_screen_t : public implement_t, public advancer::node_t {
     double seconds = 0.0;
   };
   class light_t;
+  // Lights the light while the owner lives (nothing when no slot is free).
+  void start_light(std::weak_ptr<void> owner, const D3DLIGHT9& light, double fade_in, double fade_out);
 
   core::scene_t* scene() const;
   // Holds the fast-forward back while the object lives, unless the battle

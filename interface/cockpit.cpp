@@ -54,6 +54,7 @@ void cockpit_t::log(std::uint64_t key, std::string_view text, std::weak_ptr<void
   if (!pooled.empty()) {
     history_.push_back({key, &pooled});
     history_unsorted_ = true;
+    last_log_key_ = key;
     write_to_program_log(pooled);
   }
   if (!core_) return;

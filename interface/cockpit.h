@@ -93,6 +93,8 @@ class cockpit_t {
   // markup, and shown in the scrolling log. An empty line with a live hold
   // keeps an empty row until the hold ends; without one nothing happens.
   void log(std::uint64_t key, std::string_view text, std::weak_ptr<void> hold = {});
+  // The key of the line last kept in the history (0 before the first).
+  std::uint64_t last_log_key() const { return last_log_key_; }
   // The history sorted stably by key (unsigned).
   const std::vector<log_entry_t>& sorted_log_history();
   // "<key as signed>: <text>\r\n" per entry, in sorted order.
@@ -203,6 +205,7 @@ class cockpit_t {
   std::vector<log_entry_t> history_;
   bool history_unsorted_ = false;
   std::weak_ptr<dynamic_log_t> scrolling_log_;
+  std::uint64_t last_log_key_ = 0;
   std::int32_t last_dp_ = 0;
   std::shared_ptr<radar_t> radar_;
   battle_screen_t* screen_ = nullptr;

@@ -35,8 +35,9 @@ void put_text(std::string& out, std::string_view text) {
 void put(std::string& out, const cell_t& cell) { put_list(out, '(', ')', cell.x, cell.y); }
 
 void put(std::string& out, const look_record_t& look) {
-  put_list(out, '{', '}', look.kind, look.strength[0], look.strength[1], look.strength[2], look.scale, look.reach,
-           look.fade_in, look.fade_out);
+  put_list(out, '{', '}', look.kind, look.strength[0], look.strength[1], look.strength[2], look.scale,
+           look.position[0], look.position[1], look.position[2], look.reach, look.second_scale, look.fade_in,
+           look.fade_out);
 }
 
 // Serial, actor id, actor kind, area size, cell, direction, mode.

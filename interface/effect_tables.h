@@ -73,6 +73,7 @@ struct effectinf_t {
 struct singlyinf_t {
   using fld_less = ostrel::fld_detail::signed_key_less;
   static constexpr const char* fld_document = "btSingly";
+  static constexpr bool fld_unique_key = true;  // one row a key
 
   static constexpr std::uint8_t silent = 0x01;
   static constexpr std::uint8_t half_volume = 0x02;

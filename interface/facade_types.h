@@ -61,13 +61,19 @@ struct unit_actor_init_t {
   std::uint8_t fourth_flag = 0;
 };
 
-// A look effect over the screen: kind, three strengths, scale and reach,
-// faded in and out.
+// A look effect: the timed light the battle screen lights, in the order of
+// a Direct3D light's fields: its kind (the light type), three strengths and
+// a scale (the diffuse colour and its alpha), a place (a NaN coordinate
+// stands at 0), the reach (the range) and a second scale (the constant
+// attenuation); faded in and out.
 struct look_record_t {
   std::int32_t kind = 0;
   float strength[3] = {0.0f, 0.0f, 0.0f};
   float scale = 1.0f;
+  float position[3] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
+                       std::numeric_limits<float>::quiet_NaN()};
   float reach = 0.0f;
+  float second_scale = 1.0f;
   double fade_in = 0.5;
   double fade_out = 0.5;
 };

@@ -58,7 +58,7 @@ void follow_anchor(implement_t::adjuster_t& position, std::shared_ptr<puppet::lo
 
 void implement_t::for_each_actor(const std::function<void(actor_t&)>&) {}
 
-void implement_t::actor_watch(const std::shared_ptr<actor_t>&) {}
+void implement_t::actor_watch(const std::shared_ptr<actor_t>&) { default_only("actor_watch()"); }
 
 void implement_t::set_cockpit(std::shared_ptr<cockpit_t> cockpit) {
   cockpit_ = cockpit ? std::move(cockpit) : std::make_shared<cockpit_t>();
@@ -160,13 +160,13 @@ handle_t implement_t::callback2(std::shared_ptr<void> held) {
 }
 
 handle_t implement_t::call_script(std::string event, function_t function, function_t second) {
-  return make_command(describe("call_script", event, function, second), {});
+  return trace_only(describe("call_script", event, function, second));
 }
 
-handle_t implement_t::wait_adv() { return make_command(describe("wait_adv"), {}); }
+handle_t implement_t::wait_adv() { return trace_only(describe("wait_adv")); }
 
 handle_t implement_t::push_weak(std::shared_ptr<void> object) {
-  return make_command(describe("push_weak", object), {});
+  return trace_only(describe("push_weak", object));
 }
 
 handle_t implement_t::wait_drive(function_t function) {
@@ -174,27 +174,26 @@ handle_t implement_t::wait_drive(function_t function) {
   return make_command(std::move(line), std::move(function));
 }
 
-handle_t implement_t::opening() { return make_command(describe("opening"), {}); }
+handle_t implement_t::opening() { return trace_only(describe("opening")); }
 
 // ---- log, caption, cockpit ------------------------------------------------------------
 
 handle_t implement_t::log(std::uint64_t log_serial, std::string text) {
-  return make_command(describe("log", log_serial, text), {});
+  return trace_only(describe("log", log_serial, text));
 }
 
 handle_t implement_t::log(std::int32_t colour, std::int32_t second_colour, std::string text) {
-  return make_command(describe("log", colour, second_colour, text), {});
+  return trace_only(describe("log", colour, second_colour, text));
 }
 
 handle_t implement_t::show_log(std::uint64_t log_serial, std::string text, std::weak_ptr<void> link,
                                std::shared_ptr<bool> suppress) {
   // Whether the line is suppressed is decided when the node runs.
-  return make_command(describe("show_log", log_serial, text, link), {},
-                      [suppress] { return !suppress || !*suppress; });
+  return trace_only(describe("show_log", log_serial, text, link), [suppress] { return !suppress || !*suppress; });
 }
 
 handle_t implement_t::make_log_callback(std::uint64_t log_serial, std::string text) {
-  return make_command(describe("make_log_callback", log_serial, text), {});
+  return trace_only(describe("make_log_callback", log_serial, text));
 }
 
 handle_t implement_t::caption(std::string text, std::shared_ptr<void> hold, std::int32_t mode) {
@@ -202,142 +201,142 @@ handle_t implement_t::caption(std::string text, std::shared_ptr<void> hold, std:
   return make_command(std::move(line), release_body({std::move(hold)}));
 }
 
-handle_t implement_t::show_alert(bool on) { return make_command(describe("show_alert", on), {}); }
+handle_t implement_t::show_alert(bool on) { return trace_only(describe("show_alert", on)); }
 
 handle_t implement_t::show_loss(bool on, std::int32_t value) {
-  return make_command(describe("show_loss", on, value), {});
+  return trace_only(describe("show_loss", on, value));
 }
 
-handle_t implement_t::radar(std::int32_t kind) { return make_command(describe("radar", kind), {}); }
+handle_t implement_t::radar(std::int32_t kind) { return trace_only(describe("radar", kind)); }
 
 handle_t implement_t::warning_level(std::int32_t level, bool silent) {
-  return make_command(describe("warning_level", level, silent), {});
+  return trace_only(describe("warning_level", level, silent));
 }
 
-handle_t implement_t::scope(std::uint32_t flags) { return make_command(describe("scope", flags), {}); }
+handle_t implement_t::scope(std::uint32_t flags) { return trace_only(describe("scope", flags)); }
 
 handle_t implement_t::scope(std::int32_t kind, std::weak_ptr<void> owner, bool on) {
-  return make_command(describe("scope", kind, owner, on), {});
+  return trace_only(describe("scope", kind, owner, on));
 }
 
 handle_t implement_t::change_hp(double hp, double max_hp, std::int32_t value) {
-  return make_command(describe("change_hp", hp, max_hp, value), {});
+  return trace_only(describe("change_hp", hp, max_hp, value));
 }
 
 handle_t implement_t::change_mp(double mp, double max_mp, bool flash) {
-  return make_command(describe("change_mp", mp, max_mp, flash), {});
+  return trace_only(describe("change_mp", mp, max_mp, flash));
 }
 
 handle_t implement_t::change_tp(std::uint32_t serial, double tp, double max_tp) {
-  return make_command(describe("change_tp", serial, tp, max_tp), {});
+  return trace_only(describe("change_tp", serial, tp, max_tp));
 }
 
 handle_t implement_t::change_valet_hp(std::uint32_t serial, double hp, double max_hp) {
-  return make_command(describe("change_valet_hp", serial, hp, max_hp), {});
+  return trace_only(describe("change_valet_hp", serial, hp, max_hp));
 }
 
 handle_t implement_t::change_valet_hp_by_id(std::int32_t valet_id, double hp, double max_hp) {
-  return make_command(describe("change_valet_hp_by_id", valet_id, hp, max_hp), {});
+  return trace_only(describe("change_valet_hp_by_id", valet_id, hp, max_hp));
 }
 
 handle_t implement_t::change_dp(double dp, bool immediate) {
-  return make_command(describe("change_dp", dp, immediate), {});
+  return trace_only(describe("change_dp", dp, immediate));
 }
 
 handle_t implement_t::make_mp_callback(double mp, double max_mp, bool flash) {
-  return make_command(describe("make_mp_callback", mp, max_mp, flash), {});
+  return trace_only(describe("make_mp_callback", mp, max_mp, flash));
 }
 
 handle_t implement_t::make_tp_callback(double tp, double max_tp, std::uint32_t serial) {
-  return make_command(describe("make_tp_callback", tp, max_tp, serial), {});
+  return trace_only(describe("make_tp_callback", tp, max_tp, serial));
 }
 
 handle_t implement_t::make_pc_level_callback(std::int32_t level) {
-  return make_command(describe("make_pc_level_callback", level), {});
+  return trace_only(describe("make_pc_level_callback", level));
 }
 
 handle_t implement_t::make_valet_level_callback(std::uint32_t serial, std::int32_t level) {
-  return make_command(describe("make_valet_level_callback", serial, level), {});
+  return trace_only(describe("make_valet_level_callback", serial, level));
 }
 
 handle_t implement_t::make_cockpit_character_callback(std::int32_t character_id) {
-  return make_command(describe("make_cockpit_character_callback", character_id), {});
+  return trace_only(describe("make_cockpit_character_callback", character_id));
 }
 
 handle_t implement_t::add_valet_cockpit(std::uint32_t serial, std::int32_t data_id, std::int32_t valet_no, double hp,
                                         double max_hp, std::int32_t panel_value, bool panel_flag) {
-  return make_command(
-      describe("add_valet_cockpit", serial, data_id, valet_no, hp, max_hp, panel_value, panel_flag), {});
+  return trace_only(
+      describe("add_valet_cockpit", serial, data_id, valet_no, hp, max_hp, panel_value, panel_flag));
 }
 
-handle_t implement_t::refresh_party() { return make_command(describe("refresh_party"), {}); }
+handle_t implement_t::refresh_party() { return trace_only(describe("refresh_party")); }
 
-handle_t implement_t::pop_exclamation(cell_t cell) { return make_command(describe("pop_exclamation", cell), {}); }
+handle_t implement_t::pop_exclamation(cell_t cell) { return trace_only(describe("pop_exclamation", cell)); }
 
 handle_t implement_t::make_kotodama_popup_callback(std::int32_t kotodama_id, cell_t cell) {
-  return make_command(describe("make_kotodama_popup_callback", kotodama_id, cell), {});
+  return trace_only(describe("make_kotodama_popup_callback", kotodama_id, cell));
 }
 
 handle_t implement_t::make_youkon_popup_callback(std::int32_t amount, cell_t cell) {
-  return make_command(describe("make_youkon_popup_callback", amount, cell), {});
+  return trace_only(describe("make_youkon_popup_callback", amount, cell));
 }
 
-handle_t implement_t::reset_counter() { return make_command(describe("reset_counter"), {}); }
+handle_t implement_t::reset_counter() { return trace_only(describe("reset_counter")); }
 
 // ---- camera, looks, overlays, sound ------------------------------------------------------
 
 handle_t implement_t::camera(double x, double y, double z, std::uint32_t further, double lag) {
-  return make_command(describe("camera", x, y, z, further, lag), {});
+  return trace_only(describe("camera", x, y, z, further, lag));
 }
 
 handle_t implement_t::camera_follow(float x, float y, std::int32_t further, float height) {
-  return make_command(describe("camera_follow", x, y, further, height), {});
+  return trace_only(describe("camera_follow", x, y, further, height));
 }
 
 handle_t implement_t::camera_to_cell(rect_t area, std::int32_t param, float height) {
   const cell_t low{area.x0, area.y0};
   const cell_t high{area.x1, area.y1};
-  return make_command(describe("camera_to_cell", low, high, param, height), {});
+  return trace_only(describe("camera_to_cell", low, high, param, height));
 }
 
 handle_t implement_t::camera_to_point(cell_t point, std::int32_t further, float height, float lag) {
-  return make_command(describe("camera_to_point", point, further, height, lag), {});
+  return trace_only(describe("camera_to_point", point, further, height, lag));
 }
 
 handle_t implement_t::make_camera_view_callback(float first, float second, float third, float lag) {
-  return make_command(describe("make_camera_view_callback", first, second, third, lag), {});
+  return trace_only(describe("make_camera_view_callback", first, second, third, lag));
 }
 
 handle_t implement_t::make_camera_perspective_callback(float first, float second, float lag) {
-  return make_command(describe("make_camera_perspective_callback", first, second, lag), {});
+  return trace_only(describe("make_camera_perspective_callback", first, second, lag));
 }
 
 handle_t implement_t::make_shake_callback(float strength, double seconds) {
-  return make_command(describe("make_shake_callback", strength, seconds), {});
+  return trace_only(describe("make_shake_callback", strength, seconds));
 }
 
 handle_t implement_t::make_focus_callback(std::uint32_t serial) {
-  return make_command(describe("make_focus_callback", serial), {});
+  return trace_only(describe("make_focus_callback", serial));
 }
 
-handle_t implement_t::make_unfocus_callback() { return make_command(describe("make_unfocus_callback"), {}); }
+handle_t implement_t::make_unfocus_callback() { return trace_only(describe("make_unfocus_callback")); }
 
-handle_t implement_t::anchor(std::uint32_t serial) { return make_command(describe("anchor", serial), {}); }
+handle_t implement_t::anchor(std::uint32_t serial) { return trace_only(describe("anchor", serial)); }
 
-handle_t implement_t::make_recenter_callback() { return make_command(describe("make_recenter_callback"), {}); }
+handle_t implement_t::make_recenter_callback() { return trace_only(describe("make_recenter_callback")); }
 
 handle_t implement_t::make_cancel_move_time_callback() {
-  return make_command(describe("make_cancel_move_time_callback"), {});
+  return trace_only(describe("make_cancel_move_time_callback"));
 }
 
-handle_t implement_t::hand_token(std::weak_ptr<std::int32_t>) { return make_command(describe("hand_token"), {}); }
+handle_t implement_t::hand_token(std::weak_ptr<std::int32_t>) { return trace_only(describe("hand_token")); }
 
 handle_t implement_t::light(std::shared_ptr<void> owner, const D3DLIGHT9& light, double fade_in, double fade_out) {
-  return make_command(describe("light", owner, static_cast<std::int32_t>(light.Type), fade_in, fade_out), {});
+  return trace_only(describe("light", owner, static_cast<std::int32_t>(light.Type), fade_in, fade_out));
 }
 
 handle_t implement_t::look_effect(std::shared_ptr<std::shared_ptr<void>> holder, const look_record_t& look) {
-  return make_command(describe("look_effect", look), {});
+  return trace_only(describe("look_effect", look));
 }
 
 handle_t implement_t::end_look_effect(std::shared_ptr<std::shared_ptr<void>> holder) {
@@ -347,22 +346,20 @@ handle_t implement_t::end_look_effect(std::shared_ptr<std::shared_ptr<void>> hol
 }
 
 handle_t implement_t::se(std::string name, double volume) {
-  return make_command(describe("se", name, volume), {});
+  return trace_only(describe("se", name, volume));
 }
 
 handle_t implement_t::sound(const char* name, double volume) {
   // Copied now: the caller's text need not outlive the node.
   std::string copy = name ? name : "";
-  return make_command(describe("sound", copy, volume), {});
+  return trace_only(describe("sound", copy, volume));
 }
 
 handle_t implement_t::make_dark_callback(float darkness, std::int32_t mode) {
-  return make_command(describe("make_dark_callback", darkness, mode), {});
+  return trace_only(describe("make_dark_callback", darkness, mode));
 }
 
-handle_t implement_t::raise_effect() { return make_command(describe("raise_effect"), {}); }
-
-handle_t implement_t::reveal(bool on) { return make_command(describe("reveal", on), {}); }
+handle_t implement_t::reveal(bool on) { return trace_only(describe("reveal", on)); }
 
 handle_t implement_t::make_the_world_callback(std::function<void(std::shared_ptr<void>)> receiver) {
   // Without a screen there is no time-stop presentation to keep alive.
@@ -372,46 +369,46 @@ handle_t implement_t::make_the_world_callback(std::function<void(std::shared_ptr
 }
 
 handle_t implement_t::join_the_world(actor_t&) {
-  note(describe("join_the_world"));
+  note_only(describe("join_the_world"));
   return nullptr;
 }
 
 handle_t implement_t::freeze_actor(std::uint32_t serial, std::shared_ptr<const void> state) {
-  return make_command(describe("freeze_actor", serial, state), {});
+  return trace_only(describe("freeze_actor", serial, state));
 }
 
-handle_t implement_t::fast_forward() { return make_command(describe("fast_forward"), {}); }
+handle_t implement_t::fast_forward() { return trace_only(describe("fast_forward")); }
 
-handle_t implement_t::music(std::int32_t mode) { return make_command(describe("music", mode), {}); }
+handle_t implement_t::music(std::int32_t mode) { return trace_only(describe("music", mode)); }
 
 handle_t implement_t::set_detect_flags(std::int32_t flags) {
-  return make_command(describe("set_detect_flags", flags), {});
+  return trace_only(describe("set_detect_flags", flags));
 }
 
 handle_t implement_t::make_update_marker_callback() {
-  return make_command(describe("make_update_marker_callback"), {});
+  return trace_only(describe("make_update_marker_callback"));
 }
 
 handle_t implement_t::update_markers() {
   return make_command(describe("update_markers"), [this] { refresh_markers(); });
 }
 
-handle_t implement_t::marker(serials_t serials) { return make_command(describe("marker", serials), {}); }
+handle_t implement_t::marker(serials_t serials) { return trace_only(describe("marker", serials)); }
 
 
 // ---- actors ---------------------------------------------------------------------------------
 
 handle_t implement_t::add_actor(std::shared_ptr<unit_actor_init_t> init) {
   if (!init) return nullptr;
-  return make_command(describe("add_actor", *init), {});
+  return trace_only(describe("add_actor", *init));
 }
 
 handle_t implement_t::add_lower_actor(std::uint32_t serial, std::int32_t data_id, std::string description) {
-  return make_command(describe("add_lower_actor", serial, data_id, description), {}, {}, serial);
+  return trace_only(describe("add_lower_actor", serial, data_id, description), {}, serial);
 }
 
 handle_t implement_t::set_player_actor(const unit_view_t& unit) {
-  return make_command(describe("set_player_actor", unit), {});
+  return trace_only(describe("set_player_actor", unit));
 }
 
 handle_t implement_t::hold(std::uint32_t serial, handle_t target, std::shared_ptr<std::int32_t> token) {
@@ -422,84 +419,80 @@ handle_t implement_t::hold(std::uint32_t serial, handle_t target, std::shared_pt
 }
 
 handle_t implement_t::with_actor(std::uint32_t serial, std::int32_t direction, bool screen_side, bool at_once) {
-  return make_command(describe("with_actor", serial, direction, screen_side, at_once), {}, {}, serial);
+  return trace_only(describe("with_actor", serial, direction, screen_side, at_once), {}, serial);
 }
 
 handle_t implement_t::make_move_callback(std::uint32_t serial, cell_t cell) {
-  return make_command(describe("make_move_callback", serial, cell), {}, {}, serial);
+  return trace_only(describe("make_move_callback", serial, cell), {}, serial);
 }
 
 handle_t implement_t::make_place_callback(std::uint32_t serial, double height) {
-  return make_command(describe("make_place_callback", serial, height), {}, {}, serial);
+  return trace_only(describe("make_place_callback", serial, height), {}, serial);
 }
 
 handle_t implement_t::launch(std::uint32_t serial, double value) {
-  return make_command(describe("launch", serial, value), {}, {}, serial);
+  return trace_only(describe("launch", serial, value), {}, serial);
 }
 
 handle_t implement_t::actor_condition(std::uint32_t serial, std::vector<std::int32_t> keys) {
-  return make_command(describe("actor_condition", serial, keys), {}, {}, serial);
+  return trace_only(describe("actor_condition", serial, keys), {}, serial);
 }
 
 handle_t implement_t::show(std::uint32_t serial, std::weak_ptr<void> token) {
-  return make_command(describe("show", serial, token), {}, {}, serial);
-}
-
-handle_t implement_t::hide(std::uint32_t serial, bool flag, std::int32_t counter, std::int32_t flags) {
-  return make_command(describe("hide", serial, flag, counter, flags), {}, {}, serial);
+  return trace_only(describe("show", serial, token), {}, serial);
 }
 
 handle_t implement_t::hide(std::uint32_t serial, visibility_t request) {
-  return make_command(describe("hide", serial, request), {}, {}, serial);
+  return trace_only(describe("hide", serial, request), {}, serial);
 }
 
 handle_t implement_t::make_hide_callback(std::uint32_t serial, handle_t handle, bool flag1, bool flag2,
                                          std::int32_t mode) {
-  return make_command(describe("make_hide_callback", serial, handle, flag1, flag2, mode), {}, {}, serial);
+  return trace_only(describe("make_hide_callback", serial, handle, flag1, flag2, mode), {}, serial);
 }
 
 handle_t implement_t::attach_to_actor(std::uint32_t serial, handle_t handle) {
-  return make_command(describe("attach_to_actor", serial, handle), {}, {}, serial);
+  return trace_only(describe("attach_to_actor", serial, handle), {}, serial);
 }
 
 handle_t implement_t::footer(std::uint32_t serial, std::string text, double hp, double max_hp, std::int32_t danger) {
-  return make_command(describe("footer", serial, text, hp, max_hp, danger), {}, {}, serial);
+  return trace_only(describe("footer", serial, text, hp, max_hp, danger), {}, serial);
 }
 
 handle_t implement_t::footer_hp(std::uint32_t serial, double hp, double max_hp, std::int32_t danger) {
-  return make_command(describe("footer_hp", serial, hp, max_hp, danger), {}, {}, serial);
+  return trace_only(describe("footer_hp", serial, hp, max_hp, danger), {}, serial);
 }
 
 handle_t implement_t::enemy_plate(std::uint32_t serial, std::string name, bool in_danger, double max_hp, double hp) {
-  return make_command(describe("enemy_plate", serial, name, in_danger, max_hp, hp), {}, {}, serial);
+  return trace_only(describe("enemy_plate", serial, name, in_danger, max_hp, hp), {}, serial);
 }
 
 handle_t implement_t::make_modify_actor_callback(std::uint32_t serial, std::int32_t actor_id) {
-  return make_command(describe("make_modify_actor_callback", serial, actor_id), {}, {}, serial);
+  return trace_only(describe("make_modify_actor_callback", serial, actor_id), {}, serial);
 }
 
 handle_t implement_t::make_ignite_callback(std::uint32_t serial, bool hidden, bool second) {
-  return make_command(describe("make_ignite_callback", serial, hidden, second), {}, {}, serial);
+  return trace_only(describe("make_ignite_callback", serial, hidden, second), {}, serial);
 }
 
 handle_t implement_t::make_aura_callback(std::uint32_t serial, float value) {
-  return make_command(describe("make_aura_callback", serial, value), {}, {}, serial);
+  return trace_only(describe("make_aura_callback", serial, value), {}, serial);
 }
 
 handle_t implement_t::make_begin_hug_callback(std::uint32_t holder, std::uint32_t held, bool flag) {
-  return make_command(describe("make_begin_hug_callback", holder, held, flag), {}, {}, holder);
+  return trace_only(describe("make_begin_hug_callback", holder, held, flag), {}, holder);
 }
 
 handle_t implement_t::make_end_hug_callback(std::uint32_t serial) {
-  return make_command(describe("make_end_hug_callback", serial), {}, {}, serial);
+  return trace_only(describe("make_end_hug_callback", serial), {}, serial);
 }
 
 handle_t implement_t::voice(std::uint32_t serial, std::int32_t kind) {
-  return make_command(describe("voice", serial, kind), {}, {}, serial);
+  return trace_only(describe("voice", serial, kind), {}, serial);
 }
 
 handle_t implement_t::make_callback(std::uint32_t serial) {
-  return make_command(describe("make_callback", serial), {}, {}, serial);
+  return trace_only(describe("make_callback", serial), {}, serial);
 }
 
 handle_t implement_t::discard_objects(refs_t objects) {
@@ -520,7 +513,7 @@ bool implement_t::is_actor_busy(std::uint32_t serial) {
   return busy;
 }
 
-void implement_t::preload(std::int32_t actor_id) { note(describe("preload", actor_id)); }
+void implement_t::preload(std::int32_t actor_id) { note_only(describe("preload", actor_id)); }
 
 void implement_t::backup_resources(refs_t& resources) {
   for_each_actor([&resources](actor_t& actor) {
@@ -530,70 +523,70 @@ void implement_t::backup_resources(refs_t& resources) {
 
 // ---- the heads-up display's operations the orders call ------------------------------
 
-handle_t implement_t::change_level(std::int32_t level) { return make_command(describe("change_level", level), {}); }
+handle_t implement_t::change_level(std::int32_t level) { return trace_only(describe("change_level", level)); }
 
-handle_t implement_t::change_face(std::int32_t serial) { return make_command(describe("change_face", serial), {}); }
+handle_t implement_t::change_face(std::int32_t serial) { return trace_only(describe("change_face", serial)); }
 
-handle_t implement_t::mp_flash(std::int32_t pip) { return make_command(describe("mp_flash", pip), {}); }
+handle_t implement_t::mp_flash(std::int32_t pip) { return trace_only(describe("mp_flash", pip)); }
 
-handle_t implement_t::settle_valet_cockpit() { return make_command(describe("settle_valet_cockpit"), {}); }
+handle_t implement_t::settle_valet_cockpit() { return trace_only(describe("settle_valet_cockpit")); }
 
 handle_t implement_t::change_valet_level(std::uint32_t serial, std::int32_t level) {
-  return make_command(describe("change_valet_level", serial, level), {});
+  return trace_only(describe("change_valet_level", serial, level));
 }
 
 handle_t implement_t::change_valet_level_by_id(std::int32_t valet_id, std::int32_t level) {
-  return make_command(describe("change_valet_level_by_id", valet_id, level), {});
+  return trace_only(describe("change_valet_level_by_id", valet_id, level));
 }
 
-handle_t implement_t::dark(std::int32_t key, float level) { return make_command(describe("dark", key, level), {}); }
+handle_t implement_t::dark(std::int32_t key, float level) { return trace_only(describe("dark", key, level)); }
 
 handle_t implement_t::miasma(std::int32_t level, bool immediate) {
-  return make_command(describe("miasma", level, immediate), {});
+  return trace_only(describe("miasma", level, immediate));
 }
 
 handle_t implement_t::pop_item(std::int32_t item, cell_t cell, bool quick) {
-  return make_command(describe("pop_item", item, cell, quick), {});
+  return trace_only(describe("pop_item", item, cell, quick));
 }
 
 handle_t implement_t::pop_kotodama(std::int32_t kotodama_id, cell_t cell) {
-  return make_command(describe("pop_kotodama", kotodama_id, cell), {});
+  return trace_only(describe("pop_kotodama", kotodama_id, cell));
 }
 
-handle_t implement_t::pop_youkon(cell_t cell) { return make_command(describe("pop_youkon", cell), {}); }
+handle_t implement_t::pop_youkon(cell_t cell) { return trace_only(describe("pop_youkon", cell)); }
 
 handle_t implement_t::pop_capture(std::int32_t actor_id, cell_t cell) {
-  return make_command(describe("pop_capture", actor_id, cell), {});
+  return trace_only(describe("pop_capture", actor_id, cell));
 }
 
 handle_t implement_t::touch_radar(std::vector<std::int32_t> cells) {
-  return make_command(describe("touch_radar", cells), {});
+  return trace_only(describe("touch_radar", cells));
 }
 
 handle_t implement_t::reset_radar_pings(std::int32_t kind) {
-  return make_command(describe("reset_radar_pings", kind), {});
+  return trace_only(describe("reset_radar_pings", kind));
 }
 
-handle_t implement_t::make_dp_callback(double dp) { return make_command(describe("make_dp_callback", dp), {}); }
+handle_t implement_t::make_dp_callback(double dp) { return trace_only(describe("make_dp_callback", dp)); }
 
 handle_t implement_t::make_marker_blind_callback(bool blind) {
-  return make_command(describe("make_marker_blind_callback", blind), {});
+  return trace_only(describe("make_marker_blind_callback", blind));
 }
 
 handle_t implement_t::set_detect_value(std::int32_t value) {
-  return make_command(describe("set_detect_value", value), {});
+  return trace_only(describe("set_detect_value", value));
 }
 
 handle_t implement_t::make_resume_music_callback(std::int32_t mode) {
-  return make_command(describe("make_resume_music_callback", mode), {});
+  return trace_only(describe("make_resume_music_callback", mode));
 }
 
 handle_t implement_t::make_sound_callback(std::string name, float volume) {
-  return make_command(describe("make_sound_callback", name, volume), {});
+  return trace_only(describe("make_sound_callback", name, volume));
 }
 
 handle_t implement_t::make_push_weak_callback(std::weak_ptr<void> token) {
-  return make_command(describe("make_push_weak_callback", token), {});
+  return trace_only(describe("make_push_weak_callback", token));
 }
 
 // ---- windows ----------------------------------------------------------------------------------
@@ -613,10 +606,8 @@ std::shared_ptr<window_t> implement_t::show_log_history(std::int32_t steps) {
 
 std::shared_ptr<window_t> implement_t::manual() { return make_window(describe("manual"), {}); }
 
-void implement_t::remove_guide() { note(describe("remove_guide")); }
-
 std::shared_ptr<void> implement_t::pointing_arrow(const D3DXVECTOR3& start, const D3DXVECTOR3& end, float arc_height) {
-  note(describe("pointing_arrow", start.x, start.y, start.z, end.x, end.y, end.z, arc_height));
+  note_only(describe("pointing_arrow", start.x, start.y, start.z, end.x, end.y, end.z, arc_height));
   return nullptr;
 }
 
@@ -624,22 +615,25 @@ std::shared_ptr<void> implement_t::pointing_arrow(const D3DXVECTOR3& start, cons
 // nothing suppresses the gauges.
 void implement_t::make_status_drawers(std::int32_t unit_id, std::int32_t level, const status_values_t& current,
                                       const status_values_t& maximum, std::uint32_t floor) {
-  note(describe("make_status_drawers", unit_id, level, current.hp, maximum.hp, current.mp, maximum.mp, current.tp,
+  note_only(describe("make_status_drawers", unit_id, level, current.hp, maximum.hp, current.mp, maximum.mp, current.tp,
                 maximum.tp, current.dp, maximum.dp, floor));
 }
 
-bool implement_t::hud_suppressed() { return false; }
+bool implement_t::hud_suppressed() {
+  default_only("hud_suppressed()");
+  return false;
+}
 
 camera_standard_t implement_t::camera_standard() { return {}; }
 
 effect_timing_t implement_t::effect_timing(std::int32_t effect_id, const rect_t&, float to_x, float to_y) {
-  note(describe("effect_timing", effect_id, to_x, to_y));
+  note_only(describe("effect_timing", effect_id, to_x, to_y));
   return {};
 }
-void implement_t::register_drawing(const std::shared_ptr<draw::node_t>&) { note(describe("register_drawing")); }
+void implement_t::register_drawing(const std::shared_ptr<draw::node_t>&) { note_only(describe("register_drawing")); }
 
 std::shared_ptr<std::int32_t> implement_t::cursor_shape(std::int32_t kind) {
-  note(describe("cursor_shape", kind));
+  note_only(describe("cursor_shape", kind));
   return nullptr;
 }
 
@@ -663,11 +657,23 @@ implement_t::serials_t implement_t::load_markers(const odlNode& root) {
 
 void implement_t::restore_markers(const serials_t& serials) {
   markers_.clear();
-  note(describe("restore_markers", serials));
+  note_only(describe("restore_markers", serials));
 }
 
-void implement_t::refresh_markers() { note(describe("refresh_markers")); }
+void implement_t::refresh_markers() { note_only(describe("refresh_markers")); }
 
 void implement_t::note(const std::string&) {}
+
+handle_t implement_t::trace_only(std::string line, std::function<bool()> when, std::uint32_t unit) {
+  default_only(line);
+  return make_command(std::move(line), {}, std::move(when), unit);
+}
+
+void implement_t::note_only(const std::string& line) {
+  default_only(line);
+  note(line);
+}
+
+void implement_t::default_only(std::string_view) {}
 
 }  // namespace ostrel::Interface

@@ -13,6 +13,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/driver/driver.h"
@@ -145,9 +146,9 @@ class implement_t {
   virtual handle_t push_weak(std::shared_ptr<void> object);
   // Runs the function when the driver reaches it (the run's own start-up).
   virtual handle_t wait_drive(function_t function);
-  // The opening of a run, the look effect, the raise effect, the reveal
-  // refresh, the new player's actor and the guide's removal are moments that
-  // every facade only traces: nothing is defined for them to show.
+  // The opening of a run, the reveal refresh and the new player's actor are
+  // moments that every facade only traces: nothing is defined for them to
+  // show.
   virtual handle_t opening();
 
   // ---- log, caption, cockpit --------------------------------------------------
@@ -213,15 +214,14 @@ class implement_t {
   virtual handle_t hand_token(std::weak_ptr<std::int32_t> token);
   // A light that fades in, stays while the owner lives, then fades out.
   virtual handle_t light(std::shared_ptr<void> owner, const D3DLIGHT9& light, double fade_in, double fade_out);
-  // The look effect lives while `holder` holds what it stores there (a
-  // traced moment, see opening).
+  // The look effect lives while `holder` holds what it stores there: the
+  // battle screen lights the record's light for that long.
   virtual handle_t look_effect(std::shared_ptr<std::shared_ptr<void>> holder, const look_record_t& look);
   virtual handle_t end_look_effect(std::shared_ptr<std::shared_ptr<void>> holder);
   virtual handle_t se(std::string name, double volume = 1.0);
   // The same; the name is copied, so any text will do.
   virtual handle_t sound(const char* name, double volume = 1.0);
   virtual handle_t make_dark_callback(float darkness, std::int32_t mode);
-  virtual handle_t raise_effect();
   virtual handle_t reveal(bool on);
   // Hands the receiver the reference that keeps the time stop alive.
   virtual handle_t make_the_world_callback(std::function<void(std::shared_ptr<void>)> receiver);
@@ -253,7 +253,6 @@ class implement_t {
   virtual handle_t launch(std::uint32_t serial, double value);
   virtual handle_t actor_condition(std::uint32_t serial, std::vector<std::int32_t> keys);
   virtual handle_t show(std::uint32_t serial, std::weak_ptr<void> token);
-  virtual handle_t hide(std::uint32_t serial, bool flag = false, std::int32_t counter = 0, std::int32_t flags = 0);
   virtual handle_t hide(std::uint32_t serial, visibility_t request);
   virtual handle_t make_hide_callback(std::uint32_t serial, handle_t handle, bool flag1, bool flag2, std::int32_t mode);
   virtual handle_t attach_to_actor(std::uint32_t serial, handle_t handle);
@@ -430,7 +429,6 @@ class implement_t {
   // positions) over an arc of the height; drawn while the caller keeps it.
   virtual std::shared_ptr<void> pointing_arrow(const D3DXVECTOR3& start, const D3DXVECTOR3& end, float arc_height);
   virtual std::shared_ptr<window_t> manual();
-  virtual void remove_guide();
 
   // ---- battle screen state --------------------------------------------------------
   // The player's and the floor's status displays of a new floor, straight
@@ -489,6 +487,13 @@ class implement_t {
   virtual std::shared_ptr<window_t> make_window(std::string line, std::function<void(bool)> answer) = 0;
   // An operation that makes no node.
   virtual void note(const std::string& line);
+  // The bodies of the defaults that show nothing: a moment command that only
+  // traces its line, and the note of an operation that makes no node. Each
+  // tells default_only its line first, so a facade can tell which of its
+  // operations it leaves on their defaults.
+  handle_t trace_only(std::string line, std::function<bool()> when = {}, std::uint32_t unit = 0);
+  void note_only(const std::string& line);
+  virtual void default_only(std::string_view line);
   // Writes a line to the trace sink, when there is one.
   void trace(double seconds, const std::string& line) const {
     if (trace_) trace_(seconds, line);

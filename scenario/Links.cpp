@@ -3,6 +3,7 @@
 #include <cctype>
 #include <limits>
 
+#include "base/float_cast.h"
 #include "base/installed.h"
 #include "base/log_print.h"
 #include "base/main_window.h"
@@ -93,7 +94,7 @@ void StartLinkSelect(bool keep, const char* sprite, const char* label) {
           x = c.a.f, y = c.b.f;
           break;
         }
-      POINT p{static_cast<LONG>(x), static_cast<LONG>(y)};
+      POINT p{ostrel::saturate_to_int32(x), ostrel::saturate_to_int32(y)};
       if (ClientToScreen(g_MainWindow, &p)) SetCursorPos(p.x, p.y);
     }
   }
@@ -197,12 +198,14 @@ std::int32_t LinkAt(POINT cursor) {
 bool LinkPosition(std::int32_t index, POINT* at) {
   if (!ValidLink(index)) return false;
   const LinkRecord& link = LinkList()[static_cast<std::size_t>(index)];
+  // A layer a script moved past every integer stands at their ends.
+  using ostrel::saturate_to_int32;
   if (const CSprite* sprite = LinkSprite(link)) {
-    *at = {static_cast<LONG>(sprite->x), static_cast<LONG>(sprite->y)};
+    *at = {saturate_to_int32(sprite->x), saturate_to_int32(sprite->y)};
     return true;
   }
   if (const CLayer* picture = LinkPicture(link)) {
-    *at = {static_cast<LONG>(picture->x), static_cast<LONG>(picture->y)};
+    *at = {saturate_to_int32(picture->x), saturate_to_int32(picture->y)};
     return true;
   }
   return false;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "data/game_document.h"
 #include "scenario/Replay.h"
 #include "scenario/ScenarioReset.h"
 #include "scenario/Script.h"
@@ -14,6 +15,9 @@ namespace Script {
 int LoadGameData(int loadCommand, bool showError) {
   const int slot = LoadCommandSlot(loadCommand);
   if (slot < 0) return kNotASlotCommand;
+  // The reset below would end the script host and the game data under the
+  // engine's caller: refused, changing nothing.
+  if (ostrel::data::refuse_while_in_use("LoadGameData")) return kLoadUnreadable;
 
   SaveRecord loaded;
   if (const int read = ReadSaveForLoad(slot, showError, loaded); read != kSaveDone) return read;

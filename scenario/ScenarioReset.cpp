@@ -135,6 +135,7 @@ void ResetScenario() {
   s.stageColour = 0xFF000000;
   if (s.strictWaitState != 0) s.strictWaitState = -1;
   s.waitMs = 0;
+  s.layerWait.clear();
   s.strictWaitUntil = 0;
   s.buttonSlide = MessageValues().MsgBtnAutoHide ? 0.0 : 1.0;
   s.wheelMark = 0;

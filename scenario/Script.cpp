@@ -87,6 +87,9 @@ bool RestartFromStartScript() {
 }
 
 void InitScenarioVariables(bool resetGameData, bool skipGameDataReset) {
+  // A new game's data is refused as a whole while the engine works inside
+  // the game data, not begun and left half done.
+  if (resetGameData && !skipGameDataReset && ostrel::data::refuse_while_in_use("_InitVar")) return;
   Startup();
   ClearVariables();
   LoadMemoryVariables();

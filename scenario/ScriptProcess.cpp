@@ -21,6 +21,7 @@
 #include "scenario/Links.h"
 #include "scenario/state/MessageSettings.h"
 #include "scenario/state/ScenarioState.h"
+#include "scenario/EffectCommands.h"
 #include "scenario/Script.h"
 #include "scenario/message/SystemSwitches.h"
 #include "scenario/VariableWatch.h"
@@ -351,6 +352,7 @@ void CScriptProcess::Step(double dt) {
       if (!any) s.inputHoldUntilRelease = 0;
     }
     UpdateButtonSlide(cursor.x, cursor.y, cursor.inside, dt);
+    if (!s.layerWait.empty() && LayerTimelineState(s.layerWait.c_str()) != 2) s.layerWait.clear();
     if (!s.inputHoldUntilRelease) {
       CBacklog::GetInstance().Input(cursor.x, cursor.y, dt, consumed, &OpenBacklogFromStory);
       consumed = ButtonBarInput(cursor.x, cursor.y, cursor.inside, dt, consumed);

@@ -29,14 +29,6 @@ void WriteAddress(std::ostream& out, const void* p) {
   out << buf;
 }
 
-bool IsRelativePath(const std::string& path) {
-  if (path.empty()) return false;
-  if (path[0] == '\\' || path[0] == '/') return false;
-  if (path.size() > 1 && path[1] == ':') return false;
-  // A source name cut at the front ("...") no longer names a file.
-  return path.compare(0, 3, "...") != 0;
-}
-
 // Writes one value; `open` holds the tables being written, so a table that
 // contains itself is written once and then as "{...}".
 void Dump(std::ostream& out, lua_State* L, int index, std::unordered_set<const void*>& open) {
@@ -163,7 +155,7 @@ int LoadScriptChunk(lua_State* L, const char* name) {
     lua_pushfstring(L, "cannot open %s", path.c_str());
     return LUA_ERRFILE;
   }
-  const std::string chunk_name = "@" + path;
+  const std::string chunk_name = "@" + script_source::ScriptName(path.c_str());
   return luaL_loadbuffer(L, bytes.data(), bytes.size(), chunk_name.c_str());
 }
 
@@ -264,7 +256,7 @@ void ReportError(lua_State* L, int status, const char* context) {
   const char* text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "(null)";
   std::string message = std::string(kind) + " : " + text;
   message.resize(host::text::cut_at_boundary(message, kMaxReportText));
-  print_log("%s : %s : %s", kScriptHostSource, context, message.c_str());
+  NoteScriptError(true, "%s : %s : %s", kScriptHostSource, context, message.c_str());
   ++ScriptErrorCount;
 }
 
@@ -284,7 +276,11 @@ void ErrorText(std::ostream& out, lua_State* L, lua_State* stack) {
     out << "unknown error\r\n";
   }
   out << "-- Lua call stack\r\n";
-  CallStackText(out, stack);
+  // The last frame ends its line, so the closing mark stands on its own.
+  std::ostringstream frames;
+  CallStackText(frames, stack);
+  out << frames.str();
+  if (!frames.str().empty()) out << "\r\n";
   out << "--\r\n";
 }
 
@@ -303,12 +299,10 @@ void CallStackText(std::ostream& out, lua_State* S) {
     if (written) out << "\r\n";
     written = true;
     if (ar.source && ar.source[0] == '@') {
-      std::string source = ToBackslashes(ar.short_src);
-      if (IsRelativePath(source)) {
-        const std::string path = script_source::ScriptPath(source.c_str());
-        if (!path.empty()) source = path;
-      }
-      out << source;
+      // A script file's chunk is named as its author knows it (the packed
+      // member, or the loose file read in its place), whole, where Lua's
+      // own messages keep only its end.
+      out << ToBackslashes(ar.source + 1);
     } else {
       out << '"' << ar.short_src << '"';
     }

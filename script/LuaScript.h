@@ -97,6 +97,34 @@ std::string ToBackslashes(const std::string& text);
 // The number at `index` truncated toward zero to 64 bits; its low 32 bits.
 std::uint32_t ToWord(lua_State* L, int index);
 
+// The scripts' errors since they were last taken: each report as the log has
+// it, whether one was an error of Lua itself (a load, run or call that
+// failed), and whether a failed script step stopped the scripts. The shell
+// takes them after each frame, so that a run nobody sits at says them.
+struct script_errors_t {
+  std::vector<std::string> reports;
+  bool lua_error = false;
+  bool stopped = false;
+};
+script_errors_t TakeScriptErrors();
+// Logs one error line of the host and keeps it for TakeScriptErrors; `lua`
+// when Lua itself reported the error.
+void NoteScriptError(bool lua, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Marks the scripts stopped: a script step failed.
+void NoteScriptsStopped();
+
+// Where the innermost Lua function of the state stands: "<script>:<line>",
+// the script named as its author knows it; empty when no Lua line runs.
+std::string Position(lua_State* L);
+// The position of the script that called the script function running now
+// (empty outside one), and that function's name.
+std::string CallerPosition();
+const char* CallerFunction();
+// One line about what a script asked for: "<position>: <function>: <text>",
+// the position and function of the running script function (left out
+// outside one).
+void LogAsked(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 int Print(lua_State* L);
 int CoroutineResume(lua_State* L);
 void OpenBitLibraries(lua_State* L);

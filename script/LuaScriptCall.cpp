@@ -53,7 +53,7 @@ bool CallFunction(const char* name, std::vector<ScriptValue>* results, int resul
   lua_pushcfunction(L, g_ScriptManager->handler);
   PushGlobal(L, name);
   if (!lua_isfunction(L, -1)) {
-    print_log("%s : %s : %s", kScriptHostSource, context.c_str(), "the function not found.");
+    NoteScriptError(false, "%s : %s : %s", kScriptHostSource, context.c_str(), "the function not found.");
     ++ScriptErrorCount;
     lua_settop(L, top);
     return false;
@@ -61,7 +61,7 @@ bool CallFunction(const char* name, std::vector<ScriptValue>* results, int resul
   FpuPrecisionGuard precision;
   const int nargs = args ? static_cast<int>(args->size()) : 0;
   if (!lua_checkstack(L, nargs + 1)) {
-    print_log("%s : %s : %s", kScriptHostSource, context.c_str(), "too many arguments.");
+    NoteScriptError(false, "%s : %s : %s", kScriptHostSource, context.c_str(), "too many arguments.");
     ++ScriptErrorCount;
     lua_settop(L, top);
     return false;

@@ -24,10 +24,39 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
 #include <tolua++.h>
 
+#include "platform/files/missing_files.h"
+
 namespace script::bind {
+
+// The frame of the script function running now: the state that called it
+// and its name, which the messages about what it was asked name
+// (LuaScript::CallerPosition), and the data files its work missed, which it
+// says in one line when it returns: the call as the script wrote it and every
+// path tried. Frames nest as script functions call scripts that call others.
+class call_scope_t {
+ public:
+  call_scope_t(lua_State* L, const char* error_text);
+  ~call_scope_t();
+  call_scope_t(const call_scope_t&) = delete;
+  call_scope_t& operator=(const call_scope_t&) = delete;
+
+  // The innermost frame on this thread, or null.
+  static const call_scope_t* current();
+  lua_State* state() const { return L_; }
+  // The function's name, as its error text holds it.
+  std::string name() const;
+
+ private:
+  lua_State* L_;
+  const char* error_text_;  // "#ferror in function '<name>'."
+  int arguments_;
+  const call_scope_t* outer_;
+  MissingFileJournal journal_;
+};
 
 // Truncation toward zero to a signed 32-bit integer.
 constexpr std::int32_t to_int32(double d) {
@@ -150,10 +179,85 @@ int thunk(lua_State* L) {
     tolua_error(L, Error.text, &error);
     return 0;
   }
+  const call_scope_t scope(L, Error.text);
   return invoke<Fn, Args>(L, indices);
+}
+
+// The kinds a function's arguments and answer take, as the reference of the
+// script functions writes them: "text", "number", "integer" (truncated to
+// 32 bits), "unsigned" (the same, unsigned), "boolean", "[kind]" for one
+// that may be left out; the answer "nothing", or "text or nil" for a text
+// that may be missing.
+template <class T>
+struct kind;
+template <>
+struct kind<const char*> {
+  static std::string text() { return "text"; }
+  static std::string answer() { return "text or nil"; }
+};
+template <>
+struct kind<std::string> {
+  static std::string answer() { return "text"; }
+};
+template <>
+struct kind<double> {
+  static std::string text() { return "number"; }
+};
+template <>
+struct kind<float> : kind<double> {};
+template <>
+struct kind<std::int32_t> {
+  static std::string text() { return "integer"; }
+};
+template <>
+struct kind<std::uint32_t> {
+  static std::string text() { return "unsigned"; }
+};
+template <>
+struct kind<bool> {
+  static std::string text() { return "boolean"; }
+};
+template <class T>
+struct kind<optional<T>> {
+  static std::string text() { return "[" + kind<T>::text() + "]"; }
+};
+
+template <class Args, std::size_t... I>
+std::string arguments_text(std::index_sequence<I...>) {
+  std::string text;
+  ((text += (I == 0 ? "" : ", ") + kind<std::tuple_element_t<I, Args>>::text()), ...);
+  return text.empty() ? "none" : text;
+}
+
+template <class R>
+std::string answer_text() {
+  if constexpr (std::is_void_v<R>) return "nothing";
+  else if constexpr (requires { kind<R>::answer(); }) return kind<R>::answer();
+  else if constexpr (requires { kind<R>::text(); }) return kind<R>::text();
+  else return "number";
+}
+
+// What the registrations said, while a catalogue is asked for: each function's
+// name with its arguments' and answer's kinds, in registration order (the
+// reference of the script functions is checked against it).
+struct described_t {
+  std::string name;
+  std::string arguments;
+  std::string answer;
+};
+std::vector<described_t>*& catalogue();
+
+template <fixed_string Error, auto Fn>
+void add(lua_State* L, const char* name) {
+  tolua_function(L, name, &thunk<Error, Fn>);
+  if (std::vector<described_t>* c = catalogue()) {
+    using Args = typename signature<decltype(Fn)>::args;
+    c->push_back({name, arguments_text<Args>(std::make_index_sequence<std::tuple_size_v<Args>>{}),
+                  answer_text<typename signature<decltype(Fn)>::result>()});
+  }
 }
 
 }  // namespace script::bind
 
 #define SCRIPT_FUNCTION(L, name, body) \
-  tolua_function((L), name, &::script::bind::thunk<"#ferror in function '" name "'.", (body)>)
+  ::script::bind::add<"#ferror in function '" name "'.", (body)>((L), name)

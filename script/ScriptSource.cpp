@@ -37,6 +37,11 @@ bool ReadScript(const char* path, std::string& bytes) {
   return !bytes.empty();
 }
 
+std::string ScriptName(const char* path) {
+  if (g_source.read) return path ? path : "";
+  return DataFileName(path);
+}
+
 void SetSource(source_t source) { g_source = std::move(source); }
 
 }  // namespace script_source

@@ -36,20 +36,54 @@ bool Quietly(Op op) {
 
 std::string PathOf(const std::string& name) { return script_source::ScriptPathOr(name.c_str()); }
 
+// The frames from the top down, each as the script's file is known to its
+// author with the label it was entered at.
 void StackReport() {
-  print_log("-- Script call stack");
+  LuaScript::NoteScriptError(false, "-- Script call stack");
   const auto& frames = g_ScriptManager->frames;
   for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
-    print_log("%s[%s]:", PathOf(it->name).c_str(), it->label.c_str());
+    LuaScript::NoteScriptError(false, "%s, entered at the label \"%s\"",
+                               script_source::ScriptName(it->script.c_str()).c_str(), it->label.c_str());
   }
-  print_log("--");
+  LuaScript::NoteScriptError(false, "--");
 }
+
+// Why the last LoadScript that failed did: its file is missing or empty, or
+// Lua refused it (the host has reported its error).
+enum class load_failure_t { none, missing, refused };
+load_failure_t g_LastLoadFailure = load_failure_t::none;
 
 std::vector<ScriptValue> LabelArgument(const char* label) {
   std::vector<ScriptValue> args;
   args.reserve(20);
   args.push_back(label ? ScriptValue::text(label) : ScriptValue());
   return args;
+}
+
+// The label test of a script about to be entered: its "_<prefix>_exist_"
+// asked, when the script has one. A script entered at a label it does not
+// have is still entered (its jump function decides what that means), but
+// the log says so.
+void SayMissingLabel(const ScriptFrame& frame, const char* tag) {
+  lua_State* L = g_ScriptManager->state;
+  const std::string function = "_" + frame.prefix + "_exist_";
+  lua_pushlstring(L, function.data(), function.size());
+  lua_rawget(L, LUA_GLOBALSINDEX);
+  const bool has_test = lua_isfunction(L, -1);
+  lua_pop(L, 1);
+  if (!has_test) return;
+  // The test is a call into Lua of its own: the count of the caller's errors
+  // stays as it was.
+  const std::uint32_t errors = ScriptErrorCount;
+  std::vector<ScriptValue> results;
+  const std::vector<ScriptValue> args = LabelArgument(frame.label.c_str());
+  const bool asked = LuaScript::CallFunction(function.c_str(), &results, 1, &args);
+  ScriptErrorCount = errors;
+  if (!asked || (!results.empty() && results[0].type == ScriptValue::kBoolean && results[0].boolean())) return;
+  const char* name = tag;
+  while (*name == ':' || *name == ' ') ++name;
+  print_log("warning: %s %s has no label \"%s\" (%s answers false); it is entered there all the same", name,
+            script_source::ScriptName(frame.script.c_str()).c_str(), frame.label.c_str(), function.c_str());
 }
 
 // The text of a loop result: nil is none, the empty text stands for `fallback`.
@@ -109,15 +143,19 @@ bool LoadScript(const char* path) {
   if (path && m->loaded.count(path)) return true;
   std::string bytes;
   if (!path || !script_source::ReadScript(path, bytes)) {
-    print_log("error: LoadScript: script is not found. %s", path ? path : "");
+    g_LastLoadFailure = load_failure_t::missing;
+    LuaScript::NoteScriptError(false, "error: LoadScript: script is not found. %s",
+                               path ? script_source::ScriptName(path).c_str() : "");
     return false;
   }
+  g_LastLoadFailure = load_failure_t::refused;
   lua_State* L = m->state;
   ScriptErrorCount = 0;
   const int top = lua_gettop(L);
   lua_pushcfunction(L, m->handler);
-  // "@" names the chunk after its file, so messages keep the end of a long path.
-  const std::string chunk_name = std::string("@") + path;
+  // "@" names the chunk after its file as its author knows it, so messages
+  // keep the end of a long path.
+  const std::string chunk_name = "@" + script_source::ScriptName(path);
   int status = luaL_loadbuffer(L, bytes.data(), bytes.size(), chunk_name.c_str());
   if (status != 0) {
     LuaScript::ReportError(L, status, "loading buffer");
@@ -135,6 +173,7 @@ bool LoadScript(const char* path) {
   }
   lua_settop(L, top);
   if (ScriptErrorCount != 0) return false;
+  g_LastLoadFailure = load_failure_t::none;
   m->loaded.insert(path);
   return true;
 }
@@ -173,9 +212,16 @@ bool LuaScript::Call(const char* script, const char* label, const char* tag) {
   const maybe_text script_copy = Copy(script);
   const maybe_text label_copy = Copy(label);
   if (!LoadScript(Ptr(script_copy))) {
-    print_log("error%s script is not found. %s[%s]", tag, script ? script : "",
-              label ? label : "");
+    // A script that is there but failed to load or run is not a missing one.
+    const char* why = g_LastLoadFailure == load_failure_t::refused
+                          ? "script could not be loaded (its error is above)."
+                          : "script is not found.";
+    LuaScript::NoteScriptError(false, "error%s %s %s[%s]", tag, why,
+                               script ? script_source::ScriptName(script).c_str() : "", label ? label : "");
     StackReport();
+    // With no frame left (the start script, an execution in place of the
+    // last one) no step will ever run.
+    if (g_ScriptManager->frames.empty()) LuaScript::NoteScriptsStopped();
     return false;
   }
   ScriptFrame frame;
@@ -184,6 +230,7 @@ bool LuaScript::Call(const char* script, const char* label, const char* tag) {
   frame.label = label_copy.value_or("");
   frame.prefix = ScriptPrefix(frame.name);
   const std::string function = "_" + frame.prefix + "_jump_";
+  SayMissingLabel(frame, tag);
   g_ScriptManager->frames.push_back(std::move(frame));
 
   const std::vector<ScriptValue> args = LabelArgument(Ptr(label_copy));
@@ -212,7 +259,7 @@ bool LuaScript::Exec(const char* script, const char* label) {
 bool JumpScript(const char* label) {
   if (!HasState()) return false;
   if (g_ScriptManager->frames.empty()) {
-    print_log("error: JumpScript: script is not found. [%s]", label ? label : "");
+    LuaScript::NoteScriptError(false, "error: JumpScript: script is not found. [%s]", label ? label : "");
     return false;
   }
   const std::string script = g_ScriptManager->frames.back().script;
@@ -239,6 +286,7 @@ bool RunScript() {
   results.reserve(20);
   auto fail = [] {
     ++ScriptErrorCount;
+    LuaScript::NoteScriptsStopped();
     return false;
   };
   while (!m->frames.empty()) {
@@ -250,7 +298,7 @@ bool RunScript() {
       return fail();
     }
     if (results.size() < 3) {
-      print_log("error: RunScript: result size error. %d", static_cast<int>(results.size()));
+      LuaScript::NoteScriptError(false, "error: RunScript: result size error. %d", static_cast<int>(results.size()));
       return fail();
     }
     const maybe_text code = ResultText(results[0], std::string());
@@ -280,8 +328,8 @@ bool RunScript() {
         break;
       }
       default:
-        print_log("error: RunScript: result code error. %c", code->empty() ? ' ' : (*code)[0]);
-        print_log("%s", code->c_str());
+        LuaScript::NoteScriptError(false, "error: RunScript: result code error. %c", code->empty() ? ' ' : (*code)[0]);
+        LuaScript::NoteScriptError(false, "%s", code->c_str());
         StackReport();
         return fail();
     }

@@ -4,6 +4,7 @@
 #include "script_api/BattleOwnFunctions.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "base/log_print.h"
@@ -12,6 +13,7 @@
 #include "data/game_sections.h"
 #include "data/valets.h"
 #include "data/youkon.h"
+#include "script/LuaScript.h"
 #include "script/ScriptBinding.h"
 
 namespace script_api {
@@ -64,7 +66,9 @@ int Camp(lua_State* L) {
   if (kind >= 1 && kind <= 7) {
     result = ostrel::camp::camp_service().launch(kind, goods);
   } else {
-    print_log("_DAT_Camp: no camp place of kind %d", kind);
+    // Said at the script's line: this plain function has the calling state.
+    const std::string where = LuaScript::Position(L);
+    print_log("%s%s_DAT_Camp: no camp place of kind %d", where.c_str(), where.empty() ? "" : ": ", kind);
   }
   lua_pushboolean(L, result ? 1 : 0);
   return 1;

@@ -26,7 +26,7 @@ void Branch(std::int32_t index, const char* l0, const char* l1, const char* l2, 
             const char* l14, const char* l15) {
   const char* labels[16] = {l0, l1, l2, l3, l4, l5, l6, l7, l8, l9, l10, l11, l12, l13, l14, l15};
   if (index < 0 || index >= 16) {
-    print_log("Branch(%d): error no. (%d)", 16, index);
+    LuaScript::LogAsked("Branch(%d): error no. (%d)", 16, index);
     return;
   }
   if (labels[index] && *labels[index]) JumpScript(labels[index]);
@@ -70,7 +70,7 @@ void Save(const char* title, const char* label, bool autosave) {
   const std::size_t depth = g_ScriptManager ? g_ScriptManager->frames.size() : 0;
   if (depth >= 2) {
     const char* script = g_ScriptManager->frames.back().script.c_str();
-    print_log("Save: warning. save nest(%d) \"%s\"", static_cast<int>(depth), script);
+    LuaScript::LogAsked("Save: warning. save nest(%d) \"%s\"", static_cast<int>(depth), script);
     return;
   }
   std::string name = title ? title : "";

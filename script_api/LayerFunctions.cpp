@@ -34,6 +34,7 @@
 #include "scenario/text/WindowRecords.h"
 #include "scenario/message/PageEndMark.h"
 #include "scenario/live2d/Live2DInteractions.h"
+#include "script/LuaScript.h"
 #include "script/ScriptBinding.h"
 #include "script_api/ScriptAPI.h"
 
@@ -86,7 +87,7 @@ void Patch(const char* file, const char* layer, std::int32_t x, std::int32_t y) 
   const std::string marker = host::fs::to_disk_path(std::wstring_view(DataPathW(g_PathTableW, 0, kPatchMarker)));
   const std::uint32_t one = 1;
   if (!host::fs::replace_file(marker, std::string_view(reinterpret_cast<const char*>(&one), sizeof one)))
-    print_log("_patch: the marker \"%s\" could not be written", marker.c_str());
+    LuaScript::LogAsked("the marker \"%s\" could not be written", marker.c_str());
   if (D3DApplication* app = g_D3DApplication; app && app->device) app->device->EvictManagedResources();
   const char* path = DataPathA(g_PathTableA, kPicturePathRow, picture.c_str());
   DWORD size = 0;
@@ -98,7 +99,7 @@ void Patch(const char* file, const char* layer, std::int32_t x, std::int32_t y) 
     const std::int64_t bottom = static_cast<std::int64_t>(y) + info.Height;
     constexpr std::int64_t limit = std::numeric_limits<LONG>::max();
     if (!known || right > limit || bottom > limit)
-      print_log("_patch: \"%s\" is no picture that fits at (%d, %d)", picture.c_str(), x, y);
+      LuaScript::LogAsked("\"%s\" is no picture that fits at (%d, %d)", picture.c_str(), x, y);
     else if (target->texture) {
       const RECT rect{x, y, static_cast<LONG>(right), static_cast<LONG>(bottom)};
       target->texture->Load(bytes, size, &rect);

@@ -18,6 +18,7 @@
 #include "scenario/message/MessageWindow.h"
 #include "scenario/text/WindowRecords.h"
 #include "scenario/text/TextLayout.h"
+#include "script/LuaScript.h"
 #include "script/ScriptBinding.h"
 #include "script_api/ScriptAPI.h"
 
@@ -31,7 +32,14 @@ const char* Text(const char* text) { return text ? text : ""; }
 constexpr std::int32_t kUnset = 0x7FFFFFFF;
 constexpr int kPicturePathRow = 18;
 
-bool Text_(const char* text) { return Script::AppendText(Text(text)); }
+// A line the window would not show as written is said at the script's line.
+bool Text_(const char* text) {
+  const char* line = Text(text);
+  const Script::TextFaults faults = Script::FindTextFaults(line);
+  if (!faults.unclosed.empty()) LuaScript::LogAsked("%s: \"%s\"", faults.unclosed.c_str(), line);
+  if (!faults.unshown.empty()) LuaScript::LogAsked("%s: \"%s\"", faults.unshown.c_str(), line);
+  return Script::AppendText(line);
+}
 
 void Page(std::int32_t page, double wait, bool mark) { Script::EndPage(page, wait, mark); }
 
@@ -120,7 +128,7 @@ ScriptBOOL* LoadUserIcon(const char* file, std::int32_t divX, std::int32_t divY,
   }
   // A sheet without cells would divide by zero when an icon is drawn.
   if (divX <= 0 || divY <= 0 || size <= 0) {
-    print_log("_LoadUserIcon: refused \"%s\": div_x %d, div_y %d, size %d", file, divX, divY, size);
+    LuaScript::LogAsked("refused \"%s\": div_x %d, div_y %d, size %d", file, divX, divY, size);
     return result;
   }
   const std::string path = IsAbsolutePath(file) ? std::string(file) : std::string(DataPathA(g_PathTableA, kPicturePathRow, file));

@@ -11,6 +11,7 @@
 #include "host/text/text.h"
 #include "host/win/win.h"
 #include "platform/net/url_encoding.h"
+#include "script/LuaScript.h"
 #include "script/ScriptBinding.h"
 #include "script_api/NetworkHooks.h"
 #include "script_api/ScriptAPI.h"
@@ -38,7 +39,7 @@ void ShowWebSite(std::int32_t kind, const char* address) {
   const char* url = kind == 0 ? address : kWebPages[kind];
   if (!url || !*url) return;
   if (!IsWebAddress(url)) {
-    print_log("_ShowWebSite: not a web address \"%s\"", url);
+    LuaScript::LogAsked("not a web address \"%s\"", url);
     return;
   }
   host::win::open_url(url);

@@ -1,6 +1,7 @@
 // The script functions of the battle's rewards: the kotodama and youkon
 // pop-ups, the summons announcement, the reward laid out around a point and
 // the floor's win event the script asks for.
+#include <algorithm>
 #include <cstdint>
 
 #include "battle/btSystem.h"
@@ -16,10 +17,12 @@ namespace {
 
 using script::bind::optional;
 
-// Script positions are grid positions minus 2; none stays none.
+// Script positions are grid positions minus 2; none stays none, and a
+// position past the integers stays at their end (off the grid, where the
+// reward finds no cell).
 std::int32_t GridCoordinate(double value) {
   const std::int32_t v = script::bind::to_int32(value);
-  return v == INT32_MIN ? v : static_cast<std::int32_t>(static_cast<std::uint32_t>(v) + 2u);
+  return v == INT32_MIN ? v : static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{v} + 2, INT32_MAX));
 }
 
 void PopupKotodama(double base, double grade, optional<bool> log) {

@@ -81,7 +81,11 @@ std::int32_t Wait(const char* name, double seconds, script::bind::optional<bool>
     st.pageText.clear();
   }
   const bool replaying = Script::Replaying();
-  if (name && *name) return Script::LayerTimelineState(name);
+  if (name && *name) {
+    const std::int32_t state = Script::LayerTimelineState(name);
+    Script::GetScenarioState().layerWait = state == 2 ? name : "";
+    return state;
+  }
   Script::ScenarioState& s = Script::GetScenarioState();
   if (replaying) {
     Script::GetReplayRecord().totalQueuedDuration += seconds > 0 ? seconds : 0;

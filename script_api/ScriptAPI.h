@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include <lua.hpp>
 
@@ -24,6 +25,21 @@ struct ScriptBOOL {
 // delete them).
 int push(lua_State* L, USERICONINF* info);
 int push(lua_State* L, ScriptBOOL* result);
+
+// How the reference of the script functions names these answers
+// (script/ScriptBinding.h).
+namespace script::bind {
+template <class T>
+struct kind;
+template <>
+struct kind<USERICONINF*> {
+  static std::string answer() { return "USERICONINF object"; }
+};
+template <>
+struct kind<ScriptBOOL*> {
+  static std::string answer() { return "BOOL object"; }
+};
+}  // namespace script::bind
 
 // Registers the whole API on a fresh state (once per state).
 void OpenScriptAPI(lua_State* L);

@@ -49,7 +49,7 @@ bool AddTitleItem(const char* layout, double number, const char* extra) {
   std::string items, tracks;
   if (!ItemName(layout, n, items) || !ItemName(extra, n, tracks) ||
       !Title::AddTitleItem(items.c_str(), tracks.c_str())) {
-    print_log("Title: AddItem error.");
+    LuaScript::LogAsked("Title: AddItem error.");
     return false;
   }
   return true;

@@ -8,12 +8,15 @@ folder (the one argument):
   sound/se003.wav  refused: a low double buzz;
   sound/se005.wav  a screenshot: a short shutter click;
   sound/se087.wav  a trade: two bright coin pings;
-  bmp/frame0.png   a menu's fill, tiled: deep blue, translucent;
+  bmp/frame0.png   a menu's fill, tiled: deep blue, opaque, so that nothing
+                   behind a list (the town's places) shows through it;
   bmp/frame1.png   the left and right edges (left and right halves);
   bmp/frame2.png   the top and bottom edges (upper and lower halves);
   bmp/frame3.png   the four corners (the four quarters);
   bmp/frame4.png, bmp/frame5.png  the scroll bar and the buttons;
-  bmp/balloon.png  the description balloon's 4 x 4 cells, parchment;
+  bmp/balloon.png  the description balloon's 4 x 4 cells, parchment, opaque
+                   (the dungeon's description box is see-through by its own
+                   opacity, btConfig 214 and 215);
   data/mainFrame.dat  the frame set's metrics: sixteen zeros, the defaults.
 
 The output depends on nothing but this script and sample_png.py."""
@@ -67,7 +70,7 @@ def main():
     write_frames(root)
 
 
-FILL = (24, 32, 72, 210)
+FILL = (24, 32, 72, 255)
 GOLD = (214, 186, 112, 255)
 CLEAR = (0, 0, 0, 0)
 SIZE = 16
@@ -115,7 +118,7 @@ def write_frames(root):
             return CLEAR
         if d < 2:
             return (90, 74, 50, 255)
-        return (240, 241, 218, 235)
+        return (240, 241, 218, 255)
 
     png(os.path.join(bmp, "balloon.png"), 4 * cell, 4 * cell, balloon)
     os.makedirs(os.path.join(root, "data"), exist_ok=True)

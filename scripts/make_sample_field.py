@@ -4,9 +4,11 @@ models of the pieces a dungeon floor is dressed with, their pictures, their
 material extensions and the stage's field definition. Beside it the training
 field "TR01" (sample/mesh/map/TR01/ and its walker's sprite in
 sample/sprite/TR01/): an L-shaped yard with a raised rim, its field
-definition, its way mesh and a walking figure. Run again to remake them (or
-name another sample folder to write into); the output depends on nothing but
-this script.
+definition, its way mesh, a walking figure and a plank on the ground that
+says how to leave the field ("右クリックかEscキーで訓練場を出ます", drawn with
+the face the title's pictures use, make_sample_title.py). Run again to remake
+them (or name another sample folder to write into); the output depends on
+nothing but this script, make_sample_title.py and that face.
 
 A floor tile is 5 x 5 units, centred on the model's origin, its walking
 surface at y = 0; north is +z, east is +x. A floor places one piece per tile,
@@ -22,8 +24,9 @@ import sys
 
 import sample_png
 
-sys.dont_write_bytecode = True  # the sprite script is imported, not built
+sys.dont_write_bytecode = True  # the sprite and title scripts are imported, not built
 from make_sample_sprites import spa4  # noqa: E402
+from make_sample_title import Text, ink_rows  # noqa: E402
 
 STAGE = "D01"
 ROOT = os.path.join(os.path.dirname(__file__), "..", "sample")
@@ -426,6 +429,7 @@ def training_field(folder):
                          lambda x, y: (70 + 40 * grain(x, y), 110 + 50 * grain(x, y), 60, 255))
     sample_png.write_png(os.path.join(folder, f"{TRAINING}_rim.png"), n, n,
                          lambda x, y: tuple(c * (0.8 + 0.4 * grain(x, y)) for c in (150, 120, 90)) + (255,))
+    training_sign(folder, grain)
     write_text(f"{TRAINING}_field.txt", ["// the training yard: grass and its rim",
                                          "@material yard_ground", "@blend copy", "@caster 0", "@receiver 1",
                                          "@material yard_rim", "@blend copy", "@caster 1", "@receiver 1"], folder)
@@ -443,6 +447,46 @@ def training_field(folder):
         "@ambient 90 96 110",
         "@fog 120 300 120 160 210",
     ], folder)
+
+
+# The plank that says how to leave the field: a board lying on the grass,
+# SIGN_W units along z by SIGN_D along x, centred on its origin. The field's
+# camera looks along +x (+z to its right), so its writing runs along +z with
+# its tops towards -x; the story puts it just in front of the walker.
+SIGN_TEXT = "右クリックかEscキーで訓練場を出ます"
+SIGN_W, SIGN_D = 14.0, 2.4
+SIGN_PX_W, SIGN_PX_H = 1024, 128
+
+
+def training_sign(folder, grain):
+    sign = Mesh("sign")
+    board = sign.material("sign_board", f"{TRAINING}_sign.png")
+    sign.grid(board, (SIGN_D / 2, 0.02, -SIGN_W / 2), (0, 0, SIGN_W), (-SIGN_D, 0, 0), 1, 1,
+              lambda p: ((p[2] + SIGN_W / 2) / SIGN_W, (p[0] + SIGN_D / 2) / SIGN_D))
+    write_model("sign", [sign], TRAINING, folder)
+    # The largest size whose line fits inside the board's rim.
+    text, size = Text(), 80
+    mask = text.mask(SIGN_TEXT, size)
+    while mask and mask[0] > SIGN_PX_W - 48 and size > 8:
+        size -= 4
+        mask = text.mask(SIGN_TEXT, size)
+    letters = ink_rows(mask, (SIGN_PX_W - mask[0]) // 2, (SIGN_PX_H - mask[1]) // 2, SIGN_PX_W, SIGN_PX_H) \
+        if mask else {}
+
+    def row(y):
+        out = []
+        for x in range(SIGN_PX_W):
+            edge = min(x, y, SIGN_PX_W - 1 - x, SIGN_PX_H - 1 - y)
+            wood = 0.85 + 0.3 * grain(x % PICTURE, (y * 3) % PICTURE)
+            out += (60, 40, 25, 255) if edge < 6 else (min(255, 170 * wood), min(255, 125 * wood), 70 * wood, 255)
+        for x, c in letters.get(y, ()):
+            i = 4 * x
+            out[i:i + 3] = [v + (250 - v) * c for v in out[i:i + 3]]
+        return out
+
+    sample_png.write_rows(os.path.join(folder, f"{TRAINING}_sign.png"), SIGN_PX_W, SIGN_PX_H, row)
+    write_text(f"{TRAINING}_sign.txt", ["// the plank that says how to leave the field", "@material sign_board",
+                                        "@blend copy", "@caster 0", "@receiver 1"], folder)
 
 
 # The walker's poses, one sheet row each: standing, the two running frames,
@@ -581,7 +625,10 @@ def space_stones(folder):
 def ice_mountain(folder):
     """The iceberg's stand-in model "ice04": a cluster of seven four-sided
     crystal spires on the floor, the middle one 60 units tall, 70 across in
-    all, pale and half see-through."""
+    all, pale and half see-through. The ice shines by itself (no light of
+    the floor shades it, a dark floor's neither) through a picture whose
+    alpha lets the floor show, blended over what is behind it and writing no
+    depth, and casts no shadow."""
     ice = Mesh("ice04_spires")
     crystal = ice.material("ice04_crystal", "ice04.png", (0.75, 0.85, 1.0, 0.8), 20.0, (0.6, 0.6, 0.7))
     spires = [(0.0, 0.0, 14.0, 60.0, 0.3)]
@@ -600,8 +647,10 @@ def ice_mountain(folder):
     os.replace(os.path.join(folder, "ice04_spires.x"), os.path.join(folder, "ice04.x"))
     frost = noise_field(4, 64, 8)
     sample_png.write_png(os.path.join(folder, "ice04.png"), 64, 64,
-                         lambda x, y: tuple(int(c * (0.75 + 0.25 * frost(x, y))) for c in (210, 230, 255)) + (255,))
-    write_text("ice04.txt", ["// the iceberg's ice", "@material ice04_crystal", "@blend alpha", "@caster 1"], folder)
+                         lambda x, y: tuple(int(c * (0.75 + 0.25 * frost(x, y))) for c in (210, 230, 255)) +
+                         (int(255 * (0.45 + 0.3 * frost(x, y))),))
+    write_text("ice04.txt", ["// the iceberg's ice", "@material ice04_crystal", "@blend alpha", "@zwrite false",
+                             "@light_disable", "@caster 0"], folder)
 
 
 def tornado(folder):

@@ -24,19 +24,24 @@ this tree without one), all of them or the parts named after it: "dusk"
       keep blue low and red above green, so that the stage behind them still
       reads as the warm dusk the story's screenshot checks look for;
   bmp/visual/scene_map.png    the map of the detour: parchment with the
-      cave's mouth on the left and the training field on the right;
+      cave's mouth on the left and the training field on the right, each
+      named under its link ("苔むした洞窟", "訓練場");
   sprite/MAPLINK.spr, .png    the map's two links: a cave and a field sign,
       each resting ("CAVE_N", "FIELD_N"), hovered with a pulsing gold ring
       ("CAVE_H", "FIELD_H") and flashing once when chosen ("CAVE_C",
       "FIELD_C").
 
-The output depends on nothing but this script."""
+The map's names are drawn with the face the title's pictures use
+(make_sample_title.py); where FreeType or the face is missing they are left
+out. The output depends on nothing but this script, make_sample_title.py and
+the face."""
 import math
 import os
 import sys
 
 import sample_png
 from make_sample_sprites import spa4
+from make_sample_title import Text, ink, ink_rows
 
 W, H = 1280, 720
 
@@ -225,8 +230,20 @@ def inside(x, y, cx, cy, rx, ry):
     return ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1.0
 
 
-def parchment():
-    """The map, as a row function for sample_png.write_rows."""
+# The map's links: where the story puts them (the screen's share across and
+# down) and the name written under each.
+MAP_LINKS = [(0.3, 0.45, "苔むした洞窟"), (0.7, 0.45, "訓練場")]
+MAP_CAPTION_SIZE = 30
+
+
+def parchment(captions=()):
+    """The map, as a row function for sample_png.write_rows, with the
+    captions (masks of Text.mask, or None) under the links."""
+    inks = {}
+    for (u, v, _), mask in zip(MAP_LINKS, captions):
+        if mask:
+            for y, covered in ink_rows(mask, int(u * W) - mask[0] // 2, int(v * H) + 70, W, H).items():
+                inks.setdefault(y, []).extend(covered)
     # Per column: the grain's phase, the dotted path from the cave to the
     # field (its height, where a dot lies in the column) and the frame.
     columns = [(x / 13.0, 360 + 40 * math.sin((x - 380) / 160.0) if 420 <= x <= 860 and (x // 14) % 2 == 0 else None,
@@ -247,6 +264,7 @@ def parchment():
             if framed_row or framed:
                 r, g, b = r + (110 - r) * 0.7, g + (60 - g) * 0.7, b + (40 - b) * 0.7
             out += (r, g, b, 255)
+        ink(out, inks.get(y, ()), (90, 50, 30))
         return out
 
     return row
@@ -298,7 +316,9 @@ def draw_cave(root):
 
 
 def draw_map(root):
-    sample_png.write_rows(os.path.join(root, "bmp", "visual", "scene_map.png"), W, H, parchment())
+    text = Text()
+    captions = [text.mask(name, MAP_CAPTION_SIZE) for _, _, name in MAP_LINKS]
+    sample_png.write_rows(os.path.join(root, "bmp", "visual", "scene_map.png"), W, H, parchment(captions))
 
 
 def draw_links(root):

@@ -17,8 +17,8 @@ sample folder (the one argument):
   voice/*.wav         the spoken lines: synthetic speech-like sounds;
   data/mainName.dat   the name table: a plate format and colour per speaker;
   script/story.scb    the story script, from the UTF-8 source story/story.lua
-      in the program's code page (a trail byte 0x5C written twice, as a Lua
-      string needs it), the source folder removed from the stage.
+      in the program's code page, as every script of the sample is packed
+      (sample_lua.py), the source folder removed from the stage.
 
 The output depends on nothing but this script and the story's source."""
 import math
@@ -27,6 +27,7 @@ import shutil
 import struct
 import sys
 
+import sample_lua
 import sample_png
 
 SCREEN_W = 1280
@@ -203,18 +204,6 @@ def name_record(key, fmt, shift, colour):
             struct.pack("<iI", shift, colour))
 
 
-def lua_cp932(text):
-    """The text in CP932; a double-byte character whose trail byte is 0x5C
-    gets the byte twice, so a Lua string keeps one."""
-    out = bytearray()
-    for ch in text:
-        b = ch.encode("cp932")
-        if len(b) == 2 and b[1] == 0x5C:
-            b += b"\\"
-        out += b
-    return bytes(out)
-
-
 CONTROLS = 64
 
 
@@ -276,10 +265,10 @@ def main():
     # It is read from the tree, so that the step can run again on a stage it
     # already ran on (the build reruns it when its command changes).
     source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sample", "story", "story.lua")
-    with open(source, encoding="utf-8") as f:
-        text = f.read()
-    with open(os.path.join(root, "script", "story.scb"), "wb") as f:
-        f.write(lua_cp932(text))
+    try:
+        sample_lua.convert(source, os.path.join(root, "script", "story.scb"))
+    except sample_lua.ScriptError as e:
+        sys.exit("make_sample_story.py: %s" % e)
     shutil.rmtree(os.path.join(root, "story"), ignore_errors=True)
 
 

@@ -10,6 +10,7 @@ packages=(
   libtinyxml2-dev liblua5.1-0-dev 'libtolua++5.1-dev' libcurl4-openssl-dev
   libimgui-dev xvfb xauth cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
   clang lld ccache nlohmann-json3-dev vorbis-tools lame libssl-dev libpcre2-dev python3
+  valgrind
 )
 
 # One query for every package (one a package took five seconds): each line

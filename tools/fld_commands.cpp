@@ -8,14 +8,24 @@
 //               {"name": "values", "offset": 4, "type": "i16", "count": 4}]}
 // Types: i8 u8 i16 u16 i32 u32 i64 u64 f32 f64, and text (CP932, zero-padded
 // to "size" bytes). Fields a row leaves out are 0; a field with a count takes
-// an array of at most that many values.
+// an array of at most that many values. "unique": true says that the key (the
+// 32-bit field at offset 0) names one row, so two rows of one key are refused;
+// a field's "refers": "<table>" says that its values (0 for none) are keys of
+// that table, which fld-check verifies over a folder of sources.
+// fld-check: every source of a folder that has a schema in its schema/
+// folder, each built as fld-build builds it, then every field that refers to
+// another table against that table's keys.
+// Rows are counted from 1 and named with the line of the source they begin on.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/log_file.h"
@@ -64,13 +74,29 @@ struct field_t {
   std::string type;
   std::size_t width = 0;  // bytes of one element
   std::size_t count = 1;  // elements (1 for a plain field)
+  std::string refers;     // the table whose keys the values are; empty for none
 };
 
 struct schema_t {
   bool fld1 = true;
+  bool unique = false;  // the key names one row
   std::size_t record_size = 0;
   std::vector<field_t> fields;
 };
+
+// "row 3 (line 5)": a row as its author finds it, counted from 1, with the
+// source line it begins on when that is known.
+std::string row_name(std::size_t index, const std::vector<std::size_t>& lines) {
+  std::string name = "row " + std::to_string(index + 1);
+  if (index < lines.size()) name += " (line " + std::to_string(lines[index]) + ")";
+  return name;
+}
+
+std::string number_and_hex(std::int64_t v) {
+  char hex[24];
+  std::snprintf(hex, sizeof hex, "0x%08llX", static_cast<unsigned long long>(static_cast<std::uint32_t>(v)));
+  return std::to_string(v) + " (" + hex + ")";
+}
 
 std::size_t width_of(const std::string& type) {
   if (type == "i8" || type == "u8") return 1;
@@ -95,6 +121,10 @@ schema_t read_schema(const std::string& text) {
   schema.fld1 = format == "FLD1";
   if (!root.contains("record_size")) throw tool::bad_source_t{"the schema names no record_size"};
   schema.record_size = positive_of(root["record_size"], "record_size");
+  if (root.contains("unique")) {
+    if (!root["unique"].is_boolean()) throw tool::bad_source_t{"unique must be true or false"};
+    schema.unique = root["unique"].get<bool>();
+  }
   if (schema.record_size == 0) throw tool::bad_source_t{"record_size must not be 0"};
   if (!root.contains("fields") || !root["fields"].is_array()) throw tool::bad_source_t{"the schema has no fields array"};
   std::vector<bool> used(schema.record_size, false);
@@ -106,6 +136,10 @@ schema_t read_schema(const std::string& text) {
     field.name = f["name"].get<std::string>();
     field.type = f["type"].get<std::string>();
     field.offset = positive_of(f["offset"], "the offset of \"" + field.name + "\"");
+    if (f.contains("refers")) {
+      if (!f["refers"].is_string()) throw tool::bad_source_t{"the field \"" + field.name + "\" refers to no table name"};
+      field.refers = f["refers"].get<std::string>();
+    }
     if (field.type == "text") {
       if (!f.contains("size")) throw tool::bad_source_t{"the text field \"" + field.name + "\" needs a size"};
       field.width = positive_of(f["size"], "the size of \"" + field.name + "\"");
@@ -176,8 +210,7 @@ void put_number(std::string& record, const field_t& f, std::size_t offset, const
   for (std::size_t i = 0; i < f.width; ++i) record[offset + i] = static_cast<char>(static_cast<std::uint64_t>(s) >> (8 * i));
 }
 
-std::string build_record(const schema_t& schema, const tool::json_t& row, std::size_t index) {
-  const std::string at = "row " + std::to_string(index);
+std::string build_record(const schema_t& schema, const tool::json_t& row, const std::string& at) {
   if (!row.is_object()) throw tool::bad_source_t{at + " is not an object"};
   std::string record(schema.record_size, '\0');
   for (auto it = row.begin(); it != row.end(); ++it) {
@@ -263,6 +296,28 @@ std::string record_json(const schema_t& schema, const std::uint8_t* record) {
   return out + "}";
 }
 
+// The key of a built record: its 32-bit field at offset 0.
+std::int32_t record_key(const std::string& records, std::size_t record_size, std::size_t index) {
+  return get_le<std::int32_t>(reinterpret_cast<const std::uint8_t*>(records.data() + index * record_size));
+}
+
+// Every row laid out; a table whose key names one row refuses a key given twice.
+std::string build_records(const schema_t& schema, const tool::json_t& rows, const std::vector<std::size_t>& lines) {
+  std::string records;
+  records.reserve(rows.size() * schema.record_size);
+  for (std::size_t i = 0; i < rows.size(); ++i) records += build_record(schema, rows[i], row_name(i, lines));
+  if (schema.unique && schema.record_size >= 4) {
+    std::unordered_map<std::int32_t, std::size_t> first;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const auto [it, fresh] = first.emplace(record_key(records, schema.record_size, i), i);
+      if (!fresh)
+        throw tool::bad_source_t{row_name(it->second, lines) + " and " + row_name(i, lines) + " have the same key " +
+                                 number_and_hex(it->first) + ": a look-up would find only the first"};
+    }
+  }
+  return records;
+}
+
 int fld_build(const tool::args_t& args) {
   const char* command = "fld-build";
   std::string schema_text, rows_text;
@@ -278,9 +333,7 @@ int fld_build(const tool::args_t& args) {
     const std::size_t header = schema.fld1 ? 16 : 8;
     if (static_cast<long double>(rows.size()) * schema.record_size + header > 0xFFFFFFFFu)
       throw tool::bad_source_t{"the table is larger than 4 GB"};
-    std::string records;
-    records.reserve(rows.size() * schema.record_size);
-    for (std::size_t i = 0; i < rows.size(); ++i) records += build_record(schema, rows[i], i);
+    const std::string records = build_records(schema, rows, tool::array_element_lines(rows_text));
     out = schema.fld1 ? "FLD1" : "FLD0";
     std::string field(4, '\0');
     put_le(field, 0, static_cast<std::uint32_t>(header + records.size()));
@@ -386,6 +439,82 @@ int fld_dump(const tool::args_t& raw_args) {
   return std::fflush(stdout) == 0 ? 0 : tool::fail(command, "cannot write the output");
 }
 
+// ---- checks across tables
+
+// An integer field's value at p, widened.
+std::int64_t integer_at(const field_t& f, const std::uint8_t* p) {
+  if (f.type == "i8") return static_cast<std::int8_t>(p[0]);
+  if (f.type == "u8") return p[0];
+  if (f.type == "i16") return get_le<std::int16_t>(p);
+  if (f.type == "u16") return get_le<std::uint16_t>(p);
+  if (f.type == "u32") return get_le<std::uint32_t>(p);
+  if (f.type == "i64" || f.type == "u64") return get_le<std::int64_t>(p);
+  return get_le<std::int32_t>(p);
+}
+
+struct table_source_t {
+  std::string name;  // the table, as its file is named without ".json"
+  schema_t schema;
+  std::vector<std::size_t> lines;
+  std::string records;
+};
+
+int fld_check(const tool::args_t& args) {
+  const char* command = "fld-check";
+  const std::string folder = args[0];
+  std::vector<host::fs::entry_t> entries;
+  if (!host::fs::list_folder(folder, entries)) return tool::fail(command, "cannot read the folder \"" + folder + "\"");
+  std::vector<table_source_t> tables;
+  std::map<std::string, std::unordered_set<std::int32_t>> keys;
+  for (const host::fs::entry_t& entry : entries) {
+    const std::size_t dot = entry.name.rfind(".json");
+    if (entry.is_folder || dot == std::string::npos || dot + 5 != entry.name.size()) continue;
+    const std::string schema_path = folder + "/schema/" + entry.name;
+    std::string schema_text, rows_text;
+    if (!host::fs::read_file(schema_path, schema_text)) continue;  // a document, not a record table
+    if (!host::fs::read_file(folder + "/" + entry.name, rows_text))
+      return tool::fail(command, "cannot read \"" + entry.name + "\"");
+    table_source_t table;
+    table.name = entry.name.substr(0, dot);
+    try {
+      table.schema = read_schema(schema_text);
+      const tool::json_t rows = tool::parse_json_source(rows_text);
+      if (!rows.is_array()) throw tool::bad_source_t{"the rows must be an array of objects"};
+      table.lines = tool::array_element_lines(rows_text);
+      table.records = build_records(table.schema, rows, table.lines);
+    } catch (const tool::bad_source_t& e) {
+      return tool::fail(command, entry.name + ": " + e.reason);
+    }
+    auto& own = keys[table.name];
+    const std::size_t size = table.schema.record_size;
+    if (size >= 4)
+      for (std::size_t i = 0; i < table.records.size() / size; ++i) own.insert(record_key(table.records, size, i));
+    tables.push_back(std::move(table));
+  }
+  for (const table_source_t& table : tables) {
+    const std::size_t size = table.schema.record_size;
+    for (const field_t& f : table.schema.fields) {
+      if (f.refers.empty()) continue;
+      const auto target = keys.find(f.refers);
+      if (target == keys.end())
+        return tool::fail(command, table.name + ".json: the field \"" + f.name + "\" refers to " + f.refers +
+                                       ", which the folder has no table of");
+      for (std::size_t i = 0; i < table.records.size() / size; ++i) {
+        const auto* record = reinterpret_cast<const std::uint8_t*>(table.records.data() + i * size);
+        for (std::size_t k = 0; k < f.count; ++k) {
+          const std::int64_t v = integer_at(f, record + f.offset + k * f.width);
+          if (v == 0 || target->second.count(static_cast<std::int32_t>(v))) continue;
+          const std::string field = "\"" + f.name + "\"" + (f.count > 1 ? "[" + std::to_string(k) + "]" : "");
+          return tool::fail(command, table.name + ".json " + row_name(i, table.lines) + " field " + field + " " +
+                                         number_and_hex(v) + " names no row of " + f.refers);
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+const tool::registrar_t fld_check_command({"fld-check", "TABLES_FOLDER", 1, 1, fld_check});
 const tool::registrar_t fld_dump_command({"fld-dump", "FILE [RECORD_SIZE] | --schema SCHEMA FILE", 1, 3, fld_dump});
 const tool::registrar_t fld_build_command({"fld-build", "SCHEMA.json ROWS.json OUT", 3, 3, fld_build});
 

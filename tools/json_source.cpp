@@ -125,6 +125,40 @@ json_t parse_json_source(std::string_view text) {
   }
 }
 
+std::vector<std::size_t> array_element_lines(std::string_view text) {
+  std::vector<std::size_t> lines;
+  std::size_t line = 1;
+  int depth = 0;
+  bool expect = false;  // the next value begins an element of the outer array
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      ++line;
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\r') continue;
+    if (expect && c != ']') {
+      lines.push_back(line);
+      expect = false;
+    }
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+        else if (text[i] == '\n') ++line;
+      }
+    } else if (c == '[' || c == '{') {
+      if (depth == 0 && c != '[') return {};
+      expect = depth == 0;
+      ++depth;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    } else if (c == ',' && depth == 1) {
+      expect = true;
+    }
+  }
+  return lines;
+}
+
 bool json_special_real(const json_t& value, double& real) {
   if (!value.is_string()) return false;
   const std::string& s = value.get_ref<const std::string&>();

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +22,11 @@ struct bad_source_t {
 // Parses a whole source; throws bad_source_t with "line N: ..." where the
 // position is known.
 json_t parse_json_source(std::string_view text);
+
+// The line (from 1) on which each element of the source's outer array
+// begins, in order; empty when the source is no array. The rows of a table
+// are named by them, as an author finds them in an editor.
+std::vector<std::size_t> array_element_lines(std::string_view text);
 
 // Whether a parsed string is one of the stand-ins for NaN and the infinities,
 // and the value it stands for.

@@ -25,12 +25,12 @@ float GlyphAdvance(D3DFont* font, std::uint32_t code) {
     return ansi_charset || proportional ? static_cast<float>(r.right - r.left - 2) : static_cast<float>(s->cellWidth / 2);
   }
   if (ansi_charset && !proportional && code > 0xFF) return static_cast<float>(s->cellWidth);
-  // A glyph already in the cache is not rendered again (which would take
-  // another cell and push out the one rendered longest ago).
-  const int cached = s->index.Find(code);
-  const int cell = cached >= 0 ? cached : font->RenderGlyph(code);
-  if (cell < 0 || static_cast<std::size_t>(cell) >= s->cells.size()) return 0.0f;
-  if (proportional) return s->cells[static_cast<std::size_t>(cell)].advance;
+  // Measured, not rendered: a glyph rendered to be measured would take a
+  // cell of the sheet and push out the one rendered longest ago, and at the
+  // largest font each one is a picture of a million pixels. A font that has
+  // no cell to draw it in draws nothing, and nothing is measured.
+  if (s->cells.empty() || !s->cacheSheet) return 0.0f;
+  if (proportional) return font->GlyphAdvance(code);
   return static_cast<float>(code > 0xFF ? s->cellWidth : s->cellWidth / 2);
 }
 

@@ -134,6 +134,9 @@ bool placeable(const placement_t& r, stratum::point_t p) {
 
 place_result_t find_place_near(stratum::point_t origin, std::uint32_t direction, const placement_t& request,
                                std::uint32_t start, const stratum::point_t* target) {
+  // A place off the grid (a script's, at 2^31 - 1) is refused before the
+  // spiral: its positions would leave the integers, and none is floor.
+  if (stratum::to_grid_no(origin) == stratum::no_cell) return {origin, false};
   std::uint32_t i = start;
   if (target) {
     bool found = false;

@@ -60,7 +60,8 @@ stratum::point_t spiral_point(stratum::point_t origin, std::uint32_t index, std:
 using place_result_t = std::pair<stratum::point_t, bool>;
 
 // From the start index; with a target, the placeable position of the first
-// nine nearest to it, then the spiral on up to index 199.
+// nine nearest to it, then the spiral on up to index 199. An origin off the
+// grid finds nothing: (origin, false).
 place_result_t find_place_near(stratum::point_t origin, std::uint32_t direction, const placement_t& request,
                                std::uint32_t start, const stratum::point_t* target = nullptr);
 place_result_t find_place_spiral(stratum::point_t origin, std::uint32_t direction, const placement_t& request);

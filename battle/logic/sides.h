@@ -19,4 +19,10 @@ inline bool is_player(const unit::unit_t& u) { return (party_byte(u) & 0x01u) !=
 // A member of the player's side other than the player.
 inline bool is_companion(const unit::unit_t& u) { return is_party(u) && !is_player(u); }
 
+// Gives a unit made from another (a merge, a split) that unit's hostile bits
+// 1 and 2 (a boss; kept from capture and from the summons' level rule).
+inline void carry_hostile_bits_1_2(unit::unit_t& made, const unit::unit_t& from) {
+  made.type = (made.type & ~0x0600u) | (from.type & 0x0600u);
+}
+
 }  // namespace ostrel::battle::logic

@@ -113,6 +113,12 @@ system_t::race_distributer_t& race_distributer(system_t& world) {
 bool add_initial_enemies(system_t& world, std::int32_t kind, std::int32_t count) {
   if (count == floor_decides_count) count = enemy_default_count(world);
   if (count < 1) return false;
+  // No more enemies than the floor has cells to stand on: a larger count (a
+  // script's 2^31 - 1) would only spend its attempts, each one failing, and
+  // without a floor there is no cell to try at all.
+  const stratum::implement_t* floor = world.stratum.model;
+  count = std::min(count, floor ? floor->walkable_count() : 0);
+  if (count < 1) return false;
 
   std::int32_t forced = 0;
   if (kind == 1) {

@@ -21,7 +21,9 @@ system_t::race_distributer_t& race_distributer(system_t& world);
 
 // Kind 1 makes the first enemy a mutant, kind 2 may make every enemy one and
 // places them anywhere on the floor; other kinds honour the scripts'
-// mutant reservation. True when at least one enemy was added.
+// mutant reservation. The count is at most the floor's walkable cells (none
+// without a floor: nothing is tried), and the attempts 5 + 1.5 x that count.
+// True when at least one enemy was added.
 bool add_initial_enemies(system_t& world, std::int32_t kind, std::int32_t count);
 
 // Some races start asleep (their passive-84 chance, drawn from the unit's

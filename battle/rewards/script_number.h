@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/noncopyable.h"
+#include "data/game_document.h"
 
 struct lua_State;
 namespace ostrel::lua {
@@ -28,11 +29,15 @@ lua_State* battle_script_state();
 // Lives while the engine, inside the running world, waits on a script it
 // called: the world is only borrowed there, so a script that released or
 // replaced it would free it under the engine. The lifecycle refuses both
-// while one lives.
+// while one lives, and the game data refuses its resets (a new game, a
+// load), which would release the world and the tables it points into.
 class inside_world_t : ostrel::noncopyable {
  public:
   inside_world_t();
   ~inside_world_t();
+
+ private:
+  data::game_data_in_use_t game_data_;
 };
 bool engine_inside_world();
 

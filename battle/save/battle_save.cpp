@@ -385,7 +385,12 @@ void present_restored(system_t& world, bool stopped_world) {
     if (!u) continue;
     Interface::handle_t handle = present_unit(world, *u, 1);
     if (handle) handle = actors->push(std::move(handle));
-    if (u->is_hidden() && dynamic_cast<unit::npc_unit_t*>(u)) chain(handle, screen.hide(u->serial));
+    if (auto* npc = dynamic_cast<unit::npc_unit_t*>(u); npc && u->is_hidden()) {
+      // Hidden at once, for as long as the unit keeps its conceal token (the
+      // shared hide counter its next reveal lets go of).
+      if (!npc->conceal_token) npc->conceal_token = std::make_shared<std::int32_t>(0);
+      chain(handle, screen.hide(u->serial, Interface::visibility_t{npc->conceal_token, true, false, -1}));
+    }
     if ((u->type & 0x01u) != 0) {
       const stratum::point_t& cell = u->cell();
       const float nan = std::numeric_limits<float>::quiet_NaN();

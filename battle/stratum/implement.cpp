@@ -235,6 +235,12 @@ const std::vector<grid_no>& implement_t::group_at(std::int32_t room) const {
   return room_exits_[static_cast<std::size_t>(room)];
 }
 
+std::int32_t implement_t::walkable_count() const {
+  std::int32_t n = 0;
+  for (const tile_t& tile : tiles()) n += tile.floor != 0 ? 1 : 0;
+  return n;
+}
+
 rect_t implement_t::room_rect(std::int32_t room) const {
   if (static_cast<std::uint32_t>(room) >= room_count_) return {0, 0, 0, 0};
   return room_rects_[static_cast<std::size_t>(room)];

@@ -98,6 +98,9 @@ class implement_t {
   std::int32_t height() const { return height_; }
   std::uint32_t cell_count() const { return cell_count_; }
   std::uint32_t room_count() const { return room_count_; }
+  // The tiles a unit may walk on: no count of things laid on the floor can
+  // exceed it.
+  std::int32_t walkable_count() const;
   const fieldinf_t& field() const { return field_; }
   void set_field(const fieldinf_t& field) { field_ = field; }
   const corridor_table_t& corridors() const { return corridors_; }

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "base/inside_name.h"
 #include "base/log_print.h"
 #include "host/text/text.h"
 #include "base/random.h"
@@ -25,20 +26,6 @@ using core::field_work_t;
 constexpr std::int32_t piece_floor = 5;
 constexpr std::int32_t piece_solid = 14;
 constexpr std::int32_t piece_count = 15;
-
-// A script-given stage name may only name files under the map mesh folder.
-bool stage_name_confined(std::string_view name) {
-  if (name.empty() || name.front() == '\\' || name.front() == '/') return false;
-  if (name.find(':') != std::string_view::npos) return false;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = name.find_first_of("\\/", start);
-    if (end == std::string_view::npos) end = name.size();
-    if (name.substr(start, end - start) == "..") return false;
-    start = end + 1;
-  }
-  return true;
-}
 
 struct neighbourhood_t {
   // Index 0 N, 1 NE, 2 E, 3 SE, 4 S, 5 SW, 6 W, 7 NW; 8 the tile itself.
@@ -266,7 +253,8 @@ bool stage_loader_t::run(const void* seed16) {
 bool implement_t::load_environment(core::field_work_t& work, const void* seed16, std::int32_t version,
                                    std::string_view stage_name, bool reload) {
   (void)reload;  // the pieces are placed afresh either way
-  if (!stage_name_confined(stage_name)) {
+  // A script-given stage name may only name files under the map mesh folder.
+  if (!stays_inside_folder(stage_name)) {
     print_log("ostrel::stratum::load_environment: refused stage name \"%.*s\"", static_cast<int>(stage_name.size()),
               stage_name.data());
     return false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/float_cast.h"
 #include "battle/btSystem.h"
 #include "battle/logic/roster/actor_setup.h"
 #include "battle/logic/roster/spawn.h"
@@ -54,8 +55,11 @@ void present_player(system_t& world, const std::shared_ptr<unit::player_unit_t>&
     if (raised) {
       const double mp = data::status_section().get().magic_points;
       const double maximum = data::ivalue(14);
+      // The raise flashes the pip just gained: the raised MP's own, whose
+      // index is the MP less one (the display counts its pips from 0).
+      const std::int32_t gained = saturate_to_int32(mp) - 1;
       screen.push_chain(screen.container()->push(screen.wait(0.25)),
-                        {screen.make_mp_callback(mp, maximum, false), screen.raise_effect(), screen.se("sc299")});
+                        {screen.make_mp_callback(mp, maximum, false), screen.mp_flash(gained), screen.se("sc299")});
     }
   }
   refresh_party_gauges(world, screen.actor_container());

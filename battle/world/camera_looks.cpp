@@ -104,6 +104,8 @@ bool look_boss(system_t& world, std::int32_t target, float x, float y, float z, 
     look.kind = 1;
     look.strength[0] = look.strength[1] = look.strength[2] = effect;
     look.scale = 1.0f;
+    look.position[0] = look.position[1] = look.position[2] = std::numeric_limits<float>::quiet_NaN();
+    look.second_scale = 1.0f;
     const float d = is_nan(distance) ? standard.current_distance : distance;
     const float limit = 1.8446743e19f;
     const float square = d * d;

@@ -188,6 +188,13 @@ void start(system_t& world) {
 bool run() {
   process::stepping::process_t& holder = process::stepping::wrapper();
   if (!holder.body) return false;
+  // A world without a floor would take the screen with nothing on it and
+  // never end: it is not started, and the script goes on.
+  if (system_t* world = running_system(); world && !world->stratum.floor) {
+    LuaScript::LogAsked("error: no floor is built (_BTL_LoadStratum or _BTL_LoadRawStratum built none): the battle "
+                        "does not start");
+    return false;
+  }
   // Moves the body to the top; the first call of a run switches it on.
   holder.wake();
   if (system_t* world = running_system()) start(*world);

@@ -148,11 +148,14 @@ std::shared_ptr<widget::font_text_t> base_status_viewer_t::add_number(widgets_t&
 
 void base_status_viewer_t::add_underline(widgets_t& list, float y, float thickness) {
   // The line is placed in physical pixels: the letterbox offsets are taken
-  // back out of the design position.
+  // back out of the design position. A line's text is centred on its y with
+  // the glyphs' feet about fourteen pixels lower (its edge two more): the
+  // line goes sixteen below, under the ink rather than through it, and still
+  // above the next line's text.
   const core::viewport_t vp = core::viewport();
   const double s = graphic::display_scale();
   const double a = -static_cast<double>(vp.left) / s;
-  const auto line_y = static_cast<float>(std::nearbyint(y - static_cast<double>(vp.top) / s + 10.0));
+  const auto line_y = static_cast<float>(std::nearbyint(y - static_cast<double>(vp.top) / s + 16.0));
   const D3DXVECTOR2 from(static_cast<float>(std::nearbyint(a)), line_y);
   const D3DXVECTOR2 to(static_cast<float>(std::nearbyint(kPanelWidth + a)), line_y);
   auto line = std::make_shared<widget::line_segment_t>(from, to, kUnderlineColour,

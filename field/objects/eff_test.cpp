@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/inside_name.h"
 #include "base/installed.h"
 #include "base/log_print.h"
 #include "core/frame_input.h"
@@ -12,7 +13,6 @@
 #include "core/surroundings_service.h"
 #include "effect/effect.h"
 #include "field/field_definition.h"
-#include "field/field_path.h"
 #include "field/objects/camera_object.h"
 #include "field/objects/field_object.h"
 #include "field/objects/figure_objects.h"
@@ -105,7 +105,7 @@ bool CEffTest::Create(const char* field, const char* model) {
   // The way mesh the figure walks on; without one it walks freely.
   if (field) {
     const std::string wayName = std::string(field) + kWayMeshSuffix;
-    const char* wayPath = PathStaysInside(wayName) ? DataPathA(g_PathTableA, kSceneMeshRow, wayName.c_str()) : nullptr;
+    const char* wayPath = ostrel::stays_inside_folder(wayName) ? DataPathA(g_PathTableA, kSceneMeshRow, wayName.c_str()) : nullptr;
     CollisionMesh* way = nullptr;
     if (wayPath && SUCCEEDED(Collision_Load(&way, wayPath))) {
       m_WayMesh = com_ptr<CollisionMesh>::attach(way);
@@ -170,7 +170,7 @@ bool CEffTest::AddObject(const char* name, float x, float y, float z, float sx, 
     }
   }
   // Names come from scripts: they stay in the mesh folder.
-  if (!name || !PathStaysInside(name)) {
+  if (!name || !ostrel::stays_inside_folder(name)) {
     print_log("_EFFTEST_AddObject: the path \"%s\" leaves the mesh folder", name ? name : "");
     return false;
   }
@@ -369,7 +369,10 @@ bool EffTestCreate(const char* field, const char* model) {
   // One scene at a time: the one before goes with everything it holds.
   EffTestRelease();
   EffTestProcess = new EffTestProc(&EffTestProcess);
-  if (CEffTest* main = LiveMain()) return main->Create(field, model);
+  // A scene whose field or figure did not load goes at once: begun, it
+  // would stand on top without a figure, and no key would leave it.
+  CEffTest* main = LiveMain();
+  if (main && main->Create(field, model)) return true;
   EffTestRelease();
   return false;
 }

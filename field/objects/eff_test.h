@@ -166,7 +166,8 @@ using EffTestProc = CGameProc<CEffTest>;
 // The one live effect test process, or null.
 extern EffTestProc* EffTestProcess;
 
-// What the effect test script functions do.
+// What the effect test script functions do. A scene whose field or figure
+// does not load is released at once (false): nothing is left to begin.
 bool EffTestCreate(const char* field, const char* model);
 bool EffTestAddObject(const char* name, float x, float y, float z, float sx, float sy, float sz, float rx, float ry,
                       float rz);

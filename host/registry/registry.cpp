@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "host/base/host_log.h"
 #include "host/fs/fs.h"
@@ -84,6 +85,15 @@ bool read_number(std::string_view text, std::size_t& pos, std::uint64_t limit, s
   return pos > start && !(text[start] == '0' && pos - start > 1);
 }
 
+// A name as equal_no_case compares it: ASCII letters folded, every other
+// byte (CP932 ones included) as it is.
+std::string folded_name(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
+}
+
 bool parse_value_line(std::string_view line, value_t& value) {
   constexpr std::string_view prefix = "value ";
   if (line.substr(0, prefix.size()) != prefix) return false;
@@ -134,6 +144,12 @@ std::string serialize(const std::vector<value_t>& values) {
 
 bool parse(std::string_view text, std::vector<value_t>& values, std::string& reason) {
   values.clear();
+  if (text.size() > settings_file_limit) {
+    reason = "larger than " + std::to_string(settings_file_limit) + " bytes";
+    return false;
+  }
+  // The names so far, ASCII case folded: each new one is looked up once.
+  std::unordered_set<std::string> names;
   std::size_t pos = 0;
   auto next_line = [&](std::string_view& line) {
     std::size_t end = text.find('\n', pos);
@@ -174,12 +190,10 @@ bool parse(std::string_view text, std::vector<value_t>& values, std::string& rea
       values.clear();
       return false;
     }
-    for (const value_t& other : values) {
-      if (host::text::equal_no_case(other.name, value.name)) {
-        reason = "value named twice on line " + std::to_string(number);
-        values.clear();
-        return false;
-      }
+    if (!names.insert(folded_name(value.name)).second) {
+      reason = "value named twice on line " + std::to_string(number);
+      values.clear();
+      return false;
     }
     values.push_back(std::move(value));
   }
@@ -256,7 +270,8 @@ std::string values_file(const std::string& key_path) {
 void load_values(const std::string& file, std::vector<value_t>& values) {
   values.clear();
   std::string text;
-  if (!host::fs::read_file(file, text)) {
+  // One byte past the limit is enough to know the file is too large.
+  if (!host::fs::read_file_head(file, settings_file_limit + 1, text)) {
     if (!host::fs::exists(file)) return;
     text.clear();
   }
@@ -356,8 +371,14 @@ void read_key(const std::vector<std::string>& components, std::string& file, std
 std::string g_unsaved_file;  // the first file a write failed on
 
 bool store_values(const std::string& name, const std::string& file, const std::vector<value_t>& values) {
+  const std::string text = serialize(values);
+  // Written, it could only be set aside at the next read.
+  if (text.size() > settings_file_limit) {
+    host::log("Registry: the settings would pass %zu bytes; not written \"%s\"", settings_file_limit, file.c_str());
+    return false;
+  }
   host::fs::create_folders(host::fs::parent_path(file), 0700);
-  const bool stored = host::fs::replace_file(file, serialize(values), 0600);
+  const bool stored = host::fs::replace_file(file, text, 0600);
   if (stored) {
     remember_key(name, file, values);
   } else {

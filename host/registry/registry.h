@@ -81,8 +81,14 @@ struct value_t {
   std::string data;  // the exact bytes
 };
 
+// The largest settings file: far above what the program's keys hold (a few
+// hundred short values), so a larger one is damaged, not a player's. It is
+// set aside unread, and a write that would pass it is refused.
+inline constexpr std::size_t settings_file_limit = 1 << 20;
+
 // The file format above. parse() is strict: false (with a reason) on anything
-// that is not exactly a file serialize() could have written.
+// that is not exactly a file serialize() could have written, or that is
+// larger than settings_file_limit. Its time grows with the file's length.
 std::string serialize(const std::vector<value_t>& values);
 bool parse(std::string_view text, std::vector<value_t>& values, std::string& reason);
 

@@ -23,6 +23,7 @@ void take_usage(const rusage& usage, run_figures_t& out) {
   auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0; };
   out.cpu_ms = ms(usage.ru_utime) + ms(usage.ru_stime);
   out.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;  // the kernel counts in KiB
+  out.minor_faults = usage.ru_minflt;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Runs another program and measures it as a benchmark sees it: wall time,
-// processor time (user and system) and peak resident memory. Its standard
-// output and error are discarded. The running program's own figures too.
+// processor time (user and system), peak resident memory and the minor page
+// faults the system counted (each a page the program first touched). Its
+// standard output and error are discarded. The running program's own
+// figures too.
 #pragma once
 
 #include <string>
@@ -14,6 +16,7 @@ struct run_figures_t {
   double wall_ms = 0;
   double cpu_ms = 0;
   double peak_mib = 0;
+  long minor_faults = 0;
 };
 
 // argv[0] is the program's path; the environment is this program's with the

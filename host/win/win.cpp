@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -958,8 +960,13 @@ BOOL shift_by_client_origin(HWND hwnd, POINT* point, int sign) {
   int ox = 0;
   int oy = 0;
   client_area_origin(l, hwnd, ox, oy);
-  point->x += sign * ox;
-  point->y += sign * oy;
+  // A point at the end of the numbers stays there rather than wrapping.
+  const auto shifted = [](LONG v, std::int64_t by) {
+    return static_cast<LONG>(std::clamp<std::int64_t>(v + by, std::numeric_limits<LONG>::min(),
+                                                      std::numeric_limits<LONG>::max()));
+  };
+  point->x = shifted(point->x, std::int64_t{sign} * ox);
+  point->y = shifted(point->y, std::int64_t{sign} * oy);
   return TRUE;
 }
 }  // namespace
@@ -1208,6 +1215,17 @@ HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
   RECT r{};
   if (!GetWindowRect(hwnd, &r)) return flags == MONITOR_DEFAULTTONULL ? nullptr : monitor_handle(0);
   return monitor_for(r, flags);
+}
+
+HRESULT GetDpiForMonitor(HMONITOR monitor, MONITOR_DPI_TYPE, UINT* x, UINT* y) {
+  host::win::backend_t& b = layer().backend();
+  const auto index = static_cast<int>(reinterpret_cast<std::uintptr_t>(monitor)) - 1;
+  if (!x || !y || index < 0 || index >= std::max(b.display_count(), 1)) return E_INVALIDARG;
+  float horizontal = 0.0f, vertical = 0.0f;
+  if (!b.display_dpi(index, horizontal, vertical)) return E_FAIL;
+  *x = static_cast<UINT>(std::lround(horizontal));
+  *y = static_cast<UINT>(std::lround(vertical));
+  return S_OK;
 }
 
 BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info) {

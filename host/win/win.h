@@ -102,6 +102,10 @@ int GetSystemMetrics(int index);
 HMONITOR MonitorFromRect(const RECT* rect, DWORD flags);
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
 BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info);
+// The monitor's dots per inch (Shcore's): E_FAIL when its display reports
+// none, E_INVALIDARG for no monitor of the layer.
+enum MONITOR_DPI_TYPE { MDT_EFFECTIVE_DPI = 0, MDT_ANGULAR_DPI = 1, MDT_RAW_DPI = 2 };
+HRESULT GetDpiForMonitor(HMONITOR monitor, MONITOR_DPI_TYPE type, UINT* x, UINT* y);
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags);
 // WS_POPUP windows have no frame; WS_EX_TOPMOST keeps them above others.

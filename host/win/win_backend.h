@@ -114,6 +114,12 @@ class backend_t {
     right = 1920;
     bottom = 1080;
   }
+  // The display's dots per inch, horizontal and vertical; false when it
+  // reports none.
+  virtual bool display_dpi(int index, float& horizontal, float& vertical) {
+    (void)index, (void)horizontal, (void)vertical;
+    return false;
+  }
   // Places the window: its outer rectangle (client plus the rows above the
   // client), a frame or none, kept above other windows or not.
   virtual void set_window_rect(int x, int y, int width, int height) { (void)x, (void)y, (void)width, (void)height; }

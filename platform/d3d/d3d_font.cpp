@@ -760,6 +760,36 @@ float D3DFont::BaselineLowering() const {
   return std::trunc(static_cast<float>(shared->desc.logFont.lfHeight) * shared->desc.baselineShift);
 }
 
+namespace {
+
+// How far the pen moves past a character of the cache sheet, from the face's
+// metrics alone: the glyph's measured width less the sheet's drawing offset
+// (a sixth of the height, to the left) on both sides, never past its cell;
+// blanks advance by their own width in proportional fonts, by a cell or half
+// a cell in the others.
+float CacheAdvance(const D3DFont::SSharedObject& s, std::uint32_t code) {
+  const char32_t wide = ToWide(code);
+  const int shift = static_cast<int>(-s.desc.logFont.lfHeight / 6.0);
+  if (wide && !IsWhiteSpace(wide))
+    return std::min(std::trunc(s.face->measure_string(wide) + 2.0f * shift), static_cast<float>(s.cellWidth));
+  if (wide && (s.desc.flags & D3DFont::kProportional) != 0)
+    return std::min(std::trunc(s.face->measure_string(wide)), static_cast<float>(s.cellWidth));
+  return code > 0xFF ? static_cast<float>(s.cellWidth) : static_cast<float>(s.cellWidth / 2);
+}
+
+}  // namespace
+
+float D3DFont::GlyphAdvance(std::uint32_t code) const {
+  if (!shared || shared->cells.empty() || !shared->cacheSheet) return 0.0f;
+  const SSharedObject& s = *shared;
+  const int cached = s.index.Find(code);
+  if (cached >= 0 && static_cast<std::size_t>(cached) < s.cells.size())
+    return s.cells[static_cast<std::size_t>(cached)].advance;
+  const auto [at, fresh] = shared->measured.try_emplace(code, 0.0f);
+  if (fresh) at->second = CacheAdvance(s, code);
+  return at->second;
+}
+
 int D3DFont::RenderGlyph(std::uint32_t code, const std::function<void(int cell)>& beforeReplace) {
   if (!shared || shared->cells.empty() || !shared->cacheSheet) return -1;
   SSharedObject& s = *shared;
@@ -786,14 +816,7 @@ int D3DFont::RenderGlyph(std::uint32_t code, const std::function<void(int cell)>
   work.Prepare(s.cellWidth, s.cellHeight);
   if (wide) s.face->draw(wide, shift, 0, work.pixels.data(), s.cellWidth, s.cellHeight, work.width);
 
-  const bool proportional = (s.desc.flags & kProportional) != 0;
-  if (wide && !IsWhiteSpace(wide)) {
-    cell.advance = std::min(std::trunc(s.face->measure_string(wide) + 2.0f * shift), static_cast<float>(s.cellWidth));
-  } else if (wide && proportional) {
-    cell.advance = std::min(std::trunc(s.face->measure_string(wide)), static_cast<float>(s.cellWidth));
-  } else {
-    cell.advance = code > 0xFF ? static_cast<float>(s.cellWidth) : static_cast<float>(s.cellWidth / 2);
-  }
+  cell.advance = CacheAdvance(s, code);
   CopyToSheet(s.cacheSheet, left, top, s.cellWidth, s.cellHeight, work, s.contrast);
   cell.ink = InkBounds(work, RECT{0, 0, s.cellWidth, s.cellHeight}, left, top);
   cell.age = 0x7FFE;

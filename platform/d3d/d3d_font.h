@@ -135,6 +135,10 @@ struct D3DFont {
     std::vector<GlyphCell> cells;
     // Cell index by code, kept beside the cells so a look-up does not walk them.
     GlyphIndex index;
+    // The advances measured of characters not in a cell: at a large font the
+    // few cells are drawn over again and again, and a character's advance
+    // comes from the face through a code-page conversion.
+    std::unordered_map<std::uint32_t, float> measured;
     std::shared_ptr<host::text::font_face_t> face;
   };
 
@@ -155,6 +159,10 @@ struct D3DFont {
   // beforeReplace, when given, is called with the cell first if it still
   // holds another glyph, so quads that sample it can be drawn in time.
   int RenderGlyph(std::uint32_t code, const std::function<void(int cell)>& beforeReplace = nullptr);
+  // The advance a character of the cache sheet has once rendered, from its
+  // cell when it has one, else from the face without rendering it; 0 when
+  // the font has no cache cells to draw it in.
+  float GlyphAdvance(std::uint32_t code) const;
 
   ULONG AddRef();
   // The last reference destroys and frees the font.

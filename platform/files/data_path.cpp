@@ -6,7 +6,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
+#include "base/inside_name.h"
 #include "base/log_print.h"
 #include "host/fs/fs.h"
 #include "host/text/text.h"
@@ -153,6 +155,13 @@ void Store(const std::wstring& path, wchar_t* output) {
   output[n] = 0;
 }
 
+// The formatted name as CP932, for the folder check.
+std::string_view Cp932Name(std::string_view name, std::string&) { return name; }
+std::string_view Cp932Name(std::wstring_view name, std::string& converted) {
+  converted = host::text::wide_to_cp932(name);
+  return converted;
+}
+
 template <class C>
 C* Resolve(C* output, const PathTableEntryT<C>* table, int id, va_list args) {
   std::lock_guard lock(g_pathFormatLock);
@@ -166,7 +175,19 @@ C* Resolve(C* output, const PathTableEntryT<C>* table, int id, va_list args) {
       return nullptr;
     }
     path = Base(row->base, C());
+    const std::size_t base = path.size();
     Format(path, row->format, args);
+    // Every named file passes here, whoever names it (a script, a save, a
+    // data file): a name that leaves its row's folder resolves to nothing.
+    // The empty name is the folder itself.
+    std::string converted;
+    const std::string_view name = Cp932Name(std::basic_string_view<C>(path).substr(base), converted);
+    if (!name.empty() && !ostrel::stays_inside_folder(name)) {
+      if (output) output[0] = 0;
+      print_log("DataPath: refused \"%.*s\" (path id %d): the name leaves its folder", static_cast<int>(name.size()),
+                name.data(), id);
+      return nullptr;
+    }
     if (row->extension && !HasExtension(path)) path += row->extension;
     if (row->fallback == -1 || Exists(path)) break;
     id = row->fallback;

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <string>
 
 #include "base/installed.h"
@@ -48,6 +50,8 @@ enum class known_t { unknown, found, missing, missing_said };
 struct KnownFiles {
   std::mutex lock;
   std::unordered_map<std::wstring, known_t> files;  // upper-cased, as the archives match names
+  // The loose files the log has named as read in place of an archive entry.
+  std::unordered_set<std::wstring> overrides_said;
   // The archives' mounts and the folders' generation the answers were
   // given under.
   std::uint64_t archives = 0, folders = 0;
@@ -59,6 +63,7 @@ struct KnownFiles {
     const std::uint64_t mounts = PakGeneration(), generation = host::fs::path_generation();
     if (mounts == archives && generation == folders) return;
     files.clear();
+    overrides_said.clear();
     archives = mounts;
     folders = generation;
   }
@@ -109,6 +114,35 @@ void Remember(const wchar_t* path, known_t answer) {
   known.files[KnownKey(path)] = answer;
 }
 
+// The journal that notes the misses of this thread, innermost first.
+thread_local MissingFileJournal* t_journal = nullptr;
+
+// A load that missed: noted in the open journal, else logged (once a path).
+void SayMissing(const wchar_t* path, known_t known) {
+  if (MissingFileJournal::Note(path, true)) return;
+  if (known == known_t::missing_said) return;
+  print_log("File not found. \"%s\"", Quoted(path).c_str());
+  if (path != nullptr && *path != 0) Remember(path, known_t::missing_said);
+}
+
+// A loose file read in place of an archive entry of the same path is named
+// in the log, once a path: an author who left one beside the executable
+// sees why the packed one does not show. Archives still indexing are not
+// waited for.
+void SayOverride(const wchar_t* path, const std::wstring& loose) {
+  if (!IsDataPath(path) || !PakIndexed()) return;
+  const std::string archive = PakArchiveOf(path);
+  if (archive.empty()) return;
+  KnownFiles& known = Known();
+  {
+    std::lock_guard guard(known.lock);
+    known.FollowData();
+    if (!known.overrides_said.insert(KnownKey(path)).second) return;
+  }
+  print_log("LoadFileW: the loose file \"%s\" is read in place of the one in %s", Quoted(loose.c_str()).c_str(),
+            archive.c_str());
+}
+
 void* Fail(void* block, DWORD* outSize, DWORD size) {
   if (block) LocalFree(block);
   if (outSize) *outSize = size;
@@ -150,10 +184,16 @@ bool StatFileW(const wchar_t* path, ArchiveFindData* find, int* inArchive) {
   // that wants the file's facts asks again for a file that was found.
   const bool existence = find == nullptr && inArchive == nullptr;
   const known_t known = KnownAnswer(path);
-  if (known == known_t::missing || known == known_t::missing_said) return false;
+  if (known == known_t::missing || known == known_t::missing_said) {
+    MissingFileJournal::Note(path, false);
+    return false;
+  }
   if (known == known_t::found && existence) return true;
   const bool found = LookUp(path, find, inArchive);
-  if (!found) Remember(path, known_t::missing);
+  if (!found) {
+    Remember(path, known_t::missing);
+    MissingFileJournal::Note(path, false);
+  }
   else if (existence) Remember(path, known_t::found);
   return found;
 }
@@ -173,12 +213,12 @@ void* LoadFileW(const wchar_t* path, DWORD* outSize, DWORD limit) {
   ArchiveFindData find;
   int inArchive = 0;
   const known_t known = path != nullptr && *path != 0 ? KnownAnswer(path) : known_t::unknown;
-  if (known == known_t::missing_said) return nullptr;
-  if (known == known_t::missing || path == nullptr || !LookUp(path, &find, &inArchive)) {
-    print_log("File not found. \"%s\"", Quoted(path).c_str());
-    if (path != nullptr && *path != 0) Remember(path, known_t::missing_said);
+  if (known == known_t::missing_said || known == known_t::missing || path == nullptr ||
+      !LookUp(path, &find, &inArchive)) {
+    SayMissing(path, known);
     return nullptr;
   }
+  if (inArchive == 0) SayOverride(path, find.name);
   DWORD size = static_cast<DWORD>(find.size);
   if (limit != 0 && limit < size) size = limit;
   auto* block = static_cast<BYTE*>(LocalAlloc(LMEM_FIXED, static_cast<SIZE_T>(size) + 4));
@@ -205,6 +245,59 @@ void* LoadFileW(const wchar_t* path, DWORD* outSize, DWORD limit) {
 void* LoadFileA(const char* path, DWORD* outSize, DWORD limit) {
   if (path == nullptr) return LoadFileW(nullptr, outSize, limit);
   return LoadFileW(host::text::cp932_to_wide(path).c_str(), outSize, limit);
+}
+
+std::string DataFolderRelative(const char* path) {
+  if (path == nullptr) return {};
+  const std::string data = host::fs::folder_program_path(host::fs::folder_t::data);
+  const std::string_view p(path);
+  if (data.empty() || p.size() <= data.size()) return p.empty() ? std::string() : std::string(p);
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    const char a = p[i] == '/' ? '\\' : p[i], b = data[i] == '/' ? '\\' : data[i];
+    // The folder's own letters are ASCII or whole double-byte characters
+    // compared byte for byte; only ASCII letters fold.
+    const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    if (fold(a) != fold(b)) return std::string(p);
+  }
+  return std::string(p.substr(data.size()));
+}
+
+std::string DataFileName(const char* path) {
+  if (path == nullptr || *path == 0) return {};
+  const std::wstring wide = host::text::cp932_to_wide(path);
+  ArchiveFindData find;
+  int inArchive = 1;
+  if (LookUp(wide.c_str(), &find, &inArchive) && inArchive == 0) return host::text::wide_to_cp932(find.name);
+  return DataFolderRelative(path);
+}
+
+void ReportMissingFile(const char* path) {
+  const std::wstring wide = host::text::cp932_to_wide(path ? path : "");
+  SayMissing(path ? wide.c_str() : nullptr, *wide.c_str() ? KnownAnswer(wide.c_str()) : known_t::unknown);
+}
+
+MissingFileJournal::MissingFileJournal() : outer_(t_journal) { t_journal = this; }
+
+MissingFileJournal::~MissingFileJournal() {
+  t_journal = outer_;
+  for (const std::string& path : missed_) print_log("File not found. \"%s\"", path.c_str());
+}
+
+std::vector<std::string> MissingFileJournal::Take() {
+  missed_.clear();
+  return std::move(tried_);
+}
+
+bool MissingFileJournal::Note(const wchar_t* path, bool load) {
+  MissingFileJournal* journal = t_journal;
+  if (journal == nullptr) return false;
+  const std::string full = Quoted(path);
+  const std::string relative = DataFolderRelative(full.c_str());
+  if (std::find(journal->tried_.begin(), journal->tried_.end(), relative) == journal->tried_.end())
+    journal->tried_.push_back(relative);
+  if (load && std::find(journal->missed_.begin(), journal->missed_.end(), full) == journal->missed_.end())
+    journal->missed_.push_back(full);
+  return true;
 }
 
 void RememberMissingFile(const char* path) {

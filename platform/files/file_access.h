@@ -4,8 +4,11 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "host/base/win_types.h"
+#include "platform/files/missing_files.h"
 #include "platform/files/pak_archive.h"
 #include "platform/files/win_file.h"
 
@@ -25,6 +28,20 @@ bool FileExists(const char* path, ArchiveFindDataA* find, int* inArchive);
 // missing is logged once.
 void* LoadFileW(const wchar_t* path, DWORD* outSize, DWORD limit);
 void* LoadFileA(const char* path, DWORD* outSize, DWORD limit);
+
+// The name an author knows a data file by: the loose file's path on the disk
+// when one is read (beside the executable, it overrides an archive entry of
+// the same path), else the path below the data folder, which is the archive
+// member's (a path outside the data folder is given as it is).
+std::string DataFileName(const char* path);
+
+// The path below the data folder as the game wrote it ("bmp\visual\a.png"),
+// or the path itself when it lies outside that folder.
+std::string DataFolderRelative(const char* path);
+
+// What a load that misses does: logs "File not found." (once a path, as a
+// load does), or notes the miss in the open journal.
+void ReportMissingFile(const char* path);
 
 // Game data asked for again and again (a picture of every frame, a path
 // whose first form is tried before its fallback) that is missing: the first

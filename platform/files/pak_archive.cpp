@@ -28,6 +28,7 @@ struct PakArchive {
   PakDirectoryHeader directory;
   WinFile file;
   ULONGLONG dataStart = 0;
+  std::wstring path;  // as it was opened: the log names the archive a file came from
 };
 
 // What one indexing thread works on; it owns the inflated directory.
@@ -285,6 +286,7 @@ bool PakOpen(const wchar_t* path, std::shared_ptr<PakIndexEvent> event) {
       job.index = static_cast<WORD>(set.archives.size());
       job.path = widePath;
       job.event = event;
+      archive->path = widePath;
       set.archives.push_back(std::move(archive));
       {
         std::lock_guard pending(set.pendingLock);
@@ -427,6 +429,17 @@ bool PakFind(ArchiveFindData* find, const wchar_t* path) {
   find->lastAccessTime = node.lastAccessTime;
   find->lastWriteTime = node.lastWriteTime;
   return true;
+}
+
+std::string PakArchiveOf(const wchar_t* path) {
+  const PakNode* node = FindNode(path);
+  if (node == nullptr || (node->attributes & kPakFolderAttribute)) return {};
+  ArchiveSet& set = Set();
+  std::lock_guard lock(set.listLock);
+  if (node->archive >= set.archives.size()) return {};
+  const std::string disk = host::fs::to_disk_path(std::wstring_view(set.archives[node->archive]->path));
+  const std::size_t cut = disk.find_last_of('/');
+  return cut == std::string::npos ? disk : disk.substr(cut + 1);
 }
 
 bool PakRead(const wchar_t* path, void* buffer, DWORD maximumSize, DWORD* outSize) {

@@ -89,6 +89,9 @@ bool PakFind(ArchiveFindData* find, const wchar_t* path);
 // buffer only reports the entry's size. False, logged, when the entry is
 // missing or its stored bytes cannot be read or inflated.
 bool PakRead(const wchar_t* path, void* buffer, DWORD maximumSize, DWORD* outSize);
+// The file name (without its folder) of the archive that holds the entry of
+// the path, as the disk names it; empty when no archive holds it.
+std::string PakArchiveOf(const wchar_t* path);
 
 // '*' any run of characters, '?' one character, others themselves ignoring case.
 bool MatchWildcard(const wchar_t* pattern, const wchar_t* name);

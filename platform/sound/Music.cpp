@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -63,7 +64,11 @@ struct MusicState {
 
   std::thread thread;
   bool threadDone = true;
-  std::mutex lock;  // the stream's buffer, the track, threadDone
+  // The streaming thread's looks at its buffer: begun, and finished (a look
+  // that ends the thread counts as finished).
+  std::uint64_t passesBegun = 0;
+  std::uint64_t passesDone = 0;
+  std::mutex lock;  // the stream's buffer, the track, threadDone, the passes
   std::condition_variable wake;
   MusicStream stream;
 };
@@ -161,6 +166,7 @@ void StreamThread(std::string path) {
     }
     m.playing = false;
     m.threadDone = true;
+    m.passesDone = m.passesBegun;
     m.wake.notify_all();
   };
 
@@ -208,10 +214,17 @@ void StreamThread(std::string path) {
   }
 
   const bool streams = s.size >= kStreamBytes || m.repeat == 2;
+  bool looked = false;
   while (m.playing) {
     {
       std::unique_lock<std::mutex> hold(m.lock);
+      if (looked) {
+        ++m.passesDone;
+        m.wake.notify_all();
+      }
+      looked = true;
       m.wake.wait_for(hold, std::chrono::milliseconds(100), [&] { return !m.playing; });
+      ++m.passesBegun;
     }
     if (!m.playing) break;
     if (!DirectSound::IsListed(buffer, true, s.serial)) {
@@ -417,6 +430,14 @@ LRESULT MusicCdWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 }  // namespace
+
+bool WaitMusicStreamPass(DWORD timeout_ms) {
+  MusicState& m = Music();
+  std::unique_lock<std::mutex> hold(m.lock);
+  const std::uint64_t next = m.passesBegun + 1;
+  return m.wake.wait_for(hold, std::chrono::milliseconds(timeout_ms),
+                         [&] { return m.threadDone || m.passesDone >= next; });
+}
 
 void CreateMusicWindow(DWORD kind) {
   MusicState& m = Music();

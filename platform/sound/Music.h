@@ -39,3 +39,8 @@ void SetMusicLevelLimit(int limit);
 int GetMusicLevel();
 // The kind the music window was made for (1 streamed files, 2 audio CD, 0 none).
 DWORD GetMusicKind();
+// Test hook: waits until the streaming thread has made a whole pass that
+// began after the call (a look at the buffer and the refill it needs), or
+// has ended, so it has seen whatever was done before; false after
+// `timeout_ms`. True at once when no thread runs.
+bool WaitMusicStreamPass(DWORD timeout_ms);

@@ -112,7 +112,8 @@ end
 -- mouse or a pad, a stone block standing in one arm of the yard, while the
 -- story waits beneath. A right click or Esc leaves it and hands back with
 -- "Result" 1; the story then goes on. The scene is made under the story and
--- begun on top of it.
+-- begun on top of it. A plank on the grass in front of the wanderer says how
+-- to leave.
 local field_open = false
 
 local function open_training_field()
@@ -123,6 +124,8 @@ local function open_training_field()
   if not made then return end
   local placed = _EFFTEST_AddObject("map\\D01\\D01_14a", 6, 0, -12, 1, 1, 1, 0, 0.5, 0)
   print("field: a stone block placed " .. tostring(placed))
+  local sign = _EFFTEST_AddObject("map\\TR01\\TR01_sign", 2.5, 0, -1, 1, 1, 1, 0, 0, 0)
+  print("field: the plank that says how to leave placed " .. tostring(sign))
   field_open = EFFTEST_Begin()
   print("field: the training field begins " .. tostring(field_open))
 end

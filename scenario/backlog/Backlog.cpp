@@ -241,6 +241,8 @@ void CBacklog::DumpLast() const {
   DumpEntry(entries_.back());
 }
 
+void CBacklog::DumpCurrent() const { DumpEntry(current_); }
+
 CBacklog::CBacklog() = default;
 CBacklog::~CBacklog() = default;
 

@@ -50,6 +50,8 @@ class CBacklog {
   void AddVoice(const char* voice);
   // The newest entry to the log.
   void DumpLast() const;
+  // The entry being built (the page the text queue is writing) to the log.
+  void DumpCurrent() const;
   // The scenario reset's part: no entries, a fresh entry being built.
   void Clear();
 

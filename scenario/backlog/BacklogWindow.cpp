@@ -667,8 +667,8 @@ void CBacklog::Input(int x, int y, double& dt, bool& consumed, BacklogOpener ope
   if (consumed || s.systemScreenOpen) {
     commands = false;
   } else if (!IsOpen()) {
-    // TODO: a pending layer wait holds the commands too, once layers exist.
-    commands = s.clickWait && CurrentWindow().displayState == 2 && !entries_.empty();
+    // Nor while the script waits for a layer's timeline.
+    commands = s.clickWait && CurrentWindow().displayState == 2 && !entries_.empty() && s.layerWait.empty();
   } else if (window_->scrollBar.shown) {
     commands = DragThumb(*this, window_->scrollBar, in, x, y);
   }

@@ -13,6 +13,7 @@
 #include "platform/d3d/d3d_application.h"
 #include "platform/d3d/shader_caps.h"
 #include "platform/files/data_path.h"
+#include "platform/files/file_access.h"
 #include "scenario/layer/SceneDraw.h"
 #include "ui/screen_metrics.h"
 
@@ -158,8 +159,9 @@ HRESULT CreateColourLayer(const char* name, D3DCOLOR colour, std::int32_t priori
   plane->flags |= D3DPlane::kPositionDirty;
   plane->baseWidth = W;
   plane->baseHeight = H;
-  plane->width = static_cast<int>(W);
-  plane->height = static_cast<int>(H);
+  // A script's size may be past every integer, or no number.
+  plane->width = ostrel::saturate_to_int32(W);
+  plane->height = ostrel::saturate_to_int32(H);
   Append(kLayerPicture, priority, name).picture = std::move(plane);
   return S_OK;
 }
@@ -192,6 +194,13 @@ HRESULT CopyPicture(const CLayer& source, CLayer& plane) {
 HRESULT LoadPicture(const char* path, CLayer& plane, std::int32_t kind, float repeatX, float repeatY) {
   const char* file = DataPathA(g_PathTableA, kPicturePathRow, path);
   if (!file) return log_fail_path(E_FAIL, "CreatePictureLayer", path);
+  // A picture that is not there is said once, as a missing file (the script
+  // function that asked names what it asked and each file tried), not again
+  // by every loader it would have passed through.
+  if (!FileExists(file, nullptr, nullptr)) {
+    ReportMissingFile(file);
+    return E_FAIL;
+  }
   HRESULT hr = plane.LoadTexture(file, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED);
   if (FAILED(hr)) return hr;
   const D3DTexture& t = *plane.texture;

@@ -103,8 +103,10 @@ void MakeMosaicTexture(CLayer& l) {
 }
 
 void DrawMosaic(IDirect3DDevice9* d, CLayer& l) {
-  const RECT rect{static_cast<LONG>(l.x), static_cast<LONG>(l.y), static_cast<LONG>(l.x + l.baseWidth),
-                  static_cast<LONG>(l.y + l.baseHeight)};
+  // A picture a script moved past every integer keeps its rectangle at their ends.
+  using ostrel::saturate_to_int32;
+  const RECT rect{saturate_to_int32(l.x), saturate_to_int32(l.y), saturate_to_int32(l.x + l.baseWidth),
+                  saturate_to_int32(l.y + l.baseHeight)};
   HRESULT hr = E_FAIL;
   IDirect3DTexture9* texture = l.texture ? l.texture->Texture2D() : nullptr;
   if (texture) {

@@ -340,10 +340,17 @@ bool ConsumeTextQueue(const std::string& line) {
       s.autoWaitMs = t + std::max(least, growth);
     }
   }
+  // The reason, and the page it is on (not the page before, which the
+  // newest committed entry of the backlog would be); the script line that
+  // queued it was named by _text.
   if (!shown) {
     print_log_s("");
-    print_log("%s:%s: warning. %s", "script", "_text", line.c_str());
-    backlog.DumpLast();
+    print_log("%s:%s: warning. %s: a byte that is no character the window shows is drawn as a space", "script",
+              "_text", line.c_str());
+    if (backlogOpen)
+      backlog.DumpLast();
+    else
+      backlog.DumpCurrent();
     print_log_s("");
   }
   return shown;

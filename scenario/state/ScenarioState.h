@@ -68,6 +68,9 @@ struct ScenarioState {
   double strictWaitUntil = 0;  // program-clock seconds, 0 none
   std::int32_t strictWaitState = 0;  // 0 none, -1 cut short by the player (flag 22)
   std::int32_t clickWait = 0;  // the finished page waits for the player
+  // The layer the script waits on: `_wait` found its timeline running; the
+  // driver lets go of it once the timeline has ended or the layer is gone.
+  std::string layerWait;
   double pageEndDelay = 0;  // seconds; becomes waitMs when the page finishes
   double scriptDelay = 0;  // seconds; the script driver holds while positive
   std::uint32_t elapsedMs = 0;

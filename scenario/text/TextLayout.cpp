@@ -601,4 +601,69 @@ std::string GetMsgPlainText(const char* text) {
   return out;
 }
 
+namespace {
+
+// Valid UTF-8 with at least one character beyond ASCII: text written in
+// UTF-8 that reached the window as if it were in the program's code page.
+bool ReadsAsUtf8(std::string_view text) {
+  bool wide = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    wide = wide || n > 1;
+    i += n;
+  }
+  return wide;
+}
+
+// The code's start as the script wrote it, cut after a few characters.
+std::string CodeStart(std::string_view text, std::size_t at) {
+  std::size_t end = at;
+  for (int k = 0; k < 10 && end < text.size(); ++k) end += host::text::char_length(text, end);
+  return std::string(text.substr(at, end - at)) + (end < text.size() ? "..." : "");
+}
+
+}  // namespace
+
+TextFaults FindTextFaults(std::string_view line) {
+  TextFaults faults;
+  char buffer[160];
+  for (std::size_t i = 0; i < line.size() && faults.unclosed.empty();) {
+    const char c = line[i];
+    if (c == '{' || c == '[') {
+      const char close = c == '{' ? '}' : ']';
+      const std::size_t end = CodeEnd(line, i, close);
+      if (end == std::string_view::npos) {
+        std::snprintf(buffer, sizeof buffer, "the %s \"%s\" at byte %zu has no closing \"%c\": it is shown as written",
+                      c == '{' ? "ruby" : "colour tag", CodeStart(line, i).c_str(), i + 1, close);
+        faults.unclosed = buffer;
+        break;
+      }
+      i = end + 1;
+      continue;
+    }
+    i += host::text::char_length(line, i);
+  }
+  for (std::size_t i = 0; i < line.size();) {
+    const std::size_t n = host::text::char_length(line, i);
+    const auto c = static_cast<unsigned char>(line[i]);
+    if ((n == 1 && ((c < 0x20 && c != '\r' && c != '\n') || c >= 0x7F))) {
+      std::snprintf(buffer, sizeof buffer, "the byte 0x%02X at byte %zu is no character the window shows: it is drawn as a space",
+                    c, i + 1);
+      faults.unshown = buffer;
+      if (ReadsAsUtf8(line))
+        faults.unshown += "; the text reads as UTF-8, and scripts are read in the program's code page (CP932)";
+      break;
+    }
+    i += n;
+  }
+  if (faults.unshown.empty() && ReadsAsUtf8(line))
+    faults.unshown = "the text reads as UTF-8, and scripts are read in the program's code page (CP932): it shows as "
+                     "other characters";
+  return faults;
+}
+
 }  // namespace Script

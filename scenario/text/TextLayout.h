@@ -70,4 +70,16 @@ std::string ExpandGlobalWords(const char* text);
 // tags removed.
 std::string GetMsgPlainText(const char* text);
 
+// What of a line a script queues will not show as it is written, each said
+// in a sentence, empty when there is none: the first code that never closes
+// (a ruby "{" without its "}", a colour tag "[" without its "]"), shown as
+// the text it is; and the first byte that is no character the window can
+// show (a control byte, a single byte from 0x7F on, a lead byte the line
+// cuts off), drawn as a space, with a word when the line reads as UTF-8.
+struct TextFaults {
+  std::string unclosed;
+  std::string unshown;
+};
+TextFaults FindTextFaults(std::string_view line);
+
 }  // namespace Script

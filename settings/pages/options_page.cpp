@@ -244,12 +244,12 @@ INT_PTR OptionsPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
       check(page, kBalloonBox, v.BalloonEnable != 0);
       SendDlgItemMessageA(page, kBalloonSlider, TBM_SETTICFREQ, 1, 0);
       SendDlgItemMessageA(page, kBalloonSlider, TBM_SETRANGE, FALSE, MAKELONG(0, 3));
-      SendDlgItemMessageA(page, kBalloonSlider, TBM_SETPOS, TRUE, v.BalloonTime / 500);
+      SendDlgItemMessageA(page, kBalloonSlider, TBM_SETPOS, TRUE, std::clamp(v.BalloonTime, 0, 1500) / 500);
       SendMessageA(page, kLabelRefresh, kBalloonLabel, 0);
       check(page, kAutoMoveBox, v.CursorAutoMove != 0);
       SendDlgItemMessageA(page, kSpeedSlider, TBM_SETTICFREQ, 1, 0);
       SendDlgItemMessageA(page, kSpeedSlider, TBM_SETRANGE, FALSE, MAKELONG(1, 4));
-      SendDlgItemMessageA(page, kSpeedSlider, TBM_SETPOS, TRUE, 5 - v.CursorSpeed);
+      SendDlgItemMessageA(page, kSpeedSlider, TBM_SETPOS, TRUE, 5 - std::clamp(v.CursorSpeed, 1, 4));
       SendMessageA(page, kLabelRefresh, kSpeedLabel, 0);
       for (const char* name : {"TextureFilterMin", "TextureFilterMag"}) {
         DWORD value = 0;

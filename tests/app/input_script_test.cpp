@@ -70,7 +70,9 @@ TEST(InputScript, ReadsEventsAndSkipsWhatDoesNotRead) {
 TEST(InputScript, KeyNamesReadBack) {
   for (int code = 1; code < 256; ++code) {
     const input_event_t key{1, true, false, code};
-    if (ScriptedKeyCode(ScriptedKeyName(key)) != 0) EXPECT_EQ(ScriptedKeyCode(ScriptedKeyName(key)), code);
+    if (ScriptedKeyCode(ScriptedKeyName(key)) != 0) {
+      EXPECT_EQ(ScriptedKeyCode(ScriptedKeyName(key)), code);
+    }
   }
   for (const char* name : {"Right", "Enter", "Z", "7", "0", "F10"})
     EXPECT_EQ(ScriptedKeyName({1, true, false, ScriptedKeyCode(name)}), name);

@@ -95,14 +95,14 @@ grep -q '^battle: .* waits at .*, 4 cells from the player' "$log" || { echo "no 
 # defeat, then the experience (the bats' and the companions' blows elsewhere
 # on the floor are left out).
 foe=$(sed -n 's/^battle: \(.*\) waits at .*, 4 cells from the player.*/\1/p' "$log" | head -1)
-fight=$(grep -a -n -e "^battle log: $foe takes [0-9]* damage" -e "^battle log: $foe is defeated" \
-          -e '^battle log: .* experience' "$log" || true)
-order=$(printf '%s\n' "$fight" | sed -n 's/.*\(damage\|defeated\|experience\).*/\1/p' | uniq | tr '\n' ' ')
+fight=$(grep -a -n -e "^battle log: ${foe}は[0-9]*のダメージを受けた" -e "^battle log: ${foe}は倒れた" \
+          -e '^battle log: .*経験値を得た' "$log" || true)
+order=$(printf '%s\n' "$fight" | sed -n -e 's/.*ダメージ.*/damage/p' -e 's/.*倒れた.*/defeated/p' -e 's/.*経験値.*/experience/p' | uniq | tr '\n' ' ')
 [ "$order" = "damage defeated experience " ] ||
   { echo "the fight's lines are not damage, defeat and experience in order: $order"; cat "$log"; exit 1; }
 # The foe's sting poisons whom it strikes: once the enemies have acted, the
 # poison's damage of each turn shows with its line.
-grep -Eq '^battle log: (Wanderer|Fern|Rook) takes [0-9]+ damage from poison\.' "$log" ||
+grep -Eq '^battle log: (旅人|フェルン|ルーク)は毒で[0-9]+のダメージを受けた。' "$log" ||
   { echo "the foe's sting poisoned nobody"; cat "$log"; exit 1; }
 # A black frame inflates to nothing but filter bytes (0 to 4) and zeros.
 drawn() {

@@ -22,7 +22,9 @@
 # title, whose new-game item the prelude's first keys choose. In "hunters"
 # three bats come for the waiting party and knock it back with their blows,
 # a companion mends the hurt and a thief steals from the party, while the
-# player regenerates at each turn's end.
+# player regenerates at each turn's end, and after eight turns the floor warns;
+# the run's battle log and the sample's texts are read for English where
+# Japanese is expected.
 set -euo pipefail
 exe="$1"; data="$2"; only="${3:-}"
 part() { [ -z "$only" ] || [ "$only" = "$1" ]; }
@@ -184,37 +186,39 @@ grep -q '^input: 24 of 24 events replayed' "$log" || { echo "the prelude was not
 # in that order.
 way=$(grep -a -e '^title: a new game begins' -e '^story: the opening story is over' -e '^start: the sample scenario' \
         -e '^town: money 1000, belongings 5' -e '^town: the town is shown, items true' -e '^town: place 6 chosen' \
-        -e '^town: to the dungeon' -e '^data: entering Mossy Cave 1F' -e '^battle: run started' "$log" | cut -c1-14 | tr '\n' '|')
+        -e '^town: to the dungeon' -e '^data: entering 苔むした洞窟 1階' -e '^battle: run started' "$log" | cut -c1-14 | tr '\n' '|')
 [ "$way" = "title: a new g|story: the ope|start: the sam|town: money 10|town: the town|town: place 6 |town: to the d|data: entering|battle: run st|" ] ||
   { echo "the dungeon was not reached through the title, the story and the town: $way"; cat "$log"; exit 1; }
 [ -n "$log" ] || { echo "no log file written"; exit 1; }
 grep -q '^LogPath:' "$log" || { echo "log header missing"; cat "$log"; exit 1; }
 grep -q 'start: the sample scenario' "$log" || { echo "start script did not run"; cat "$log"; exit 1; }
-grep -q 'master data: belongings capacity 20, item level limit 50 (btConfig); 17 units (btUnit)' "$log" ||
+grep -q 'master data: belongings capacity 20, item level limit 50 (btConfig); 18 units (btUnit)' "$log" ||
   { echo "the sample tables were not read"; cat "$log"; exit 1; }
-grep -q 'data: entering Mossy Cave 1F' "$log" && grep -q 'data: Wanderer wears Short sword+2' "$log" &&
-  grep -q '^data: the belongings gain 1 x Lime bomb' "$log" && grep -q '^data: the belongings gain 1 x Revival charm' "$log" &&
-  grep -q '^data: the belongings gain 2 x Fire bottle' "$log" ||
+grep -q 'data: entering 苔むした洞窟 1階' "$log" && grep -q 'data: 旅人 wears ショートソード+2' "$log" &&
+  grep -q '^data: the belongings gain 1 x 石灰玉' "$log" && grep -q '^data: the belongings gain 1 x 復活のお守り' "$log" &&
+  grep -q '^data: the belongings gain 2 x 火炎瓶' "$log" ||
   { echo "the start script did not set up the party"; cat "$log"; exit 1; }
 grep -q 'battle: floor built true' "$log" && grep -q 'battle: run started true, active true' "$log" ||
   { echo "the start script did not run a battle"; cat "$log"; exit 1; }
 # As the floor opens a kotodama rises over the player, its picture shipped.
 grep -q '^battle: a kotodama rises over the player' "$log" || { echo "no kotodama rose"; cat "$log"; exit 1; }
 # The operation guide's texts name the default keys.
-grep -q '^keys: attack with Enter, stay with Ctrl / Space + Enter, move right with Right' "$log" ||
+grep -q '^keys: attack with Enter, stay with Ctrl / スペース + Enter, move right with →' "$log" ||
   { echo "the start script did not name the keys"; cat "$log"; exit 1; }
 # Every row of the table of controls names its control and its keys ("-" is
 # a cell with nothing in it); the pad column names a button wherever the
 # default bindings give one (the quick uses have none).
 [ "$(grep -c '^keys: .*: .* | ' "$log")" = 10 ] || { echo "the table of controls has not ten rows"; cat "$log"; exit 1; }
-grep -E '^keys: (-|nil): |^keys: .*: (-|nil) \| |^keys: [^Q].* \| (-|nil)[[:space:]]*$' "$log" &&
+grep -E '^keys: (-|nil): |^keys: .*: (-|nil) \| ' "$log" &&
   { echo "a row of the table of controls names no key"; exit 1; }
+grep '^keys: ' "$log" | grep -v '^keys: クイック使用: ' | grep -E ' \| (-|nil)[[:space:]]*$' &&
+  { echo "a row of the table of controls names no pad button"; exit 1; }
 # The floor is furnished before the run: the player, the enemies, traps and
 # items of the floor row and the drop tables, and two units asked for by id.
-grep -q '^battle: Wanderer placed true' "$log" &&
+grep -q '^battle: 旅人 placed true' "$log" &&
   grep -q "^battle: the floor's enemies placed true, traps true, items true" "$log" &&
-  grep -q '^battle: placed by name: Bat true, Pit true' "$log" &&
-  grep -q '^battle: Stairs down placed true' "$log" ||
+  grep -q '^battle: placed by name: コウモリ true, 落とし穴 true' "$log" &&
+  grep -q '^battle: 下り階段 placed true' "$log" ||
   { echo "the start script did not furnish the floor"; cat "$log"; exit 1; }
 grep -E 'File not found.*\\bt(Floor|Unit|Grow|Image|Dropped[a-z]*|Actor|Puppet)\.dat' "$log" && { echo "a table of the floor is missing"; exit 1; }
 # The figures of the floor's units and items are sprite files the sample makes.
@@ -226,7 +230,7 @@ grep -a 'articulated::' "$log" && { echo "the companion's articulated figure did
 "$py" "$(dirname "$0")/footer_pixels.py" "$root/battle.png" || { echo "the units show no footers"; exit 1; }
 # The first floor waits for the player: nobody took its stairs, so the
 # script has not gone on to the next floor.
-grep -q 'battle: the player took the stairs\|data: then Mossy Cave 2F' "$log" &&
+grep -q 'battle: the player took the stairs\|data: then 苔むした洞窟 2階' "$log" &&
   { echo "the run left the first floor by itself"; cat "$log"; exit 1; }
 # The sample ships every file its run reads.
 grep -a 'File not found' "$log" && { echo "the run reads a file the sample does not ship"; exit 1; }
@@ -241,41 +245,51 @@ fi
 if part hunters; then
 # The hunting bats: three stand north or south of the player, off the foe's
 # side and the way east. The player stays (Space held, Enter) turn after
-# turn with a fixed seed (23, whose companions hurt one bat below two thirds
-# within these turns); the bats notice the party, come and strike it, and
-# the companions strike back, so the log holds an enemy's blow on the party
-# and a companion's on a bat (the player strikes nobody).
+# turn with a fixed seed (10, whose companions hurt one bat below two thirds
+# within these turns, and whose bats knock the party back: a bat strikes
+# with its knocking tail one blow in five); the bats notice the party, come
+# and strike it, and the companions strike back, so the log holds an enemy's
+# blow on the party and a companion's on a bat (the player strikes nobody).
 awk '!/^#/' "$prelude" >"$root/hunters.txt"
 for turn in $(seq 0 12); do
   f=$((258 + 25 * turn))
   printf '%d down Space\n%d down Enter\n%d up Enter\n%d up Space\n' "$f" $((f + 1)) $((f + 4)) $((f + 5)) >>"$root/hunters.txt"
 done
-# Thirteen turns: the bats have called their reinforcements in the
-# twelfth, by frame 560.
-timeout 600 "$exe" --headless --seed 23 --frames 566 --input "$root/hunters.txt"
+# Thirteen turns: the bats have called their reinforcements by the fourth
+# and knocked the party back twice by the seventh.
+timeout 600 "$exe" --headless --seed 10 --frames 566 --input "$root/hunters.txt"
 grep -q '^input: 76 of 76 events replayed' "$log" || { echo "the stays were not replayed"; cat "$log"; exit 1; }
-grep -q '^battle: 3 hunting Bats placed' "$log" || { echo "the hunting bats were not placed"; cat "$log"; exit 1; }
-grep -Eq '^battle log: (Wanderer|Fern|Rook) takes [0-9]+ damage' "$log" ||
+grep -q '^battle: 3 hunting コウモリ placed' "$log" || { echo "the hunting bats were not placed"; cat "$log"; exit 1; }
+grep -Eq '^battle log: (旅人|フェルン|ルーク)は[0-9]+のダメージを受けた' "$log" ||
   { echo "no enemy struck the party"; cat "$log"; exit 1; }
-grep -Eq '^battle log: Bat takes [0-9]+ damage' "$log" || { echo "no companion struck a bat"; cat "$log"; exit 1; }
+grep -Eq '^battle log: コウモリは[0-9]+のダメージを受けた' "$log" || { echo "no companion struck a bat"; cat "$log"; exit 1; }
 # A bat's blow is its tail blow, which knocks the one it hits back a cell.
-grep -Eq '^battle log: (Wanderer|Fern|Rook) is knocked back' "$log" ||
+grep -Eq '^battle log: (旅人|フェルン|ルーク)は吹き飛ばされた' "$log" ||
   { echo "no bat's blow knocked the party back"; cat "$log"; exit 1; }
 # A companion mends a hurt member of the party with its Mend, and the thief
 # from the room's corner comes and steals one of the party's belongings.
-grep -q '^battle: a Thief waits at ' "$log" || { echo "the thief was not placed"; cat "$log"; exit 1; }
-grep -Eq '^battle log: (Wanderer|Fern|Rook) recovers [0-9]+ HP' "$log" ||
+grep -q '^battle: a 盗賊 waits at ' "$log" || { echo "the thief was not placed"; cat "$log"; exit 1; }
+grep -Eq '^battle log: (旅人|フェルン|ルーク)のHPが[0-9]+回復した' "$log" ||
   { echo "no companion mended the party"; cat "$log"; exit 1; }
-grep -Eq '^battle log: .+ is stolen!' "$log" || { echo "the thief stole nothing"; cat "$log"; exit 1; }
+grep -Eq '^battle log: .+を盗まれた！' "$log" || { echo "the thief stole nothing"; cat "$log"; exit 1; }
 # The first bat beside the party sets a tripwire around itself; a bat hurt
 # below two thirds calls two more units to its side, once on the floor.
-grep -q '^battle log: Bat sets a tripwire nearby.' "$log" || { echo "no bat set a tripwire"; cat "$log"; exit 1; }
-grep -q '^battle log: Reinforcements arrive!' "$log" || { echo "no bat called for help"; cat "$log"; exit 1; }
+grep -q '^battle log: コウモリは近くに糸を張った。' "$log" || { echo "no bat set a tripwire"; cat "$log"; exit 1; }
+grep -q '^battle log: 仲間が駆けつけた！' "$log" || { echo "no bat called for help"; cat "$log"; exit 1; }
 # The player's own passive keeps it regenerating: each turn's end heals a
 # twentieth of its maximum HP, with its line and pop-up.
-[ "$(grep -Ec '^battle log: Wanderer regenerates [0-9]+ HP' "$log")" -ge 5 ] ||
+[ "$(grep -Ec '^battle log: 旅人の体力が[0-9]+再生した' "$log")" -ge 5 ] ||
   { echo "the player did not regenerate each turn"; cat "$log"; exit 1; }
+# Eight turns on the floor and it warns: the log shows the floor's first
+# warning, once.
+[ "$(grep -c '^battle log: ひんやりとした風が、フロアの奥から吹いてきた……' "$log")" = 1 ] ||
+  { echo "the floor gave no turn warning in its log"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the hunters' run reads a file the sample does not ship"; exit 1; }
+# The sample speaks one language: the texts of its text files (the table in
+# sample_language.py: the battle texts, the story, the words drawn into its
+# pictures) and this run's battle log and floor names are Japanese.
+"$py" "$(dirname "$0")/sample_language.py" "$(dirname "$0")/../../sample" "$log" ||
+  { echo "the sample shows English where Japanese is expected"; exit 1; }
 fi
 if part scatter; then
 # A snare lies beside the player on the first floor (seed 1): once the
@@ -289,12 +303,12 @@ STEP
 { cat "$prelude"; awk -v s=158 -v d="$snare_dir" '{ $1 += s; sub("DIR", d); print }' "$root/own.txt"; } >"$root/scatter.txt"
 # The step lands in frame 263 and the herbs fall at once.
 timeout 240 "$exe" --headless --seed 1 --frames 275 --input "$root/scatter.txt"
-grep -q '^battle: Snare placed 1 cell(s) south of the player' "$log" ||
+grep -q '^battle: くくり罠 placed 1 cell(s) south of the player' "$log" ||
   { echo "the snare is not south of the player"; cat "$log"; exit 1; }
-grep -q '^battle log: You step on the Snare.' "$log" || { echo "the player did not step on the snare"; cat "$log"; exit 1; }
-grep -q "^battle log: The party's belongings scatter!" "$log" ||
+grep -q '^battle log: くくり罠を踏んだ。' "$log" || { echo "the player did not step on the snare"; cat "$log"; exit 1; }
+grep -q '^battle log: 一行の持ち物が散らばった！' "$log" ||
   { echo "the snare scattered nothing"; cat "$log"; exit 1; }
-grep -q '^battle log: Healing herb x3 fall nearby.' "$log" || { echo "the herbs did not fall nearby"; cat "$log"; exit 1; }
+grep -q '^battle log: 薬草 x3が近くに落ちた。' "$log" || { echo "the herbs did not fall nearby"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the scatter reads a file the sample does not ship"; exit 1; }
 fi
 if part drop; then
@@ -341,7 +355,7 @@ cat >>"$root/drop.txt" <<'DROP'
 DROP
 timeout 240 "$exe" --headless --seed 1 --frames 415 --input "$root/drop.txt"
 grep -q '^input: 52 of 52 events replayed' "$log" || { echo "the drop's keys were not replayed"; cat "$log"; exit 1; }
-grep -q '^battle log: You put Healing herb x3 down.' "$log" || { echo "the herbs were not put down"; cat "$log"; exit 1; }
+grep -q '^battle log: 薬草 x3を足元に置いた。' "$log" || { echo "the herbs were not put down"; cat "$log"; exit 1; }
 "$py" "$(dirname "$0")/balloon_pixels.py" "$root/floor.png" "$root/described.png" ||
   { echo "the description box has no panel over the dungeon"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the drop reads a file the sample does not ship"; exit 1; }
@@ -448,16 +462,16 @@ grep -q '^field: left the training field, Result 1' "$log" || { echo "the traini
 # build-up list (command 68), the first companion's step list (the cursor on
 # one level) and buys that level, which the report then tells.
 grep -q '^camp: the barn opened true' "$log" || { echo "the barn did not open"; cat "$log"; exit 1; }
-grep -q '^camp: Fern built up by 1, to level 2' "$log" || { echo "the companion was not built up"; cat "$log"; exit 1; }
+grep -q '^camp: フェルン built up by 1, to level 2' "$log" || { echo "the companion was not built up"; cat "$log"; exit 1; }
 # Then its youkon command (73): the companion's sub menu, the distribute grid
 # (Enter adds 5 to the first part, three Downs reach the confirm button, the
 # question answered yes), the report; and its youriki command (80): the rank
 # list's first rank bought.
-grep -q '^camp: Fern takes 5 youkon (5, 0, 0), the pool holds 15' "$log" ||
+grep -q '^camp: フェルン takes 5 youkon (5, 0, 0), the pool holds 15' "$log" ||
   { echo "the companion was given no youkon"; cat "$log"; exit 1; }
-grep -q '^camp: Fern reached youriki rank 1' "$log" || { echo "the companion's youriki rank was not bought"; cat "$log"; exit 1; }
+grep -q '^camp: フェルン reached youriki rank 1' "$log" || { echo "the companion's youriki rank was not bought"; cat "$log"; exit 1; }
 # The level bought is the companion's own: the town shows it.
-grep -q '^town: companions Fern level 2, ' "$log" || { echo "the town does not show the level bought"; cat "$log"; exit 1; }
+grep -q '^town: companions フェルン level 2, ' "$log" || { echo "the town does not show the level bought"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the detour reads a file the sample does not ship"; exit 1; }
 fi
 if part town; then
@@ -527,7 +541,7 @@ grep -q '^town: place 1 chosen' "$log" && grep -q '^camp: the camp opened true' 
 grep -q '^town: to the dungeon' "$log" || { echo "the town's way to the dungeon was not taken"; cat "$log"; exit 1; }
 grep -q '^camp: the battle option "BtlSkipEnable" is now 1' "$log" || { echo "the battle skip was not turned on"; cat "$log"; exit 1; }
 grep -q '"BtlSkipEnable" 01000000' "$settings" || { echo "the battle skip was not kept"; cat "$settings"; exit 1; }
-grep -q '^camp: Attack is bound to A on the keyboard' "$log" || { echo "the attack was not bound to A"; cat "$log"; exit 1; }
+grep -q '^camp: 攻撃 is bound to A on the keyboard' "$log" || { echo "the attack was not bound to A"; cat "$log"; exit 1; }
 grep -q '^camp: the camp closed, Result 0' "$log" || { echo "the camp was not left"; cat "$log"; exit 1; }
 grep -q '^camp: shortcut 1 holds ' "$log" || { echo "no item went into shortcut 1"; cat "$log"; exit 1; }
 grep -q '^camp: the shortcuts open on slot 1' "$log" || { echo "the key 1 did not open the shortcuts"; cat "$log"; exit 1; }
@@ -625,14 +639,25 @@ for input in "$root/no-such-input.txt" "$root"; do
   [ "$status" = 1 ] && [ "$(wc -l <"$root/err")" = 1 ] && grep -q "^solmarch: the input file cannot be read \"$input\"" "$root/err" ||
     { echo "an unreadable --input \"$input\" ended $status"; cat "$root/err"; exit 1; }
 done
-# A stored full-screen setting: a scripted run has nobody to answer the
-# launcher's question and starts in a window, with its frames and picture.
-if grep -q '"Fullscreen"' "$settings"; then
-  sed -i 's/"Fullscreen" [0-9A-Fa-f]*/"Fullscreen" 01000000/' "$settings"
-else
-  awk '/^end / { print "value 4 \"Fullscreen\" 01000000"; print "end " $2 + 1; next } { print }' "$settings" >"$root/main.new"
-  cp "$root/main.new" "$settings"
-fi
+# A stored full-screen setting starts full screen: every size up to the
+# desktop's shows full screen (the back buffer scaled to the desktop's mode).
+setting() {
+  if grep -q "\"$1\"" "$settings"; then
+    sed -i "s/\"$1\" [0-9A-Fa-f]*/\"$1\" $2/" "$settings"
+  else
+    awk -v name="$1" -v value="$2" '/^end / { print "value 4 \"" name "\" " value; print "end " $2 + 1; next } { print }' \
+      "$settings" >"$root/main.new"
+    cp "$root/main.new" "$settings"
+  fi
+}
+setting Fullscreen 01000000
+status=0; timeout 240 "$exe" --headless --frames 5 --screenshot "$root/full.png" 2>"$root/err" || status=$?
+[ "$status" = 0 ] && [ -s "$root/full.png" ] || { echo "a stored full screen ended $status"; cat "$root/err"; exit 1; }
+grep -q '^Changed fullscreen mode: ' "$log" || { echo "the stored full screen did not start full screen"; cat "$log"; exit 1; }
+# In 16-bit colour no display mode is offered: a scripted run has nobody to
+# answer the launcher's question and starts in a window, with its frames and
+# picture.
+setting Fullcolor 00000000
 status=0; timeout 240 "$exe" --headless --frames 5 --screenshot "$root/full.png" 2>"$root/err" || status=$?
 [ "$status" = 0 ] && [ -s "$root/full.png" ] || { echo "a stored full screen ended $status"; cat "$root/err"; exit 1; }
 grep -q '^launcher: no full-screen mode to start in; this run starts in a window' "$log" ||
@@ -656,7 +681,7 @@ if part exclamation; then
 # Enemies out of sight and the exclamation mark (seed 1). The player leaves
 # its room by the way east: three steps north-east (Shift with Up and Right)
 # and one east put it in the corridor, where the floor's enemies farther
-# than its sight are hidden. It waits there (Space held, Enter) while a bat
+# than its sight are hidden. It waits there four turns (Space held, Enter) while a bat
 # comes up through the room; the bat coming into sight is a meeting in the
 # corridor: the exclamation mark pops up over the player, and the log says so.
 awk '!/^#/' "$prelude" >"$root/exclamation.txt"
@@ -665,15 +690,15 @@ for f in 258 283 308; do
     "$f" "$f" "$f" $((f + 5)) $((f + 5)) $((f + 6)) >>"$root/exclamation.txt"
 done
 printf '333 down Right\n338 up Right\n' >>"$root/exclamation.txt"
-for f in 358 383; do
+for f in 358 383 408 433; do
   printf '%d down Space\n%d down Enter\n%d up Enter\n%d up Space\n' "$f" $((f + 1)) $((f + 4)) $((f + 5)) >>"$root/exclamation.txt"
 done
 # Only the last frame is drawn, kept as exclamation.png beside the input.
-echo "390 shot exclamation" >>"$root/exclamation.txt"
-timeout 240 "$exe" --headless --seed 1 --frames 390 --input "$root/exclamation.txt"
-grep -q '^input: 52 of 52 events replayed' "$log" || { echo "the walk was not replayed"; cat "$log"; exit 1; }
+echo "440 shot exclamation" >>"$root/exclamation.txt"
+timeout 240 "$exe" --headless --seed 1 --frames 440 --input "$root/exclamation.txt"
+grep -q '^input: 60 of 60 events replayed' "$log" || { echo "the walk was not replayed"; cat "$log"; exit 1; }
 # The floor's mole starts asleep (its race's chance), away from the walk.
-grep -q '^battle: Mole starts asleep' "$log" && grep -q '^battle: a sleeping Mole placed true' "$log" ||
+grep -q '^battle: モグラ starts asleep' "$log" && grep -q '^battle: a sleeping モグラ placed true' "$log" ||
   { echo "the mole did not start asleep"; cat "$log"; exit 1; }
 grep -Eq '^battle: the player spots [0-9]+ enem(y|ies), an exclamation over it' "$log" ||
   { echo "no enemy came into sight with the exclamation"; cat "$log"; exit 1; }
@@ -689,11 +714,11 @@ awk '!/^#/' "$prelude" >"$root/wake.txt"
 printf '258 down Up\n263 up Up\n283 down Up\n288 up Up\n' >>"$root/wake.txt"
 timeout 240 "$exe" --headless --seed 7 --frames 292 --input "$root/wake.txt"
 grep -q '^input: 28 of 28 events replayed' "$log" || { echo "the steps were not replayed"; cat "$log"; exit 1; }
-grep -q '^battle: Mole starts asleep' "$log" || { echo "the mole did not start asleep"; cat "$log"; exit 1; }
-grep -q '^battle: Mole wakes up' "$log" || { echo "the mole did not wake beside the player"; cat "$log"; exit 1; }
+grep -q '^battle: モグラ starts asleep' "$log" || { echo "the mole did not start asleep"; cat "$log"; exit 1; }
+grep -q '^battle: モグラ wakes up' "$log" || { echo "the mole did not wake beside the player"; cat "$log"; exit 1; }
 # The first step leaves it two cells off: it sleeps through that turn's end.
-first_end=$(grep -n '^battle log: Wanderer regenerates' "$log" | head -1 | cut -d: -f1)
-woken=$(grep -n '^battle: Mole wakes up' "$log" | head -1 | cut -d: -f1)
+first_end=$(grep -n '^battle log: 旅人の体力が' "$log" | head -1 | cut -d: -f1)
+woken=$(grep -n '^battle: モグラ wakes up' "$log" | head -1 | cut -d: -f1)
 [ -n "$first_end" ] && [ "$first_end" -lt "$woken" ] || { echo "the mole woke before the player came next to it"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the walk to the mole reads a file the sample does not ship"; exit 1; }
 fi

@@ -6,9 +6,9 @@
 # the player picks up the herb lying one cell east and steps into the pit
 # after it, which opens. Checks those lines, and that the way out hands the
 # run back to the start script, which releases the first floor and runs the
-# second. There the stairs stand beside the player (east with seed 1): once
-# that floor's caption has gone the player steps onto them and answers Y,
-# and the town comes back with its line.
+# second. There the stairs back to the town stand beside the player (east
+# with seed 1): once that floor's caption has gone the player steps onto
+# them and answers Y, and the town comes back with its line.
 set -euo pipefail
 exe="$1"; data="$2"
 root=$(mktemp -d); trap 'rm -rf "$root"' EXIT
@@ -36,25 +36,28 @@ status=0
 timeout 600 "$exe" --headless --seed 1 --input "$root/turns.txt" --frames $((490 + prelude_frames)) 2>"$root/err" || status=$?
 log=$(find "$root/data" -name '*.log' | head -1)
 [ "$status" = 0 ] && [ -n "$log" ] || { echo "the run ended with status $status"; cat "$root/err"; exit 1; }
-for line in '^battle: on the way Healing herb true, Pit true' '^battle log: Picked up Healing herb' \
-            '^battle log: You step on the Pit.' '^battle log: Wanderer takes 1 damage.'; do
+for line in '^battle: on the way 薬草 true, 落とし穴 true' '^battle log: 薬草を拾った。' \
+            '^battle log: 落とし穴を踏んだ。' '^battle log: 旅人は1のダメージを受けた。'; do
   grep -q "$line" "$log" || { echo "missing on the way: $line"; cat "$log"; exit 1; }
 done
-for line in '^battle: the player took the stairs' '^data: then Mossy Cave 2F' '^battle: the next floor built true' \
+for line in '^battle: the player took the stairs' '^data: then 苔むした洞窟 2階' '^battle: the next floor built true' \
             '^battle: the next floor runs true'; do
   grep -q "$line" "$log" || { echo "missing after the stairs: $line"; cat "$log"; exit 1; }
 done
-grep -q '^battle: Stairs down placed beside the player, east' "$log" ||
+grep -q '^battle: 町への階段 placed beside the player, east' "$log" ||
   { echo "the second floor's stairs are not east of the player"; cat "$log"; exit 1; }
 # The second floor's foe, the frost slime, stands near the player. (At a
 # pipe's end grep reads to the end: -q would leave at the first match and
 # fail the writer on the closed pipe.)
-sed -n '/^battle: the player took the stairs/,$p' "$log" | grep '^battle: Frost slime waits at -\?[0-9]*, -\?[0-9]*, [0-9]* cells from the player' >/dev/null ||
+sed -n '/^battle: the player took the stairs/,$p' "$log" | grep '^battle: 氷スライム waits at -\?[0-9]*, -\?[0-9]*, [0-9]* cells from the player' >/dev/null ||
   { echo "the frost slime was not placed near the player"; cat "$log"; exit 1; }
-# The second floor's stairs lead back to the town, where the party rests (its
-# HP, MP and TP full again, as a new game's), which shows its line again.
+# The second floor's stairs lead back to the town: they are the dungeon's
+# exit (its way out 80000003, whose question asks whether to leave for the
+# town, not whether to go down), and the party rests there (its HP, MP and
+# TP full again, as a new game's), which shows its line again.
 sed -n '/^battle: the next floor runs true/,$p' "$log" >"$root/after"
-for line in "^battle: the last floor's stairs lead back to the town" '^town: the party rests, the player at level [1-9]' \
+for line in "^battle: the player took the floor's way out 80000003" \
+            "^battle: the last floor's stairs lead back to the town" '^town: the party rests, the player at level [1-9]' \
             '^town: money [0-9]*, belongings [0-9]*' \
             '^town: the town is shown, items true'; do
   grep -q "$line" "$root/after" || { echo "missing after the second stairs: $line"; cat "$log"; exit 1; }

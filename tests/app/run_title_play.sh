@@ -8,8 +8,9 @@
 # order, the choice's "Result", the purchase, the save's slot line, the
 # load's, a town line whose money and belongings equal those the town logged
 # before the save, and the roll's end; that slot 1's file and its thumbnail
-# exist, the thumbnail a picture of the town and not blank; and that a
-# second run writes the same log, times and folders aside.
+# exist, the thumbnail a picture of the town and not blank, and the slot
+# the town's name as the start script (written in UTF-8) gives it; and that
+# a second run writes the same log, times and folders aside.
 # The two runs are apart from each other: named as the third argument
 # ("first" or "second") one run alone plays and keeps its log and save folder
 # in the folder named fourth, and "check" checks what they left there, so
@@ -116,10 +117,12 @@ after=$(sed -n '/^load: slot 1 loaded/,$p' "$log" | grep -m1 '^town: companions 
 case "$before" in "town: companions none"* | *"visits 0") before="" ;; esac
 [ -n "$before" ] && [ "$before" = "$after" ] ||
   { echo "the loaded town's companions and visits ($after) are not those before the save ($before)"; cat "$log"; exit 1; }
-# The camp's load command ("Result" 2) opens the load screen over the town.
-# (At a pipe's end grep reads to the end: -q would leave at the first match
-# and fail the writer on the closed pipe.)
-grep -A1 '^camp: the camp closed, Result 2' "$log" | grep '^town: the load screen opened true' >/dev/null ||
+# The camp's load command ("Result" 2) opens the load screen over the town:
+# the first screen opened after it is the load screen. (At a pipe's end grep
+# reads to the end: -q would leave at the first match and fail the writer on
+# the closed pipe.)
+awk '/^camp: the camp closed, Result 2/ { after = 1 } after && /^town: the .* screen opened/ { print; exit }' "$log" |
+  grep '^town: the load screen opened true' >/dev/null ||
   { echo "the camp's load command did not open the load screen"; cat "$log"; exit 1; }
 # The preferences open over the story (F9), the town (F10, F8, F11) and the
 # title (F7); the battle skip turned on in the camp is what the options page
@@ -158,6 +161,15 @@ colours = len(set(pixels))
 if lit < len(pixels) // 2 or colours < 16:
     print("blank: %d of %d pixels lit, %d colours" % (lit, len(pixels), colours))
     sys.exit(1)
+PY
+# The save point's name, written in UTF-8 in the start script, is the text
+# the save screen shows: the build packed the script in the program's code
+# page, so the slot (one packed block) holds the name in it.
+"$(dirname "$exe")/solmarch-tool" zf-unpack "$kept/first.save/save001.dat" "$root/save001.image" ||
+  { echo "slot 1 does not unpack"; exit 1; }
+"$py" - "$root/save001.image" <<'PY' || { echo "slot 1 does not hold the town's name as the save screen shows it"; exit 1; }
+import sys
+sys.exit(0 if open(sys.argv[1], "rb").read().find("ソルマーチの町".encode("cp932")) >= 0 else 1)
 PY
 grep -a 'File not found' "$log" && { echo "the title play reads a file the sample does not ship"; exit 1; }
 # Times, sizes of the machine and the runs' own folders aside, the two logs

@@ -51,6 +51,21 @@ TEST(MainSettings, VolumesAboveAHundredGoBackToTheirDefaults) {
   }
 }
 
+// The preference pages compute with the settings they show (a slider's
+// position of 5 - "CursorSpeed"): a stored value outside its range is read
+// into it at start-up.
+TEST(MainSettings, StoredSettingsAreReadIntoTheirRanges) {
+  test_support::temp_roots_t roots;
+  RegWriteDword("main", "CursorSpeed", 0x80000000u);
+  RegWriteDword("main", "TextSpeed", 99);
+  RegWriteDword("main", "BalloonTime", 0xFFFFFFFFu);
+  main_settings_t s;
+  ReadMainSettings(s);
+  EXPECT_EQ(s.CursorSpeed, 1);
+  EXPECT_EQ(s.TextSpeed, 12);
+  EXPECT_EQ(s.BalloonTime, 0);
+}
+
 TEST(MainSettings, AValueLongerThanFourBytesCountsAsMissing) {
   test_support::temp_roots_t roots;
   const std::uint64_t wide = 5;

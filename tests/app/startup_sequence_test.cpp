@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/cursor.h"
+#include "app/script_errors.h"
 #include "app/startup.h"
 #include "app/teardown.h"
 #include "base/registry_store.h"
@@ -31,7 +32,20 @@
 namespace shell_test {
 namespace {
 
-using StartupSequence = ShellTest;
+// The runs have a start script that waits, as a game's would.
+class StartupSequence : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    const std::string script = roots.root(host::fs::folder_t::data) + "script";
+    ASSERT_TRUE(host::fs::create_folders(script));
+    ASSERT_TRUE(host::fs::replace_file(script + "/start.scb", std::string(kWaitingStart)));
+  }
+  static constexpr const char* kWaitingStart =
+      "function _start_exist_(l) return true end\n"
+      "function _start_jump_(l) end\n"
+      "function _start_loop_(l) return nil end\n";
+};
 
 std::string read_log() {
   std::string text;
@@ -226,6 +240,18 @@ TEST_F(StartupSequence, CancellingTheLoadingDialogEndsWithoutTheMarker) {
   EXPECT_EQ(RunProgram(played), 0);
   EXPECT_TRUE(std::find(trace.begin(), trace.end(), "LoadDisplaySettings()") == trace.end());
   EXPECT_EQ(g_DirectSound, nullptr);
+}
+
+// A headless run whose start script never loaded shows nothing and never
+// will: it ends with the script error status, the reason in the log.
+TEST_F(StartupSequence, AHeadlessRunWithoutItsStartScriptEndsWithTheScriptErrorStatus) {
+  ASSERT_TRUE(host::fs::remove_file(roots.root(host::fs::folder_t::data) + "script/start.scb"));
+  startup_options_t endless = two_frames();
+  endless.frames = -1;
+  EXPECT_EQ(RunProgram(endless), kScriptErrorStatus);
+  EXPECT_NE(read_log().find("error: ExecScript: script is not found. script\\start.scb[top]"), std::string::npos)
+      << read_log();
+  EXPECT_NE(read_log().find("Quit: a script error stopped the scripts"), std::string::npos);
 }
 
 TEST_F(StartupSequence, TheBattleScreenTimerAndTheVoiceSettingsGoBeforeTheLogStreamAndTheArchives) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,41 @@ TEST(RegistryStore, FreshStoreReadsMissingAndFirstWriteCreatesTheKey) {
   unsigned char back[16] = {};
   EXPECT_TRUE(RegReadDword("main", "WindowRect", back, 16, &size));
   EXPECT_EQ(std::memcmp(back, rect, 16), 0);
+}
+
+// A setting of "main" with a range reads into it, through every reader: a
+// switch is on for any value but 0, a number is clamped to its ends.
+// Settings without a range read as stored.
+TEST(RegistryStore, StoredSettingsAreReadIntoTheirRanges) {
+  test_support::temp_roots_t roots;
+  constexpr DWORD kMin = 0x80000000u;
+  const struct {
+    const char* name;
+    DWORD stored;
+    DWORD read;
+  } cases[] = {
+      {"CursorSpeed", kMin, 1},       {"CursorSpeed", 9, 4},          {"CursorSpeed", 3, 3},
+      {"TextSpeed", 0xFFFFFFFFu, 0},  {"TextSpeed", 40, 12},          {"BalloonTime", 7000, 1500},
+      {"BalloonTime", 700, 700},      {"WindowDisguiseType", 5, 5},   {"BalloonEnable", 7, 1},
+      {"TextureFilterMin", 6, 5},     {"TextureFilterMag", kMin, 0},  {"BtlSortMode", 9, 3},
+      {"MsgAutoInterval", kMin, 0},   {"MsgAutoUnit", 5, 5},          {"EvrMode2", 0xFFFFFFFEu, 0xFFFFFFFFu},
+      {"CursorAutoMove", 5, 1},       {"MsgUseRuby", kMin, 1},        {"BtlTextVisible", 0, 0},
+      {"cursorspeed", 0, 1},          {"CaptureFormat", 2, 2},        {"MasterVolume", 150, 150},
+      {"SafetyQuit", kMin, kMin},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.stored));
+    ASSERT_TRUE(RegWriteDword("main", c.name, c.stored));
+    EXPECT_EQ(RegReadMainDword(c.name, 77), c.read);
+    EXPECT_EQ(RegReadDwordOr("Main", c.name), c.read);
+    DWORD value = 0, size = 0;
+    EXPECT_TRUE(RegReadDword("main", c.name, &value, sizeof value, &size));
+    EXPECT_EQ(value, c.read);
+  }
+  // Only the 32-bit value of "main" is a setting: another key's value of the
+  // same name reads as stored.
+  ASSERT_TRUE(RegWriteDword("voice", "CursorSpeed", 9));
+  EXPECT_EQ(RegReadDwordOr("voice", "CursorSpeed"), 9u);
 }
 
 TEST(RegistryStore, WriteIfChangedSkipsDefaultsNotYetStored) {

@@ -6,6 +6,7 @@
 
 #include "scenario/message/SystemSwitches.h"
 #include "tests/camp/camp_test_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace camp_test {
 namespace {
@@ -46,6 +47,19 @@ TEST_F(CampTest, AShopsCatalogueListsItsLineupsItemsAndTheExpansionOffer) {
   const ostrel::camp::catalogue_t catalogue = make_catalogue(0, {-1});
   ASSERT_NE(catalogue.expansion_row, nullptr);
   EXPECT_NE(catalogue.expansion_row.get(), ostrel::fld_t<ostrel::info::unitinf_t>::instance().find(kExpansionRow));
+}
+
+// What a shop leaves out it says: a lineup's item without a btUnit row, an
+// item of the goods without one, a lineup the table lacks.
+TEST_F(CampTest, AShopSaysWhatItsGoodsNameAndItCannotList) {
+  test_support::log_capture_t log;
+  const ostrel::camp::catalogue_t catalogue = make_catalogue(0, {kLineup, 0x07000077, kLineup + 9});
+  EXPECT_EQ(ids(catalogue), (std::vector<std::int32_t>{kLineupItemB, kLineupItemA}));
+  EXPECT_EQ(log.text(),
+            "shop: lineup 3 of btShop names the item 100663449 (0x06000099), which btUnit has no row of: it is left "
+            "out\r\n"
+            "shop: the goods name the item 117440631 (0x07000077), which btUnit has no row of: it is left out\r\n"
+            "shop: btShop has no lineup 12: it adds nothing\r\n");
 }
 
 TEST_F(CampTest, EachPlaceReportsItsVisitWhenItsSceneEnds) {

@@ -94,8 +94,6 @@ class GraphicTest : public d3d_test::DeviceTest {
   IDirect3DVertexBuffer9* buffer_ = nullptr;
 };
 
-}  // namespace
-
 TEST_F(GraphicTest, CaptureSharesAMatchingPreset) {
   device()->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   device()->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
@@ -300,8 +298,6 @@ TEST_F(GraphicTest, PullToCameraKeepsTheApparentSize) {
   EXPECT_FALSE(pull_to_camera(at_eye, scale, 1));
 }
 
-namespace {
-
 TEST(ViewRecord, TheCounterMovesOnlyWhenTheViewportOrTheViewChanges) {
   D3DApplication app{};
   g_D3DApplication = &app;
@@ -327,8 +323,6 @@ TEST(ViewRecord, TheCounterMovesOnlyWhenTheViewportOrTheViewChanges) {
   refresh_view_record(record);  // without a device nothing is taken
   EXPECT_EQ(1, record.change_counter);
 }
-
-}  // namespace
 
 TEST_F(GraphicTest, RestorersPutBackTransformsViewportAndLightWithTheRecordsCopies) {
   D3DXMATRIX world, view, projection;
@@ -397,3 +391,5 @@ TEST_F(GraphicTest, TheDefaultViewportAndBlendAreMadeOnce) {
   EXPECT_EQ(blend->stage2_alpha_op, static_cast<std::uint32_t>(D3DTOP_DISABLE));
   EXPECT_EQ(blend->texture_factor, 0xFFFFFFFFu);
 }
+
+}  // namespace

@@ -67,7 +67,7 @@ TEST(SmallHelpers, RandomRealUsesTheSharedEngine) {
 TEST(SmallHelpers, KeptTextLivesForThirtyOneMoreCalls) {
   const char* first = ostrel::keep_string("first");
   std::string copy = first;
-  for (int i = 0; i < 31; ++i) ostrel::keep_string("x" + std::to_string(i));
+  for (int i = 0; i < 31; ++i) ostrel::keep_string(std::string("x").append(std::to_string(i)));
   EXPECT_STREQ(first, "first");  // still valid after 31 calls
   ostrel::keep_string("thirty-third");
   EXPECT_STREQ(first, "thirty-third");  // the first slot was taken again

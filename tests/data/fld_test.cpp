@@ -25,6 +25,14 @@ struct row_t {
   static constexpr const char* fld_document = "btTestRow";
   using fld_less = ostrel::fld_detail::signed_key_less;
 };
+// A table whose key names one row.
+struct krow_t {
+  std::int32_t key;
+  std::int32_t tag;
+  static constexpr const char* fld_document = "btTestKRow";
+  using fld_less = ostrel::fld_detail::signed_key_less;
+  static constexpr bool fld_unique_key = true;
+};
 struct urow_t {
   std::int32_t key;
   std::int32_t tag;
@@ -36,6 +44,7 @@ struct urow_t {
 using row_table_t = ostrel::fld_t<row_t, row_t::fld_less, ostrel::fld_detail::recorde_order<8>>;
 using file_table_t = ostrel::fld_t<row_t, ostrel::fld_detail::no_operate>;
 using urow_table_t = ostrel::fld_t<urow_t>;
+using krow_table_t = ostrel::fld_t<krow_t>;
 
 fld_record_t row(std::int32_t key, std::int32_t tag, std::int32_t order = -7) {
   return std::move(fld_record_t(12).i32(0, key).i32(4, tag).i32(8, order));
@@ -103,13 +112,13 @@ TEST_F(FldTable, UnsignedKeysSortTopBitLast) {
 }
 
 // Every key's first row and its count, as a plain search of the stably
-// sorted rows finds them, at table sizes around the search's blocks of 16
-// (one layer of them, two, three and four, each just filled and just begun),
-// with repeated keys and the order's smallest and largest keys among them;
-// and misses beside every key and past both ends.
+// sorted rows finds them, at table sizes around the key index's powers of
+// two (an index just filled to two thirds and one just begun), with
+// repeated keys and the order's smallest and largest keys among them; and
+// misses beside every key and past both ends.
 template <class Table, class Less>
 void expect_finds_as_plain_search(const char* name, std::int32_t (*key_at)(int, int)) {
-  for (const int size : {1, 2, 15, 16, 17, 255, 256, 257, 4095, 4096, 4097}) {
+  for (const int size : {1, 2, 3, 15, 16, 17, 255, 256, 257, 2730, 2731, 4095, 4096, 4097}) {
     SCOPED_TRACE(size);
     std::vector<fld_record_t> rows;
     std::vector<std::pair<std::int32_t, int>> sorted;  // key, file position
@@ -164,6 +173,14 @@ TEST_F(FldTable, FindsEveryKeysFirstRowAsAPlainSearchDoesAtEverySize) {
     SCOPED_TRACE("unsigned");
     expect_finds_as_plain_search<ostrel::fld_t<urow_t, ostrel::fld_detail::unsigned_key_less>,
                                  ostrel::fld_detail::unsigned_key_less>("btTestSpread", spread);
+  }
+  // A dense run of small keys around 0, each three times, the largest first
+  // in the file, as most tables number their rows.
+  const auto dense = [](int i, int size) -> std::int32_t { return (size - 1 - i) / 3 - size / 6; };
+  {
+    SCOPED_TRACE("dense");
+    expect_finds_as_plain_search<ostrel::fld_t<urow_t, ostrel::fld_detail::signed_key_less>,
+                                 ostrel::fld_detail::signed_key_less>("btTestDense", dense);
   }
 }
 
@@ -227,6 +244,47 @@ TEST_F(FldTable, UnloadOfANeverLoadedTableChangesNothing) {
   EXPECT_TRUE(table.loaded());
   ostrel::fld_base_t::unload_all();
   EXPECT_FALSE(table.loaded());
+}
+
+// Two rows of one key in a table whose key names one row: one line says so
+// (the first key, its rows, the other keys shared), and a look-up still
+// finds the first of them; a table of many rows a key says nothing.
+TEST_F(FldTable, ATableOfOneRowAKeySaysWhenAKeyHasMoreRows) {
+  const auto pair = [](std::int32_t key, std::int32_t tag) { return std::move(fld_record_t(8).i32(0, key).i32(4, tag)); };
+  struct case_t {
+    const char* name;
+    std::vector<std::pair<std::int32_t, std::int32_t>> rows;
+    const char* logged;  // null: nothing
+  } cases[] = {
+      {"distinct", {{1, 10}, {2, 20}, {3, 30}}, nullptr},
+      {"one key twice", {{5, 10}, {2, 20}, {5, 30}},
+       "btTestKRow: 2 rows have the key 5 (0x00000005): a look-up finds the first of them and never the others\r\n"},
+      {"three rows, another key", {{7, 1}, {7, 2}, {9, 3}, {7, 4}, {9, 5}},
+       "btTestKRow: 3 rows have the key 7 (0x00000007), and 1 other keys more than one row: a look-up finds the first "
+       "of them and never the others\r\n"},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<fld_record_t> rows;
+    for (const auto& [key, tag] : c.rows) rows.push_back(pair(key, tag));
+    ASSERT_TRUE(test_support::put_fld_table("btTestKRow", 8, rows));
+    test_support::log_capture_t log;
+    krow_table_t table("btTestKRow");
+    ASSERT_EQ(table.size(), c.rows.size());
+    if (c.logged) {
+      EXPECT_EQ(log.text(), c.logged);
+      EXPECT_EQ(table.find(c.rows[0].first)->tag, c.rows[0].second);
+    } else {
+      EXPECT_EQ(log.text(), "");
+    }
+    table.unload();
+  }
+  // A table of many rows a key is not one to say it of.
+  ASSERT_TRUE(test_support::put_fld_table("btTestRow", 12, {row(4, 1), row(4, 2)}));
+  test_support::log_capture_t log;
+  row_table_t many("btTestRow");
+  EXPECT_EQ(many.size(), 2u);
+  EXPECT_EQ(log.text(), "");
 }
 
 }  // namespace

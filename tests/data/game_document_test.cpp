@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "data/dropped.h"
 #include "data/game_sections.h"
+#include "data/script_bodies.h"
 #include "tests/data/game_data_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -192,6 +195,35 @@ TEST_F(GameDataTest, ADamagedBattleBlockLosesOnlyTheBattle) {
   EXPECT_EQ(ostrel::data::ivalue(0), 7) << "the player's data stands";
   // The block is held as stored, for the battle restore to refuse.
   EXPECT_EQ(game_sections().battle, damaged);
+}
+
+TEST_F(GameDataTest, NoResetWhileTheGameDataIsInUse) {
+  ASSERT_TRUE(load(wide_document()));
+  ASSERT_TRUE(ostrel::data::set_ivalue(40, 3));
+  const struct {
+    const char* name;
+    std::function<bool()> reset;
+    const char* logged;
+  } cases[] = {
+      {"clear", [] { return ostrel::data::clear_game_data(); }, "clear_game_data: refused"},
+      {"load", [] { return load(wide_document()); }, "load_sections: refused"},
+      {"new run", [] { return ostrel::data::reset_game_data(); }, "reset_game_data: refused"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::log_capture_t log;
+    {
+      const ostrel::data::game_data_in_use_t in_use;
+      EXPECT_FALSE(c.reset());
+    }
+    EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
+    EXPECT_EQ(ostrel::data::ivalue(40), 3);
+    EXPECT_TRUE(game_sections().dungeon) << "the dungeon records stand";
+    EXPECT_FALSE(ostrel::data::load_failed());
+  }
+  // Once nothing uses it, the game data resets again.
+  EXPECT_TRUE(ostrel::data::clear_game_data());
+  EXPECT_EQ(ostrel::data::ivalue(40), 0);
 }
 
 TEST_F(GameDataTest, InfReadsTheLevelFromItsFlag) {

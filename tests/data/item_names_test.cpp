@@ -60,7 +60,7 @@ class ItemNames : public items_test::ItemsTest {
         {1, kShield, variants("Shield", 12)},
         {1, kBag, {"Bag", "Adds %d slots"}},
     };
-    for (int id = 330; id <= 338; ++id) texts.push_back({0, id, variants("T" + std::to_string(id), 12)});
+    for (int id = 330; id <= 338; ++id) texts.push_back({0, id, variants(std::string("T").append(std::to_string(id)), 12)});
     items_test::put_texts(texts);
   }
   void TearDown() override {

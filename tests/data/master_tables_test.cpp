@@ -78,7 +78,9 @@ TEST_F(MasterTables, ApplyingLevelsReportsTheOutcome) {
     EXPECT_EQ(got.best_after, c.result.best_after);
     EXPECT_EQ(r.level, c.level);
     EXPECT_EQ(r.best_level, c.best);
-    if (c.to == 0) EXPECT_EQ(r.experience, 0);
+    if (c.to == 0) {
+      EXPECT_EQ(r.experience, 0);
+    }
   }
   ostrel::info::level_record_t r{1, 1, 0};
   const level_result_t got = apply_experience(r, 35, 99);

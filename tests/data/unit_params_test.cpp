@@ -162,7 +162,9 @@ TEST_F(UnitParams, TheLevelValueCurve) {
     EXPECT_EQ(values[1], c.level_one);
     for (std::size_t level = 1; level < values.size(); ++level) {
       EXPECT_GE(values[level], 0) << level;
-      if (c.ratio > 1.0 && c.step > 0 && level + 1 < values.size()) EXPECT_GE(values[level], values[level + 1]) << level;
+      if (c.ratio > 1.0 && c.step > 0 && level + 1 < values.size()) {
+        EXPECT_GE(values[level], values[level + 1]) << level;
+      }
     }
     // A refined weapon's price adds its level's value: it saturates too.
     const auto& sword_row = *ostrel::data::find_unit_row(kSword);

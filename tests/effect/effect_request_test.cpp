@@ -86,7 +86,9 @@ TEST(EffectCaseTable, AliasesShareOneRowAndTheMapHas646Bodies) {
   for (int id = 1; id <= kEffectNumberCount; ++id) {
     const int leader = EffectBodyOf(id);
     ASSERT_LE(leader, id);
-    if (leader != 0) ASSERT_EQ(leader, EffectBodyOf(leader));
+    if (leader != 0) {
+      ASSERT_EQ(leader, EffectBodyOf(leader));
+    }
     if (!seen[leader]) ++bodies;
     seen[leader] = true;
   }

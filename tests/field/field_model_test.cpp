@@ -60,7 +60,9 @@ class FieldModelTest : public d3d_test::DeviceTest {
   // A model loaded from the path with the extension text (when given).
   com_ptr<CModel> LoadModel(const char* path, const char* extension = nullptr, bool privateCopy = false) {
     CXFileExtend extend;
-    if (extension) EXPECT_TRUE(extend.LoadMemory(extension, std::strlen(extension)));
+    if (extension) {
+      EXPECT_TRUE(extend.LoadMemory(extension, std::strlen(extension)));
+    }
     FieldLoadContext context;
     context.extend = extension ? &extend : nullptr;
     auto model = com_ptr<CModel>::attach(new CModel());

@@ -96,7 +96,9 @@ TEST(FieldShade, LightsReachTheShadersInObjectSpace) {
     EXPECT_FLOAT_EQ(out.Position.x, c.x);
     EXPECT_FLOAT_EQ(out.Attenuation0, 1.0f);
     EXPECT_FLOAT_EQ(out.Attenuation1, c.attenuation1);
-    if (c.type == D3DLIGHT_DIRECTIONAL) EXPECT_FLOAT_EQ(out.Direction.y, -1.0f) << "normalised";
+    if (c.type == D3DLIGHT_DIRECTIONAL) {
+      EXPECT_FLOAT_EQ(out.Direction.y, -1.0f) << "normalised";
+    }
   }
 }
 

@@ -94,8 +94,9 @@ TEST_F(FieldTargetsOnDevice, TargetsAreMadeAsAskedAndReleasedWhenNoLongerAsked) 
   EXPECT_EQ(state.reflect->name, "REFLECT");
   EXPECT_EQ(state.under->surfaceWidth, 2 * state.reflect->surfaceWidth);
   // A depth buffer without stencil draws no pocket or clip subset.
-  if (!g_PresentParameters.EnableAutoDepthStencil || g_PresentParameters.AutoDepthStencilFormat != D3DFMT_D24S8)
+  if (!g_PresentParameters.EnableAutoDepthStencil || g_PresentParameters.AutoDepthStencilFormat != D3DFMT_D24S8) {
     EXPECT_EQ(state.featureFlags & (kFeaturePocket | kFeatureClip), 0u);
+  }
   // No shadow-map strength: no shadow map, and its bits go.
   EXPECT_EQ(state.shadowMap, nullptr);
   EXPECT_EQ(state.featureFlags & (kFeatureShadowMap | kFeatureShadowReceive), 0u);

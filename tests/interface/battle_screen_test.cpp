@@ -313,12 +313,27 @@ TEST_F(BattleScreen, ALightThatOutlivesTheSceneLeavesItAlone) {
   // The world's scene ends before its core lets go of the lights.
   D3DLIGHT9 light{};
   light.Type = D3DLIGHT_DIRECTIONAL;
+  light.Diffuse.r = 1.0f;
   auto owner = std::make_shared<int>(0);
-  screen->container()->push(screen->light(owner, light, 0.0, 0.0));
+  screen->container()->push(screen->light(owner, light, 0.0, 0.5));
+  ASSERT_EQ(scene().lights[0].Type, D3DLIGHT_DIRECTIONAL);
+  const std::weak_ptr<ostrel::core::has_3d_t::implement_t> ended = holder.impl;
   holder.impl.reset();
+  EXPECT_TRUE(ended.expired()) << "the light keeps no hold on the scene";
+  // The scene that follows is not the light's: fading out and going, the
+  // light neither writes into it nor clears the slot it had.
+  holder.impl = std::make_shared<ostrel::core::has_3d_t::implement_t>();
+  D3DLIGHT9 own{};
+  own.Type = D3DLIGHT_SPOT;
+  scene().lights[0] = own;
+  owner.reset();
+  step(0.25);
+  EXPECT_EQ(scene().lights[0].Type, D3DLIGHT_SPOT);
+  EXPECT_EQ(scene().lights[0].Diffuse.r, 0.0f);
+  step(0.5);
   screen.reset();
   core.reset();
-  SUCCEED();
+  EXPECT_EQ(scene().lights[0].Type, D3DLIGHT_SPOT) << "its end leaves the slot alone";
 }
 
 TEST_F(BattleScreen, TheTimeStopLastsWhileAnyStateLivesAndTakesPartingActorsAlong) {

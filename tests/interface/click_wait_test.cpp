@@ -101,7 +101,9 @@ TEST_F(ClickWait, DecideAndCancelControlsCloseItAndOnlyTheTableTakesF2) {
       // Confirmed, the wait lives on until the core's next step; cancelled
       // (with nothing to report) it is gone at once.
       EXPECT_EQ(weak.expired(), expected == cancelled);
-      if (const auto left = weak.lock()) EXPECT_EQ(left->owner() != nullptr, expected == stays);
+      if (const auto left = weak.lock()) {
+        EXPECT_EQ(left->owner() != nullptr, expected == stays);
+      }
     }
   }
 }

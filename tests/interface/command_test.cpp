@@ -288,10 +288,6 @@ TEST_F(Commands, HandlesHeldPastTheFacadeDoNothingWhenStarted) {
   EXPECT_FALSE(running->finished());
 }
 
-}  // namespace
-
-namespace {
-
 // The long chains run on a stack of kChainStack bytes, and a chain far
 // longer than that stack could hold one level per command, even of the least
 // frame: a walk that recursed a command at a time would overrun it.
@@ -311,8 +307,6 @@ class LongChains : public Commands {
   int ran = 0;
   int in_order = 0;
 };
-
-}  // namespace
 
 TEST_F(LongChains, ALongChainOfMomentCommandsRunsToIdleInOrder) {
   test_support::run_on_small_stack(kChainStack, [&] {
@@ -358,3 +352,5 @@ TEST_F(Commands, SuccessorsStartDepthFirstWithEachBranchBeforeTheNext) {
   step(0.1);
   EXPECT_EQ(log, (lines_t{"a", "a1", "b", "b1", "b2", "b3", "c"}));
 }
+
+}  // namespace

@@ -447,9 +447,15 @@ TEST_F(Alert, TheSoundFirstPlaysAfterTwoSecondsThenEveryTwelveWhileTheAlertBlink
     rig->step(dt);
     if (const std::uint64_t now = playing(); now != last && now != 0) plays.push_back(step * dt);
     last = playing();
-    if (step == 4) EXPECT_DOUBLE_EQ(alert.lock()->alpha(), 0.5 / 0.75) << "fading in";
-    if (step == 6) EXPECT_EQ(alert.lock()->alpha(), 1.0);
-    if (step == 16) EXPECT_DOUBLE_EQ(alert.lock()->alpha(), 1.0 - 0.75 / 1.5) << "fading out after half a second";
+    if (step == 4) {
+      EXPECT_DOUBLE_EQ(alert.lock()->alpha(), 0.5 / 0.75) << "fading in";
+    }
+    if (step == 6) {
+      EXPECT_EQ(alert.lock()->alpha(), 1.0);
+    }
+    if (step == 16) {
+      EXPECT_DOUBLE_EQ(alert.lock()->alpha(), 1.0 - 0.75 / 1.5) << "fading out after half a second";
+    }
   }
   EXPECT_EQ(plays, (std::vector<double>{2.0, 14.0, 26.0}));
   EXPECT_EQ(alert.lock()->playing_sounds(), 1u);

@@ -37,7 +37,11 @@ std::string show(const std::optional<T>& v) {
 }
 
 std::string show_text(const std::optional<odlText>& v) {
-  return v ? "\"" + std::string(odlTextView(*v)) + "\"" : "absent";
+  if (!v) return "absent";
+  std::string out = "\"";
+  out += std::string(odlTextView(*v));
+  out += '"';
+  return out;
 }
 
 TEST(OdlValue, ConvertsBetweenEncodedTypes) {

@@ -41,7 +41,9 @@ class PuppetTest : public ::testing::Test {
 
   // Writes the document and makes a puppet of kind 'S' and the name.
   std::shared_ptr<ostrel::puppet::puppet_t> make(const char* name, const std::vector<std::uint8_t>& doc = {}) {
-    if (!doc.empty()) EXPECT_TRUE(test_support::write_btPuppet(doc));
+    if (!doc.empty()) {
+      EXPECT_TRUE(test_support::write_btPuppet(doc));
+    }
     return ostrel::puppet::puppet_t::make(nullptr, nullptr, 'S', 1.0f, text(name), false, true);
   }
   // One frame step of the puppet.

@@ -4,7 +4,11 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
+#include <vector>
 
+#include "effect/effect.h"
+#include "effect/kit/emitters.h"
 #include "puppet/definitions.h"
 #include "puppet/events.h"
 #include "puppet/holder.h"
@@ -308,18 +312,44 @@ TEST_F(PuppetRules, ACloneCopiesRequestsAndAppearanceAndStartsTheBestRequest) {
 
 TEST_F(PuppetRules, SmokeEventsFindTheirPartByIndex) {
   part->lengths = {{"STAND", 1.0}};
-  part->anchors = {{"Hand", D3DXVECTOR3(1, 2, 3)}};
+  part->anchors = {{"Hand", D3DXVECTOR3(1, 2, 3)}, {"Foot", D3DXVECTOR3(-4, 0, 6)}};
   auto p = make("HERO", hero([](odlWriter& def) {
     def.PutString(".l");
-    def.PutString("Hand");
+    auto names = odlWriter::BeginArray(def);
+    names.PutString("Hand");
+    names.PutString("Foot");
   }));
+  (*p)->puppet_scale = 2.0f;
+  (*p)->scale_x = 1.5f;
+  DestroyAllEffects();
+  const auto clouds = [] {
+    std::vector<const efEffect::CSmoke*> out;
+    for (const CEffect* e : EffectTable.slots)
+      if (const auto* smoke = dynamic_cast<const efEffect::CSmoke*>(e)) out.push_back(smoke);
+    return out;
+  };
   ostrel::puppet::smoke_t smoke;
-  smoke.part_index = 0;
+  smoke.large = true;
   smoke.size = 2.0f;
-  smoke.fire(p.get(), **p);  // reaches the white smoke entry point
-  smoke.part_index = 1;
-  smoke.fire(p.get(), **p);  // no such part: nothing
-  SUCCEED();
+  // Each index names its own part: the cloud rises from that part's anchor,
+  // lifted by a quarter of its size (the puppet's scale, its width and the
+  // event's size: 2 x 1.5 x 2 = 6), and spawns in the second group.
+  for (const auto& [index, anchor] : {std::pair{0, D3DXVECTOR3(1, 2, 3)}, std::pair{1, D3DXVECTOR3(-4, 0, 6)}}) {
+    SCOPED_TRACE(index);
+    smoke.part_index = index;
+    smoke.fire(p.get(), **p);
+    const auto made = clouds();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->m_centre, anchor + D3DXVECTOR3(0, 1.5f, 0));
+    EXPECT_EQ(made[0]->m_size, 6.0f);
+    EXPECT_EQ(EffectSpawnGroup2, 0) << "the group goes back";
+    DestroyAllEffects();
+  }
+  for (const int index : {2, -1}) {
+    smoke.part_index = index;
+    smoke.fire(p.get(), **p);
+    EXPECT_TRUE(clouds().empty()) << index << ": no such part, no smoke";
+  }
 }
 
 }  // namespace

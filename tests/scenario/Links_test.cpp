@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "core/sound/sound.h"
@@ -14,6 +15,8 @@
 #include "scenario/state/ScenarioState.h"
 #include "scenario/ScriptProcess.h"
 #include "scenario/state/ScriptVariables.h"
+#include "scenario/layer/Timeline.h"
+#include "ui/ui_hooks.h"
 #include "tests/scenario/layer/layer_fixture.h"
 #include "tests/support/main_window.h"
 
@@ -116,6 +119,34 @@ TEST_F(LinkInput, AnArrowMovesOntoALoneLinkOnlyWithoutFocus) {
     Send(WM_KEYDOWN, key);
     EXPECT_EQ(100, Pointer().x);
   }
+}
+
+// A sprite a script moved past every number keeps its link: its place
+// saturates where it becomes a point of the window, the arrows still walk
+// and the cursor's move to it stops at the window's edge numbers.
+TEST_F(LinkInput, ALinkAtAnInfinitePlaceStaysWithinThePointsOfTheWindow) {
+  Link("near", 1, 400, 400);
+  Script::CSprite* far = Link("far", 2, 0, 0);
+  far->x = std::numeric_limits<float>::infinity();
+  far->y = -std::numeric_limits<float>::infinity();
+  Link("lost", 3, 0, 0)->x = std::numeric_limits<float>::quiet_NaN();
+  POINT at{};
+  ASSERT_TRUE(Script::LinkPosition(1, &at));
+  EXPECT_EQ(at.x, std::numeric_limits<LONG>::max());
+  EXPECT_EQ(at.y, std::numeric_limits<LONG>::min());
+  ASSERT_TRUE(Script::LinkPosition(2, &at));
+  EXPECT_EQ(at.x, 0);
+  StartWait(false);
+  MoveTo(400, 400);
+  ASSERT_EQ(0, s.hoveredLink);
+  Send(WM_KEYDOWN, VK_RIGHT);
+  Send(WM_KEYDOWN, VK_DOWN);
+  ui::UiHooks().CursorAutoMove = [] { return true; };
+  far->timeline.push_back({});
+  far->timeline.back().code = Script::kTimelineMoveTo;
+  far->timeline.back().a.f = std::numeric_limits<float>::infinity();
+  far->timeline.back().b.f = 1e30f;
+  Script::StartLinkSelect(false, "far", "");
 }
 
 TEST_F(LinkInput, AnArrowPrefersTheLinkMostNearlyAlongItsWay) {

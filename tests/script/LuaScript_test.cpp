@@ -153,7 +153,9 @@ TEST_F(LuaState, CallFunctionUnderStrictGlobals) {
     EXPECT_EQ(log.text(), c.found ? std::string()
                                   : std::string("script\\LuaScript : calling function<") + c.name +
                                         "> : the function not found.\r\n");
-    if (c.found) EXPECT_EQ(Eval("return rawget(_G, 'called')"), c.name);
+    if (c.found) {
+      EXPECT_EQ(Eval("return rawget(_G, 'called')"), c.name);
+    }
   }
 }
 

@@ -91,7 +91,7 @@ TEST_F(ScriptStep, UnknownCodeLogsAndBlocksLaterSteps) {
   EXPECT_FALSE(RunScript());
   const std::string text = log.text();
   EXPECT_NE(text.find("error: RunScript: result code error. x\r\nxyz\r\n-- Script call stack\r\n"
-                      "\\g\\script\\a.scb[top]:\r\n--\r\n"),
+                      "\\g\\script\\a.scb, entered at the label \"top\"\r\n--\r\n"),
             std::string::npos)
       << text;
   EXPECT_EQ(ScriptErrorCount, 1u);
@@ -121,8 +121,8 @@ TEST_F(ScriptStep, RuntimeErrorIsLoggedWithTheCallStackAndStopsTheStep) {
   const auto at = text.find(head);
   ASSERT_NE(at, std::string::npos) << text;
   const std::string stack = text.substr(at + head.size());
-  // Frames are separated by line ends; "--" closes the text.
-  EXPECT_EQ(stack.rfind("\\g\\script\\a.scb(4): l=\"top\" depth=7--\r\n", 0), 0u) << stack;
+  // Frames are separated by line ends; "--" closes the text on a line of its own.
+  EXPECT_EQ(stack.rfind("\\g\\script\\a.scb(4): l=\"top\" depth=7\r\n--\r\n", 0), 0u) << stack;
   EXPECT_EQ(Frames(), "a:top");  // the stack stays as the failure left it
 }
 
@@ -149,13 +149,69 @@ TEST_F(ScriptStep, LoadFailures) {
     EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
     EXPECT_EQ(g_ScriptManager->loaded.count(Path("s")), 0u);
   }
-  log.clear();
-  EXPECT_FALSE(LuaScript::Exec(Path("s").c_str(), "top"));
-  EXPECT_NE(log.text().find("error: ExecScript: script is not found. \\g\\script\\s.scb[top]\r\n"
-                            "-- Script call stack\r\n--\r\n"),
+  // An execution of a script that is not there says so; of one that is there
+  // but failed, that it could not be loaded.
+  for (const Case& c : {Case{"missing", nullptr, "script is not found."},
+                        Case{"syntax", "function (", "script could not be loaded (its error is above)."}}) {
+    SCOPED_TRACE(c.name);
+    files.clear();
+    log.clear();
+    if (c.text) File("s", c.text);
+    EXPECT_FALSE(LuaScript::Exec(Path("s").c_str(), "top"));
+    EXPECT_NE(log.text().find(std::string("error: ExecScript: ") + c.logged + " \\g\\script\\s.scb[top]\r\n"
+                              "-- Script call stack\r\n--\r\n"),
+              std::string::npos)
+        << log.text();
+    EXPECT_EQ(Frames(), "");
+  }
+}
+
+// A call at a label the script's label test denies is said, and the script is
+// entered there all the same; a script without a label test is entered quietly.
+TEST_F(ScriptStep, ACallAtALabelTheScriptLacksIsSaidAndEnteredAllTheSame) {
+  File("a", FlowScript("a", "{top = {'c', 'b', 'nowhere'}}"));
+  File("b", FlowScript("b", "{}", "here"));
+  File("c", "function _c_jump_(l) end\nfunction _c_loop_(l) end\n");
+  ASSERT_TRUE(LuaScript::Exec(Path("a").c_str(), "top"));
+  EXPECT_TRUE(RunScript());
+  EXPECT_EQ(Frames(), "a:top b:nowhere");
+  EXPECT_NE(log.text().find("warning: CallScript: \\g\\script\\b.scb has no label \"nowhere\" (_b_exist_ answers "
+                            "false); it is entered there all the same\r\n"),
             std::string::npos)
       << log.text();
-  EXPECT_EQ(Frames(), "");
+  EXPECT_EQ(ScriptErrorCount, 0u);
+  log.clear();
+  ASSERT_TRUE(LuaScript::Call(Path("c").c_str(), "any", ": CallScript:"));
+  ASSERT_TRUE(LuaScript::Call(Path("b").c_str(), "here", ": CallScript:"));
+  EXPECT_EQ(log.text(), "");
+}
+
+// The shell takes the errors the host reported: their lines, whether Lua
+// itself failed, whether a step stopped the scripts; each once.
+TEST_F(ScriptStep, ErrorsAreKeptForTheShellUntilTaken) {
+  LuaScript::TakeScriptErrors();
+  File("a", "function _a_jump_(l) end\nfunction _a_loop_(l) error('boom') end\n");
+  ASSERT_TRUE(LuaScript::Exec(Path("a").c_str(), "top"));
+  EXPECT_FALSE(RunScript());
+  LuaScript::script_errors_t errors = LuaScript::TakeScriptErrors();
+  ASSERT_EQ(errors.reports.size(), 1u);
+  EXPECT_EQ(errors.reports[0].rfind("script\\LuaScript : calling function<_a_loop_> : SCRIPT RUNTIME ERROR : "
+                                    "\\g\\script\\a.scb:2: boom\r\n",
+                                    0),
+            0u)
+      << errors.reports[0];
+  EXPECT_TRUE(errors.lua_error);
+  EXPECT_TRUE(errors.stopped);
+  errors = LuaScript::TakeScriptErrors();
+  EXPECT_TRUE(errors.reports.empty());
+  EXPECT_FALSE(errors.stopped);
+  // A missing function is an error of the host, not of Lua, and stops nothing
+  // outside the step.
+  EXPECT_FALSE(LuaScript::CallFunction("nowhere", nullptr, 0, nullptr));
+  errors = LuaScript::TakeScriptErrors();
+  EXPECT_EQ(errors.reports.size(), 1u);
+  EXPECT_FALSE(errors.lua_error);
+  EXPECT_FALSE(errors.stopped);
 }
 
 TEST_F(ScriptStep, MissingFunctionsFailWithTheirName) {

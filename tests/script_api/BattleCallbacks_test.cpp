@@ -1,6 +1,7 @@
 // Scripts the battle calls while it works inside its world (the stage rank
 // of a boss's skills, whether a kotodama is open before a reward) may not
-// release or replace that world: the engine would go on in freed memory.
+// release or replace that world, nor reset the game data it stands on: the
+// engine would go on in freed memory.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -35,6 +36,20 @@ TEST_F(BattleCallbacks, ACallbackCannotReleaseOrReplaceTheWorldItRunsIn) {
       {"kotodama, initialize", "function BTL_GetOpenedKotodama() answer = _BTL_Initialize() return 0 end",
        [](ostrel::battle::system_t& w) { EXPECT_NE(ostrel::battle::offer_kotodama(w, 57, true), 0u); },
        "_BTL_Initialize: refused", "false"},
+      // A new game's data would release the world and unload the tables its
+      // rows point into.
+      {"stage rank, game data reset",
+       "function BTL_GetStageRank() answer = _InitVar(true) _FromStartScript() return 3 end",
+       [](ostrel::battle::system_t& w) { EXPECT_EQ(w.stage_rank(), 3); }, "_InitVar: refused", "nil"},
+      {"stage rank, load", "function BTL_GetStageRank() answer = _LoadGameData(0, false) return 3 end",
+       [](ostrel::battle::system_t& w) { EXPECT_EQ(w.stage_rank(), 3); }, "LoadGameData: refused", "nil"},
+      {"kotodama, game data reset", "function BTL_GetOpenedKotodama() answer = _InitVar(true) return 0 end",
+       [](ostrel::battle::system_t& w) {
+         EXPECT_NE(ostrel::battle::offer_kotodama(w, 57, true), 0u);
+         // The reward's next step reads the world again.
+         EXPECT_GE(ostrel::battle::roll_youkon(w, true, false), 0);
+       },
+       "_InitVar: refused", "nil"},
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);

@@ -55,7 +55,11 @@ TEST_F(BattleDataFunctions, InitFloorSetsTheContextAndEntersTheFirstRow) {
   EXPECT_EQ(Eval("return DAT_GetMazeRank()"), "2");
 
   EXPECT_EQ(Eval("return _BTL_InitFloor(4242, 0, 0, false)"), "0");
-  EXPECT_NE(log.text().find("battle\\btSystem(5889): error: floor not found. 1092"), std::string::npos);
+  // Said at the script's line, with the number as the script wrote it.
+  EXPECT_NE(log.text().find("test:1: _BTL_InitFloor: error: floor not found. 4242 (0x1092): btFloor has no row of "
+                            "that id, nor one of that serial\r\n"),
+            std::string::npos)
+      << log.text();
   EXPECT_EQ(Floor(), "3 1 21 2001");
   EXPECT_NE(Eval("_BTL_InitFloor(1001, 0, 0)").find("'boolean' expected"), std::string::npos);
 }

@@ -25,6 +25,15 @@ TEST_F(BattlePopulateFunctions, WithoutABattleWorldNothingIsAdded) {
   EXPECT_EQ(Eval("return _BTL_AddAnyUnit(0x26000001, 0, 0, 4, 1, 0)"), "0") << "the last two may be left out";
 }
 
+// A world made but no floor loaded has no cell to place into: the largest
+// count ends at once.
+TEST_F(BattlePopulateFunctions, AHugeCountWithoutAFloorEndsAtOnce) {
+  ASSERT_EQ(Eval("return _BTL_Initialize()"), "true");
+  EXPECT_EQ(Eval("return _BTL_AddInitialEnemy(1, 2147483647)"), "false");
+  EXPECT_EQ(Eval("return _BTL_AddInitialEnemy(2, 2147483647)"), "false");
+  Eval("_BTL_Release()");
+}
+
 class BattlePopulateFunctionsInBattle : public RunningBattle {};
 
 TEST_F(BattlePopulateFunctionsInBattle, AnyUnitTakesItsIdThenItsScriptPosition) {

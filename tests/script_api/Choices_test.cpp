@@ -356,7 +356,9 @@ TEST_F(Choices, TheMenuEventsAnswerAndCloseTheChoice) {
     }
     EXPECT_EQ(Menu() == nullptr, c.gone);
     EXPECT_EQ(state().choiceOpen, c.gone || c.event == 20 ? 0 : 1);
-    if (c.event == 18) EXPECT_FALSE(Script::ChoiceHelpEnabled(*menu));
+    if (c.event == 18) {
+      EXPECT_FALSE(Script::ChoiceHelpEnabled(*menu));
+    }
     if (!c.gone) delete menu;
   }
   // 16, before an item is drawn: the help shows it enabled unless it is
@@ -422,7 +424,9 @@ TEST_F(Choices, AnyMenuPlaceAScriptGivesSaturates) {
     ASSERT_NE(menu, nullptr);
     EXPECT_NE(menu->x, CMenu::kAuto);
     EXPECT_NE(menu->y, CMenu::kAuto);
-    if (c.centred) EXPECT_LT(std::abs(menu->y), 720);
+    if (c.centred) {
+      EXPECT_LT(std::abs(menu->y), 720);
+    }
     delete menu;
   }
 }

@@ -9,8 +9,9 @@ namespace {
 using EffectTestFunctions = ApiHost;
 
 // The effect test functions without a device: a scene whose field cannot
-// load answers false and stays until it is released; the argument checks
-// are those of every script function.
+// load answers false and leaves nothing to begin (a scene without its figure
+// on top would keep every key); the argument checks are those of every
+// script function.
 TEST_F(EffectTestFunctions, AFieldThatCannotLoadAnswersFalseAndArgumentsAreChecked) {
   const struct {
     const char* code;
@@ -20,7 +21,9 @@ TEST_F(EffectTestFunctions, AFieldThatCannotLoadAnswersFalseAndArgumentsAreCheck
       {"return _EFFTEST_AddObject('map\\\\D01\\\\D01_14a', 0, 0, 0, 1, 1, 1, 0, 0, 0)", "false"},
       {"EFFTEST_Capture() EFFTEST_SetEnable(true) EFFTEST_SetEnable(nil) EFFTEST_Release() return 'done'", "done"},
       {"return EFFTEST_Create(nil, nil)", "false"},
-      {"return EFFTEST_Begin()", "true"},
+      {"return EFFTEST_Begin()", "false"},
+      {"return EFFTEST_Create('no_such_field', 'no_such_walker')", "false"},
+      {"return EFFTEST_Begin()", "false"},
       {"return _EFFTEST_AddObject('map\\\\D01\\\\D01_14a', 0, 0, 0, 1, 1, 1, 0, 0, 0)", "false"},
       {"EFFTEST_Release() return EFFTEST_Begin()", "false"},
   };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "scenario/state/ScriptVariables.h"
 #include "scenario/message/SystemSwitches.h"
 #include "scenario/layer/Layers.h"
+#include "scenario/layer/SceneDraw.h"
 #include "scenario/layer/Timeline.h"
 #include "scenario/text/WindowRecords.h"
 #include "tests/platform/d3d/d3d_fixture.h"
@@ -85,6 +87,32 @@ TEST_F(LayerFunctions, ColourLayersTakeTheirNamesAndPriorities) {
   EXPECT_EQ(0xFF000000u, Script::GetScenarioState().stageColour);
 }
 
+// A script's number past every integer (or not a number) makes a place that
+// saturates where it becomes one: a colour plane's size, a mosaic's
+// rectangle of the screen under it.
+TEST_F(LayerFunctions, PlacesPastEveryIntegerSaturate) {
+  Eval("_layer('', 'C', 255, 1, 2, 3, 1, 1e300, 1e300)");
+  ASSERT_NE(nullptr, Script::FindPictureLayer("C"));
+  EXPECT_EQ(std::numeric_limits<int>::max(), Script::FindPictureLayer("C")->width);
+  EXPECT_EQ(std::numeric_limits<int>::max(), Script::FindPictureLayer("C")->height);
+  Eval("_layer('', 'N', 255, 1, 2, 3, 1, 0/0, -1e300 * 0)");
+  ASSERT_NE(nullptr, Script::FindPictureLayer("N"));
+  EXPECT_EQ(0, Script::FindPictureLayer("N")->width);
+
+  d3d_test::PictureFiles files;
+  files.Png("bmp\\visual\\room.png", 16, 16, 0xFF000000);
+  Eval("_layer('room', 'M', 255, 0, 0, 0, 5, -1, -1)");
+  Script::CLayer* mosaic = Script::FindPictureLayer("M");
+  ASSERT_NE(nullptr, mosaic);
+  mosaic->mosaicDivisor = 4;
+  mosaic->texture.reset();
+  mosaic->x = std::numeric_limits<float>::infinity();  // a move to 1e300
+  mosaic->y = -std::numeric_limits<float>::infinity();
+  Script::UpdateLive2D(1.0f);
+  mosaic->x = std::numeric_limits<float>::quiet_NaN();
+  Script::UpdateLive2D(1.0f);
+}
+
 TEST_F(LayerFunctions, EffectsRunAndWaitAnswersFromTheTimeline) {
   Script::SetSystemFlag(9, true);
   Eval("_layer('', 'pane', 255, 255, 255, 255, 2, 64, 64)");
@@ -92,11 +120,13 @@ TEST_F(LayerFunctions, EffectsRunAndWaitAnswersFromTheTimeline) {
   EXPECT_EQ("0", Eval("return _wait('nobody', 0, false)"));
   Eval("_effect(3, 0.5, 0, 0, 0, 0, 0, '', 1, 0) _effect(0, 0, 0, 0, 0, 0, 0, '', 0, 0)");
   EXPECT_EQ("2", Eval("return _wait('pane', 0, false)"));
+  EXPECT_EQ(Script::GetScenarioState().layerWait, "pane") << "the script waits on the pane";
   Eval("_skip(0.5)");
   EXPECT_FLOAT_EQ(320, Script::FindPictureLayer("pane")->x);
   Eval("_skip(0.6)");
   EXPECT_FLOAT_EQ(640, Script::FindPictureLayer("pane")->x);
   EXPECT_EQ("1", Eval("return _wait('pane', 0, false)"));
+  EXPECT_TRUE(Script::GetScenarioState().layerWait.empty());
   EXPECT_EQ("false", Eval("return _playmovie('opening')"));
   EXPECT_TRUE(Script::Layers().empty());
 }

@@ -4,6 +4,7 @@
 // read in an earlier run shown in the read colour and skipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,47 @@ class MessageFunctions : public script_test::ApiHost {
   Script::ScenarioState& s = Script::GetScenarioState();
   Script::MessageWindow& w = Script::CurrentWindow();
 };
+
+// A line the window would not show as written is said once, at the script's
+// line, and still queued as it is: a code that never closes, a control byte,
+// a line in UTF-8 (which reads as other characters, some of them single
+// bytes the window draws as spaces).
+TEST_F(MessageFunctions, ALineTheWindowWouldNotShowAsWrittenIsSaidAtTheScriptsLine) {
+  const struct {
+    const char* name;
+    std::string line;  // as the script's bytes hold it
+    std::string logged;  // empty: nothing
+  } cases[] = {
+      {"plain", Cp932("ようこそ、{旅人/たびびと}さん。[FFFFA050]洞窟[]は#0つ"), ""},
+      {"full-width braces", Cp932("［括弧］と｛波括弧｝"), ""},
+      {"ruby left open", "abc{def",
+       "test:1: _text: the ruby \"{def\" at byte 4 has no closing \"}\": it is shown as written: \"abc{def\""},
+      {"colour left open", "xyz[FF00",
+       "test:1: _text: the colour tag \"[FF00\" at byte 4 has no closing \"]\": it is shown as written: \"xyz[FF00\""},
+      {"a tab", "a\tb", "test:1: _text: the byte 0x09 at byte 2 is no character the window shows: it is drawn as a space"},
+      {"UTF-8", "\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF",  // こんにちは
+       "is no character the window shows: it is drawn as a space; the text reads as UTF-8, and scripts are read in the "
+       "program's code page (CP932)"},
+      {"UTF-8 read as double bytes alone", "\xE3\x81\x82\xE3\x81\x82",  // ああ
+       "test:1: _text: the text reads as UTF-8, and scripts are read in the program's code page (CP932): it shows as "
+       "other characters"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    lua_pushlstring(L(), c.line.data(), c.line.size());
+    lua_setglobal(L(), "line");
+    EXPECT_EQ(Eval("return _text(line)"), "true");
+    EXPECT_EQ(w.textQueue.back(), c.line);
+    const std::string logged = log.text();
+    if (c.logged.empty()) {
+      EXPECT_EQ(logged, "");
+    } else {
+      EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+      EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+    }
+  }
+}
 
 TEST_F(MessageFunctions, TextPagesAndTheSpeaker) {
   EXPECT_EQ(Eval("return _text('')"), "true");

@@ -210,7 +210,9 @@ TEST_F(MessageMenu, EventsCloseOrOpenTheBacklog) {
     EXPECT_EQ(Script::MessageMenuNotify(menu, c.code, c.item, menu->user), c.result);
     EXPECT_EQ(!Alive(menu), c.closed);
     EXPECT_EQ(!c.backlogShown && B().IsOpen(), c.backlogOpened);
-    if (c.closed) EXPECT_EQ(CMenu::Active(), before) << "the menu before comes back";
+    if (c.closed) {
+      EXPECT_EQ(CMenu::Active(), before) << "the menu before comes back";
+    }
     if (B().IsOpen()) B().Close();
     B().DestroyWindow();
     if (Alive(menu)) delete menu;

@@ -5,7 +5,13 @@
 
 #include <tolua++.h>
 
+#include "host/fs/fs.h"
+#include "platform/files/data_path.h"
+#include "platform/files/file_access.h"
+#include "platform/files/local_memory.h"
+#include "script/LuaScript.h"
 #include "script/ScriptBinding.h"
+#include "tests/support/temp_roots.h"
 #include "tests/script_api/api_fixture.h"
 
 namespace script_test {
@@ -97,6 +103,40 @@ TEST_F(ScriptAPI, LeftOutArgumentsTakeTheirDefault) {
     SCOPED_TRACE(c.call);
     EXPECT_EQ(Eval(c.call), c.result);
   }
+}
+
+// Bodies that say what they were asked, and that load a picture by name.
+void SaysWhatItWasAsked(std::int32_t n) { LuaScript::LogAsked("asked for %d", n); }
+void LoadsAPicture(const char* name) {
+  DWORD size = 0;
+  if (void* bytes = LoadFileA(DataPathA(g_PathTableA, 18, name), &size, 0)) LocalFree(bytes);
+}
+
+// A message about what a script asked names the script's line and the
+// function; a picture that is not there is said once per call, as the call
+// was written, with every file tried, and a load that finds its file says
+// nothing. Outside a script function the same load says it as a load does.
+TEST_F(ScriptAPI, WhatAScriptAskedIsSaidAtItsLine) {
+  test_support::temp_roots_t roots;
+  host::fs::create_folders(roots.root(host::fs::folder_t::data) + "bmp");
+  ASSERT_TRUE(host::fs::replace_file(roots.root(host::fs::folder_t::data) + "bmp/here.png", std::string("png")));
+  tolua_beginmodule(L(), nullptr);
+  SCRIPT_FUNCTION(L(), "SaysWhatItWasAsked", SaysWhatItWasAsked);
+  SCRIPT_FUNCTION(L(), "LoadsAPicture", LoadsAPicture);
+  tolua_endmodule(L());
+  log.clear();
+  EXPECT_EQ(Eval("local n = 7\nSaysWhatItWasAsked(n)\nLoadsAPicture('forest')\nLoadsAPicture('here')\n"
+                 "LoadsAPicture('forest')"),
+            "");
+  EXPECT_EQ(log.text(),
+            "test:2: SaysWhatItWasAsked: asked for 7\r\n"
+            "test:3: LoadsAPicture(\"forest\"): File not found: bmp\\forest.png, bmp\\forest.jpg\r\n"
+            "test:5: LoadsAPicture(\"forest\"): File not found: bmp\\forest.png, bmp\\forest.jpg\r\n");
+  log.clear();
+  LuaScript::LogAsked("asked for %d", 8);
+  LoadsAPicture("forest");
+  EXPECT_EQ(log.text().rfind("asked for 8\r\n", 0), 0u) << log.text();
+  EXPECT_NE(log.text().find("File not found. \""), std::string::npos) << log.text();
 }
 
 TEST_F(ScriptAPI, NumberConversions) {

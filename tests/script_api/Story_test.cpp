@@ -393,7 +393,9 @@ TEST_F(StoryInput, TheWheelAdvancesPastItsStepOnlyWithTheWheelOption) {
     frame();
     EXPECT_EQ(state().clickWait == 0, c.advances);
     // An advance takes the input: the mark starts over.
-    if (c.advances) EXPECT_EQ(state().wheelMark, 59);
+    if (c.advances) {
+      EXPECT_EQ(state().wheelMark, 59);
+    }
     state().clickWait = 0;
     frame();
   }

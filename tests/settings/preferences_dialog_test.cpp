@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -550,6 +551,17 @@ TEST_F(PreferencesPages, TheOptionsPageOpensFromTheSettings) {
   host::ui::choose_item(Item(1215), 0);
   EXPECT_EQ(pages.TextureFilterMag, 0);
   EXPECT_TRUE(RegValueExists("main", "TextureFilterMag"));
+}
+
+// Values the page was given outside its sliders' ranges open at their ends.
+TEST_F(PreferencesPages, TheOptionsSlidersOpenWithinTheirRanges) {
+  pages.CursorSpeed = std::numeric_limits<std::int32_t>::min();
+  pages.BalloonTime = std::numeric_limits<std::int32_t>::max();
+  Open(s::kOptionsPage, &s::OptionsPageProc);
+  EXPECT_EQ(Pos(1205), 4);
+  EXPECT_EQ(Text(1204), cp("速度(瞬時)"));
+  EXPECT_EQ(Pos(1208), 3);
+  Close();
 }
 
 TEST_F(PreferencesPages, InFullScreenThePauseBoxIsNeitherReadNorWritten) {

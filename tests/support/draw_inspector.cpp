@@ -61,8 +61,15 @@ void walk(ostrel::draw::node_t& node, int depth, float x, float y, double alpha,
     item.kind = "number";
     item.x = x + number->position().x;
     item.y = y + number->position().y;
-    for (std::int32_t glyph : number->glyph_indices())
-      item.text += glyph >= 0 && glyph <= 9 ? std::to_string(glyph) : "[" + std::to_string(glyph) + "]";
+    for (std::int32_t glyph : number->glyph_indices()) {
+      if (glyph >= 0 && glyph <= 9) {
+        item.text += std::to_string(glyph);
+      } else {
+        item.text += '[';
+        item.text += std::to_string(glyph);
+        item.text += ']';
+      }
+    }
     item.color = number->color();
     item.alpha = alpha * number->alpha();
     item.scale = number->scale();

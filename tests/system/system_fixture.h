@@ -112,8 +112,10 @@ class SystemTest : public save_test::SaveTest {
   // The box's lines and buttons as UTF-8, "|" between them.
   static std::string texts(messagebox_t& box) {
     std::string out;
-    for (const menu2::CMenu2Item& item : box.menu().columns[0].items)
-      out += (out.empty() ? "" : "|") + host::text::cp932_to_utf8(item.text);
+    for (const menu2::CMenu2Item& item : box.menu().columns[0].items) {
+      if (!out.empty()) out += '|';
+      out += host::text::cp932_to_utf8(item.text);
+    }
     return out;
   }
   // The player chooses the button with that code.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/win/headless/headless_win.h"
 #include "host/win/win.h"
 #include "tests/system/system_fixture.h"
 
@@ -48,6 +49,27 @@ TEST_F(WindowFont, GivesAScaledFontAndTakesItBackBeforeTheNext) {
   holder.release();
   EXPECT_EQ(font_of(2), nullptr);
   EXPECT_EQ(holder.font(), nullptr);
+}
+
+// The height follows the vertical DPI of the display the window stands on:
+// twice as tall at 192 DPI as at 96, and 96 when the display tells none.
+TEST_F(WindowFont, TheHeightFollowsTheDisplaysDpi) {
+  const struct {
+    const char* name;
+    float horizontal, vertical;
+    LONG height;
+  } cases[] = {{"96 DPI", 96, 96, 24}, {"192 DPI", 192, 192, 48}, {"vertical only", 96, 144, 36},
+               {"none reported", 0, 0, 24}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(host::win::headless::set_display_dpi(c.horizontal, c.vertical));
+    window_font_t holder;
+    ASSERT_EQ(holder.set(GetDlgItem(dialog_, 1), LOGFONTA{}, 24), 1);
+    const LOGFONTA* given = host::ui::font_record(holder.font());
+    ASSERT_NE(given, nullptr);
+    EXPECT_EQ(given->lfHeight, c.height);
+  }
+  host::win::headless::set_display_dpi(96, 96);
 }
 
 TEST_F(WindowFont, AWindowThatIsGoneGetsNoFont) {

@@ -241,8 +241,8 @@ TEST_F(OdlToolTest, BadRecordSourcesFailWithOneLine) {
     const char* reason;
   } cases[] = {
       {"repeated key", nullptr, R"([{"id": 1, "id": 2}])", "the key \"id\" appears twice"},
-      {"unknown field", nullptr, R"([{"nope": 1}])", "row 0 names the unknown field \"nope\""},
-      {"too large", nullptr, R"([{}, {"vals": [40000]}])", "row 1 field \"vals\"[0] does not fit in i16"},
+      {"unknown field", nullptr, R"([{"nope": 1}])", "row 1 (line 1) names the unknown field \"nope\""},
+      {"too large", nullptr, R"([{}, {"vals": [40000]}])", "row 2 (line 1) field \"vals\"[0] does not fit in i16"},
       {"too many", nullptr, R"([{"vals": [1, 2, 3]}])", "at most 2 values"},
       {"long text", nullptr, R"([{"name": "123456789012"}])", "longer than 11 bytes"},
       {"not integer", nullptr, R"([{"id": 1.5}])", "must be an integer"},
@@ -254,7 +254,7 @@ TEST_F(OdlToolTest, BadRecordSourcesFailWithOneLine) {
       {"unknown type", R"({"record_size": 4, "fields": [{"name": "a", "offset": 0, "type": "q"}]})", "[]",
        "unknown type \"q\""},
       {"no size", R"({"fields": []})", "[]", "no record_size"},
-      {"a real past f32", nullptr, R"([{"rate": 1e39}])", "row 0 field \"rate\" does not fit in f32"},
+      {"a real past f32", nullptr, R"([{"rate": 1e39}])", "row 1 (line 1) field \"rate\" does not fit in f32"},
       {"a negative real past f32", nullptr, R"([{"rate": -3.5e38}])", "does not fit in f32"},
       // Three records of 2 GB: refused before any is built.
       {"past 4 GB", R"({"record_size": 2147483647, "fields": [{"name": "a", "offset": 0, "type": "i32"}]})",
@@ -270,6 +270,57 @@ TEST_F(OdlToolTest, BadRecordSourcesFailWithOneLine) {
     EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
   }
   EXPECT_FALSE(stdfs::exists(Path("bad.dat")));
+}
+
+// A table whose key names one row refuses a key given twice, naming both
+// rows as an author counts them and the lines they begin on; fld-check
+// builds the tables of a folder together and refuses an id that names no row
+// of the table its field refers to, with its row, line and field.
+TEST_F(OdlToolTest, TablesAreCheckedForTheirKeysAndTheIdsTheyName) {
+  stdfs::create_directories(Path("tables/schema"));
+  Write("tables/schema/btUnit.json", std::string_view(R"({"unique": true, "record_size": 8, "fields": [
+    {"name": "id", "offset": 0, "type": "i32"}, {"name": "kind", "offset": 4, "type": "i32"}]})"));
+  Write("tables/schema/btShop.json", std::string_view(R"({"record_size": 12, "fields": [
+    {"name": "key", "offset": 0, "type": "i32"}, {"name": "items", "offset": 4, "type": "i32", "count": 2, "refers": "btUnit"}]})"));
+  Write("tables/btText.json", std::string_view(R"({"a": "a document, not a record table"})"));
+  const struct {
+    const char* name;
+    const char* units;
+    const char* shops;
+    const char* reason;  // null: accepted
+  } cases[] = {
+      {"every id names a row", "[\n  {\"id\": 1},\n  {\"id\": 2}\n]", "[{\"key\": 1, \"items\": [2, 0]}]", nullptr},
+      {"a key twice", "[\n  {\"id\": 1},\n  {\"id\": 2},\n\n  {\"id\": 1, \"kind\": 6}\n]", "[]",
+       "btUnit.json: row 1 (line 2) and row 3 (line 5) have the same key 1 (0x00000001): a look-up would find only the "
+       "first"},
+      {"an id without a row", "[{\"id\": 1}]", "[\n  {\"key\": 1, \"items\": [1, 0]},\n  {\"key\": 2, \"items\": [1, 33554433]}\n]",
+       "btShop.json row 2 (line 3) field \"items\"[1] 33554433 (0x02000001) names no row of btUnit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("tables/btUnit.json", std::string_view(c.units));
+    Write("tables/btShop.json", std::string_view(c.shops));
+    const Result r = Run("fld-check " + Path("tables"));
+    if (!c.reason) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      continue;
+    }
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.err, std::string("solmarch-tool: fld-check: ") + c.reason + "\n");
+  }
+  // fld-build refuses the key twice on its own, as the build of one table.
+  Write("tables/btUnit.json", std::string_view("[{\"id\": 4}, {\"id\": 4}]"));
+  const Result r = Run("fld-build " + Path("tables/schema/btUnit.json") + " " + Path("tables/btUnit.json") + " " +
+                       Path("u.dat"));
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("row 1 (line 1) and row 2 (line 1) have the same key 4"), std::string::npos) << r.err;
+  // A field that refers to a table the folder lacks is refused.
+  Write("tables/schema/btShop.json", std::string_view(R"({"record_size": 8, "fields": [
+    {"name": "key", "offset": 0, "type": "i32"}, {"name": "item", "offset": 4, "type": "i32", "refers": "btItem"}]})"));
+  Write("tables/btShop.json", std::string_view("[]"));
+  Write("tables/btUnit.json", std::string_view("[{\"id\": 4}]"));
+  EXPECT_NE(Run("fld-check " + Path("tables")).err.find("refers to btItem, which the folder has no table of"),
+            std::string::npos);
 }
 
 }  // namespace

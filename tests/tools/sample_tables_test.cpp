@@ -2,12 +2,18 @@
 // target with the single effect that plays the thrust hit.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <vector>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "tests/support/build_paths.h"
+#include "tests/support/sample_texts.h"
 
 namespace {
 
@@ -56,10 +62,10 @@ TEST(SampleTables, ThePlayerKnowsGlaciationAndTornadoAndTheirRowsPlayThem) {
     const char* name;
     int singly, effect;
   };
-  for (const spell_t& spell : {spell_t{"second_skill", "Glaciation", 2, 49}, spell_t{"third_skill", "Tornado", 3, 59}}) {
+  for (const spell_t& spell : {spell_t{"second_skill", "氷結", 2, 49}, spell_t{"third_skill", "トルネード", 3, 59}}) {
     SCOPED_TRACE(spell.name);
     const int id = master[spell.slot];
-    EXPECT_EQ(spell.name, texts[std::to_string(id)]);
+    EXPECT_EQ(spell.name, test_support::sample_name(texts[std::to_string(id)]));
     bool known = false;
     for (const nlohmann::json& row : Table("btSkill")) known = known || row["id"] == id;
     EXPECT_TRUE(known);
@@ -116,3 +122,57 @@ TEST(SampleTables, EveryNamedYoukonStepHasItsBonusRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// docs/tables.md describes every field of every table the sample has a
+// schema of, in the section of that table: its rows "| `field` |" below a
+// heading that names the table, or "| table | `field` |".
+TEST(SampleTables, TheReferenceOfTheTablesDescribesEveryFieldOfTheirSchemas) {
+  std::ifstream doc(std::string(test_support::source_dir) + "/docs/tables.md");
+  ASSERT_TRUE(doc) << "docs/tables.md";
+  std::map<std::string, std::set<std::string>> described;
+  std::vector<std::string> heading;
+  for (std::string line; std::getline(doc, line);) {
+    if (line.rfind("## ", 0) == 0) {
+      heading.clear();
+      std::stringstream words(line.substr(3));
+      for (std::string word; words >> word;) {
+        while (!word.empty() && (word.back() == ',' || word.back() == ':')) word.pop_back();
+        if (word.rfind("bt", 0) == 0) heading.push_back(word);
+      }
+      continue;
+    }
+    std::vector<std::string> cells;
+    std::stringstream cut(line);
+    for (std::string cell; std::getline(cut, cell, '|');) {
+      const std::size_t a = cell.find_first_not_of(' '), b = cell.find_last_not_of(' ');
+      cells.push_back(a == std::string::npos ? std::string() : cell.substr(a, b - a + 1));
+    }
+    if (cells.size() < 3 || !cells[0].empty()) continue;
+    const auto field = [](const std::string& cell) {
+      return cell.size() > 2 && cell.front() == '`' && cell.back() == '`' ? cell.substr(1, cell.size() - 2) : std::string();
+    };
+    if (!field(cells[1]).empty()) {
+      for (const std::string& table : heading) described[table].insert(field(cells[1]));
+    } else if (cells[1].rfind("bt", 0) == 0 && !field(cells[2]).empty()) {
+      described[cells[1]].insert(field(cells[2]));
+    }
+  }
+  const std::string schemas = std::string(test_support::source_dir) + "/sample/tables/schema";
+  int fields = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(schemas)) {
+    const std::string table = entry.path().stem().string();
+    std::ifstream in(entry.path());
+    const nlohmann::json schema = nlohmann::json::parse(in);
+    for (const nlohmann::json& f : schema["fields"]) {
+      ++fields;
+      EXPECT_TRUE(described[table].count(f["name"].get<std::string>()))
+          << table << "." << f["name"].get<std::string>() << " is not described in docs/tables.md";
+    }
+  }
+  EXPECT_GT(fields, 100);
+}
+
+}  // namespace
+

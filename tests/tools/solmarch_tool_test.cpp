@@ -43,6 +43,7 @@ TEST_F(SolmarchToolTest, HelpGivesOneLinePerCommandWithItsArguments) {
       "  effect-sweep --numbers LIST",
       "  field-info FILE (a \".x\" model, a \"_env.txt\" definition or a \".txt\" extension)",
       "  fld-build SCHEMA.json ROWS.json OUT",
+      "  fld-check TABLES_FOLDER",
       "  fld-dump FILE [RECORD_SIZE] | --schema SCHEMA FILE",
       "  floor-gen [--profile ROOMS.json] SEED (32 hexadecimal digits)",
       "  gamedata-build JSON OUT",

@@ -23,7 +23,9 @@ TEST(MainFrameMetrics, OnlyExactly64BytesCount) {
     m.values[0] = 99;
     EXPECT_EQ(c.ok, ParseMainFrameMetrics(c.bytes.data(), c.bytes.size(), &m)) << c.bytes.size();
     EXPECT_EQ(c.first, m.values[0]);
-    if (c.ok) EXPECT_EQ(-3, m.values[15]);
+    if (c.ok) {
+      EXPECT_EQ(-3, m.values[15]);
+    }
   }
   MainFrameMetrics m;
   EXPECT_FALSE(ParseMainFrameMetrics(nullptr, 64, &m));

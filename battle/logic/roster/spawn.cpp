@@ -310,7 +310,9 @@ spawned_t create_valet(system_t& world, std::int32_t id, bool keep_dir, const st
                                               valet->valet_extra(), valet->race_flag));
   }
   if (hide_handle && world.interface) {
-    present_handle_t h = append(world, shown, world.interface->hide(valet->serial, true, 0, -1));
+    // Hidden while the caller's handle lives, as a new enemy is.
+    present_handle_t h =
+        append(world, shown, world.interface->make_hide_callback(valet->serial, hide_handle, true, false, -1));
     append(world, h, world.interface->attach_to_actor(valet->serial, hide_handle));
   }
   return {valet, shown};

@@ -10,6 +10,7 @@
 #include "battle/act/show_log.h"
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
+#include "battle/logic/action.h"
 #include "battle/logic/action_helpers.h"
 #include "battle/logic/ai_memory.h"
 #include "battle/logic/condition_changes.h"
@@ -46,10 +47,6 @@ constexpr std::int32_t named_summon_text = 294;
 constexpr std::int32_t called_summon_text = 300;
 constexpr std::int32_t summon_point = 3;
 constexpr std::int32_t refusal_point = 5;
-// A record's hit state: untouched, fallen, withdrawn.
-constexpr std::int32_t untouched = 0;
-constexpr std::int32_t fallen = 1;
-constexpr std::int32_t withdrawn = 2;
 constexpr std::int32_t withdrawal_kind = 3;
 
 template <int N>
@@ -104,8 +101,9 @@ void withdraw_units(system_t& world, act::action_t& order, std::vector<std::shar
     for (act::subject_t& s : order.targets)
       if (s.serial == unit->serial) subject = &s;
     if (!subject) subject = &order.targets.emplace_back(*unit);
-    if (subject->doa == fallen) continue;
-    if (subject->doa == untouched) subject->doa = withdrawn;
+    // A unit the use did not affect stays; any other is taken as hit.
+    if (subject->hits == hit_not_affected) continue;
+    if (subject->hits == hit_missed) subject->hits = hit_hit;
     // A unit in a hold leaves it first, and the use shows the hold ending.
     if (unit->hug.engaged())
       if (const strip_result_t strip = strip_condition(*unit, hold_condition); strip.removed)

@@ -100,8 +100,7 @@ units_t spawn_rows(act::action_t& order, unit::unit_t& target, const std::vector
                                           true, {}, false, nullptr);
     if (!spawned.unit) continue;
     unit::unit_t& u = *spawned.unit;
-    // The target's counted bits (values 2 and 4) become the new unit's.
-    u.type = (u.type & ~0x0600u) | (target.type & 0x0600u);
+    carry_hostile_bits_1_2(u, target);
     u.hide_token = token;
     if (passives) u.set_passives(*passives);
     const double hp = hp_of(u, h);

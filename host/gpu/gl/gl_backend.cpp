@@ -58,6 +58,15 @@ GLenum primitive(D3DPRIMITIVETYPE t) {
 constexpr GLsizeiptr stream_first_capacity = 64 << 10;
 constexpr GLsizeiptr stream_capacity = 4 << 20;
 
+// The window sizes a display is offered in full screen beside its own modes:
+// 4:3 and 16:9 from the smallest the settings take up to 4K.
+struct common_size_t {
+  UINT width;
+  UINT height;
+};
+constexpr common_size_t common_sizes[] = {{800, 600},   {1024, 768},  {1280, 720},  {1366, 768}, {1600, 900},
+                                        {1920, 1080}, {2560, 1440}, {3840, 2160}};
+
 class gl_backend_t;
 
 // A GL texture (colour) or renderbuffer (depth) behind a resource.
@@ -206,7 +215,20 @@ class gl_backend_t final : public backend_t {
       });
       if (!seen) out.push_back(d);
     }
-    if (out.empty()) out.push_back(desktop_mode());
+    const D3DDISPLAYMODE desktop = desktop_mode();
+    if (out.empty()) out.push_back(desktop);
+    // Full screen keeps the desktop's own mode and scales the back buffer to
+    // it (SDL_WINDOW_FULLSCREEN_DESKTOP), so any size up to the desktop's
+    // shows full screen, not only the display's own modes (a display that
+    // lists its native mode alone would leave every window size "without a
+    // full-screen mode"): the common sizes that fit are offered too.
+    for (const common_size_t& size : common_sizes) {
+      if (size.width > desktop.Width || size.height > desktop.Height) continue;
+      const bool listed = std::any_of(out.begin(), out.end(), [&size](const D3DDISPLAYMODE& o) {
+        return o.Width == size.width && o.Height == size.height;
+      });
+      if (!listed) out.push_back({size.width, size.height, desktop.RefreshRate, D3DFMT_X8R8G8B8});
+    }
     return out;
   }
 

@@ -568,39 +568,7 @@ bool plain_png_read(const std::uint8_t* p, std::size_t size, picture_t& out) {
   return true;
 }
 
-// libpng's simplified reader takes a 16-bit file without a colour chunk
-// (gAMA, sRGB, iCCP, cHRM) for linear light and brightens its mid-tones on
-// the way to 8 bits. Such a file is sRGB as an 8-bit one is: a copy with an
-// sRGB chunk after its header reads as its 8-bit twin does. Empty for every
-// other file.
-std::vector<std::uint8_t> png_tagged_srgb(const std::uint8_t* p, std::size_t size) {
-  constexpr std::size_t header_end = 8 + 8 + 13 + 4;
-  if (size < header_end || be32(p + 8) != 13 || std::memcmp(p + 12, "IHDR", 4) != 0 || p[24] != 16) return {};
-  for (std::size_t at = header_end; size - at >= 8;) {
-    const std::uint8_t* kind = p + at + 4;
-    if (std::memcmp(kind, "IDAT", 4) == 0 || std::memcmp(kind, "IEND", 4) == 0) break;
-    for (const char* colour : {"gAMA", "sRGB", "iCCP", "cHRM"})
-      if (std::memcmp(kind, colour, 4) == 0) return {};
-    const std::uint64_t length = be32(p + at);
-    if (length + 12 > size - at) break;
-    at += static_cast<std::size_t>(length) + 12;
-  }
-  std::uint8_t chunk[13] = {0, 0, 0, 1, 's', 'R', 'G', 'B', 0};
-  const std::uint32_t crc = libdeflate_crc32(0, chunk + 4, 5);
-  for (int i = 0; i < 4; ++i) chunk[9 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
-  std::vector<std::uint8_t> copy(p, p + header_end);
-  copy.insert(copy.end(), chunk, chunk + sizeof chunk);
-  copy.insert(copy.end(), p + header_end, p + size);
-  return copy;
-}
-
 bool png_read(const void* data, std::size_t size, picture_info_t* info, picture_t* out, std::string* why) {
-  const std::vector<std::uint8_t> tagged =
-      out ? png_tagged_srgb(static_cast<const std::uint8_t*>(data), size) : std::vector<std::uint8_t>{};
-  if (!tagged.empty()) {
-    data = tagged.data();
-    size = tagged.size();
-  }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, data, size)) {
@@ -608,6 +576,12 @@ bool png_read(const void* data, std::size_t size, picture_info_t* info, picture_
     png_image_free(&image);
     return fail(why, text.c_str());
   }
+  // libpng's simplified reader takes a 16-bit file without a gamma (gAMA or
+  // sRGB) for linear light and brightens its mid-tones on the way to 8 bits,
+  // whatever profile or primaries it has. Such a file is sRGB as an 8-bit one
+  // is. The header's read clears the flags, so the flag is set after it; a
+  // file that states its gamma keeps it.
+  image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
   if (!size_in_range(image.width, image.height)) {
     png_image_free(&image);
     return fail(why, "picture size is out of range");

@@ -20,11 +20,20 @@
 #include "host/base/host_log.h"
 #include "host/gpu/present_overlay.h"
 #include "host/text/text.h"
+#include "host/ui/imgui/imgui_layout.h"
 #include "host/ui/ui_backend.h"
 #include "host/win/sdl/sdl_win.h"
 #include "host/win/win.h"
 
 namespace host::ui::draw {
+
+bool fits_beside_last(const std::string& label) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float width = ImGui::CalcTextSize(label.c_str(), nullptr, true).x + 2.0f * style.FramePadding.x;
+  const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+  return ImGui::GetItemRectMax().x + style.ItemSpacing.x + width <= right;
+}
+
 namespace {
 
 constexpr float kFontSize = 18.0f;
@@ -540,9 +549,9 @@ void draw_controls(dialog_t& d, bool interactive) {
   ImGui::Separator();
   for (size_t i = 0; i < buttons.size(); ++i) {
     control_t* c = buttons[i];
-    if (i) ImGui::SameLine();
-    ImGui::BeginDisabled(!c->enabled);
     const std::string label = label_of(c->text) + "##b" + std::to_string(c->tmpl.id);
+    if (i && fits_beside_last(label)) ImGui::SameLine();
+    ImGui::BeginDisabled(!c->enabled);
     const bool pressed = ImGui::Button(label.c_str()) || (interactive && c->tmpl.default_button && c->enabled && enter);
     ImGui::EndDisabled();
     if (pressed && interactive) {

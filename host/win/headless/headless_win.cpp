@@ -53,11 +53,19 @@ class headless_backend_t final : public backend_t {
       return;
     }
     auto ready = [this] { return woken_ || !events_.empty(); };
+    ++waiting_;
+    waiter_cond_.notify_all();
     if (timeout_ms < 0)
       cond_.wait(lock, ready);
     else
       cond_.wait_for(lock, std::chrono::milliseconds(timeout_ms), ready);
+    --waiting_;
     woken_ = false;
+  }
+
+  bool await_waiter(int timeout_ms) {
+    std::unique_lock lock(mutex_);
+    return waiter_cond_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return waiting_ > 0; });
   }
 
   void wake() override {
@@ -234,6 +242,18 @@ class headless_backend_t final : public backend_t {
     frame_left_ = left;
     frame_top_ = top;
   }
+  bool display_dpi(int, float& horizontal, float& vertical) override {
+    std::lock_guard lock(mutex_);
+    if (!(dpi_x_ > 0.0f) || !(dpi_y_ > 0.0f)) return false;
+    horizontal = dpi_x_;
+    vertical = dpi_y_;
+    return true;
+  }
+  void set_dpi(float horizontal, float vertical) {
+    std::lock_guard lock(mutex_);
+    dpi_x_ = horizontal;
+    dpi_y_ = vertical;
+  }
 
  private:
   void push_locked(const event_t& e) { events_.push_back(e); }
@@ -245,6 +265,9 @@ class headless_backend_t final : public backend_t {
 
   std::mutex mutex_;
   std::condition_variable cond_;
+  // Threads blocked in wait(), and the signal that one began to.
+  int waiting_ = 0;
+  std::condition_variable waiter_cond_;
   std::deque<event_t> events_;
   bool woken_ = false;
   bool manual_ = false;
@@ -257,6 +280,8 @@ class headless_backend_t final : public backend_t {
   bool full_screen_ = false;
   bool on_top_ = false;
   int frame_left_ = 0, frame_top_ = 0;
+  // A 96-dpi screen, as a display without a window system is taken to be.
+  float dpi_x_ = 96.0f, dpi_y_ = 96.0f;
   int client_x_ = 0, client_y_ = 0;
   std::vector<std::string> urls_;
   std::vector<std::string> cursors_;
@@ -281,6 +306,11 @@ bool push_event(const event_t& event) {
   if (!b) return false;
   b->push(event);
   return true;
+}
+
+bool wait_for_waiter(int timeout_ms) {
+  auto* b = running_headless();
+  return b && b->await_waiter(timeout_ms);
 }
 
 bool set_manual_clock(bool manual) {
@@ -313,6 +343,13 @@ bool set_window_frame(int left, int top) {
   auto* b = running_headless();
   if (!b) return false;
   b->set_frame(left, top);
+  return true;
+}
+
+bool set_display_dpi(float horizontal, float vertical) {
+  auto* b = running_headless();
+  if (!b) return false;
+  b->set_dpi(horizontal, vertical);
   return true;
 }
 

@@ -17,6 +17,9 @@ namespace host::win::headless {
 // Queues an event as if the window system had sent it; wakes a waiting
 // GetMessageA. Any thread.
 bool push_event(const event_t& event);
+// Waits until a thread is blocked in the back end's wait (a GetMessageA
+// with nothing to take); false after `timeout_ms`. Any thread.
+bool wait_for_waiter(int timeout_ms);
 // With the manual clock, time moves only through advance_ms and through
 // waits with a time limit (a wait then moves the clock to its end at once),
 // so timer tests are exact and instant.
@@ -41,5 +44,8 @@ bool set_pointer_warp(bool supported);
 // those sides: the frame's corner goes where the window is asked to go, and
 // the window's place is read back from there.
 bool set_window_frame(int left, int top);
+// The dots per inch the display reports (96 at start); 0 stands for a
+// display that reports none.
+bool set_display_dpi(float horizontal, float vertical);
 
 }  // namespace host::win::headless

@@ -345,6 +345,14 @@ class sdl_backend_t final : public backend_t {
 
   int display_count() override { return std::max(SDL_GetNumVideoDisplays(), 1); }
 
+  bool display_dpi(int index, float& horizontal, float& vertical) override {
+    float diagonal = 0.0f, h = 0.0f, v = 0.0f;
+    if (SDL_GetDisplayDPI(index, &diagonal, &h, &v) != 0 || !(h > 0.0f) || !(v > 0.0f)) return false;
+    horizontal = h;
+    vertical = v;
+    return true;
+  }
+
   void display_bounds(int index, int& left, int& top, int& right, int& bottom) override {
     SDL_Rect r{0, 0, 1920, 1080};
     if (SDL_GetDisplayBounds(index, &r) != 0) {

@@ -164,7 +164,9 @@ TEST_F(Arrivals, TheTimeStopLivesInTheWorldsRecord) {
     ASSERT_TRUE(rig.run_until_idle(0.01));
     EXPECT_EQ(rig.start_of("make_the_world_callback"), 250);
     EXPECT_EQ(rig.screen().world_state() != nullptr, record);
-    if (record) EXPECT_EQ(world->state.stop_the_world->handle, rig.screen().world_state());
+    if (record) {
+      EXPECT_EQ(world->state.stop_the_world->handle, rig.screen().world_state());
+    }
   }
   world->state.stop_the_world.reset();
 }

@@ -135,7 +135,9 @@ TEST_F(AttackPresentation, TheOpeningPausesByCase) {
     };
     play();
     EXPECT_EQ(start("pose(0x00000001,\"ATTACK0\""), r.pose_at);
-    if (*r.first_camera) EXPECT_GE(start(r.first_camera), 0);
+    if (*r.first_camera) {
+      EXPECT_GE(start(r.first_camera), 0);
+    }
     EXPECT_EQ(count("flash("), std::string(r.first_camera).rfind("flash(", 0) == 0 ? 1u : 0u);
     EXPECT_EQ(camera_pending, r.pending);
   }

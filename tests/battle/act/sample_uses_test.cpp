@@ -20,6 +20,7 @@
 #include "effect/effect.h"
 #include "effect/effect_case_table.h"
 #include "effect/effect_request.h"
+#include "host/text/text.h"
 #include "tests/battle/support/rule_fixture.h"
 #include "tests/battle/support/sample_tables.h"
 #include "tests/support/presentation_rig.h"
@@ -119,14 +120,22 @@ TEST_F(SampleUses, EachSampleSkillAndItemAsksForItsEffectWhenUsed) {
     bool slotted = true;    // in the user's btMaster slots
   };
   const case_t cases[] = {
-      {"Whirl", 268435462, false, 182},      {"Fire bottle", 50331650, true, 532}, {"Glaciation", 268435459, false, 49},
-      {"Tornado", 268435460, false, 59},     {"Fire Shot", 268435461, false, 114, 1, false}, {"Healing herb", 50331649, true, 21},
-      {"Aimed Shot", 268435464, false, 271}, {"Wind Cut", 268435465, false, 555},  {"Burst", 268435477, false, 77},
-      {"Last Rite", 268435478, false, 221},  {"Lime bomb", 50331651, true, 211},    {"Revival charm", 50331652, true, 25},
-      {"Poison sting", 268435487, false, 34, 2},
-      {"Spear Volley", 268435488, false, 439},
-      {"Charm Storm", 268435489, false, 447},
-      {"Iceberg", 268435504, false, 425, 8},
+      {"回転斬り", 268435462, false, 182},
+      {"火炎瓶", 50331650, true, 532},
+      {"氷結", 268435459, false, 49},
+      {"トルネード", 268435460, false, 59},
+      {"ファイアショット", 268435461, false, 114, 1, false},
+      {"薬草", 50331649, true, 21},
+      {"狙い撃ち", 268435464, false, 271},
+      {"風斬り", 268435465, false, 555},
+      {"炸裂", 268435477, false, 77},
+      {"終の呪い", 268435478, false, 221},
+      {"石灰玉", 50331651, true, 211},
+      {"復活のお守り", 50331652, true, 25},
+      {"毒針", 268435487, false, 34, 2},
+      {"槍の雨", 268435488, false, 439},
+      {"護符の嵐", 268435489, false, 447},
+      {"氷山", 268435504, false, 425, 8},
   };
   floor("#####\n#1ab#\n#####\n");
   for (const case_t& c : cases) {
@@ -138,7 +147,7 @@ TEST_F(SampleUses, EachSampleSkillAndItemAsksForItsEffectWhenUsed) {
     auto a = unit('a', player ? rule_test::player : rule_test::enemy, user_row);
     a->dir = 2;
     unit('b', player ? rule_test::enemy : rule_test::player)->hp_value = 1000.0;
-    EXPECT_EQ(c.name, std::string(ostrel::data::text_t::instance().find(1, c.id).c_str()));
+    EXPECT_EQ(c.name, host::text::cp932_to_utf8(ostrel::data::text_t::instance().find(1, c.id).c_str()));
     if (c.item) {
       const ostrel::info::unitinf_t* row = ostrel::data::find_unit_row(c.id);
       ASSERT_NE(nullptr, row);

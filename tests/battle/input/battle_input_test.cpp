@@ -464,7 +464,9 @@ TEST_F(BattleInput, AKeyUsedOrHeldBeforehandDoesNotFireItsPartnerOnRelease) {
     SCOPED_TRACE(c.name);
     kc::keycfg_t::instance().assign(kc::keycfg_t{});
     // The radar's forward step on Tab too.
-    if (c.key == kTab) ASSERT_TRUE(kc::keycfg_t::instance().set_keyboard_key(8, kTab));
+    if (c.key == kTab) {
+      ASSERT_TRUE(kc::keycfg_t::instance().set_keyboard_key(8, kTab));
+    }
     journal.clear();
     close_windows();
     facings.clear();

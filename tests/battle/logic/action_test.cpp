@@ -149,7 +149,7 @@ TEST_F(Actions, HitStatesFollowTheAcceptedActionsAndTheirTests) {
     journal.clear();
     int n = 0;
     for (const auto& [relation, test, answer] : c.actions) {
-      const std::string name = "a" + std::to_string(n++);
+      const std::string name = std::string("a").append(std::to_string(n++));
       probe(name.c_str(), relation, test).hit = answer;
     }
     EXPECT_EQ(decide_hit_state(actions, target), c.state);

@@ -36,7 +36,7 @@ class ConditionChanges : public rule_test::RuleTest {
 TEST_F(ConditionChanges, TheEndMessageTable) {
   const std::int32_t text_ids[] = {40, 43, 46, 49, 52, 55, 58, 63, 66, 69, 72, 81, 84, 92, 95, 203, 222, 244, 247, 283};
   std::vector<test_support::text_entry_t> entries;
-  for (std::int32_t id : text_ids) entries.push_back({2, id, {"T" + std::to_string(id)}});
+  for (std::int32_t id : text_ids) entries.push_back({2, id, {std::string("T").append(std::to_string(id))}});
   texts(entries);
   struct case_t {
     std::int32_t condition;

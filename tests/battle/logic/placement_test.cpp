@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -121,6 +122,21 @@ TEST_F(PlacementOnFloor, UnitsObjectsAndStationaryUnits) {
   const auto none = find_place_spiral({3, 3}, 4, huge);
   EXPECT_FALSE(none.second);
   EXPECT_EQ(none.first, (point_t{3, 3}));
+}
+
+// A place off the grid (a script's reward at 2^31 - 1) is refused before
+// the spiral walks from it: no position of the spiral leaves the integers.
+TEST_F(PlacementOnFloor, APlaceOffTheGridIsRefusedBeforeTheSpiral) {
+  constexpr std::int32_t kMax = 2147483647, kMin = -kMax - 1;
+  const placement_t request{false, 1, 1, 0, world.get()};
+  const point_t target{3, 3};
+  for (const point_t origin : {point_t{kMax, kMax}, point_t{kMin, kMin}, point_t{kMax, 3}, point_t{3, kMin + 1},
+                               point_t{-1, 3}, point_t{3, 100}, ostrel::stratum::none_point}) {
+    SCOPED_TRACE(std::to_string(origin.x) + "," + std::to_string(origin.y));
+    EXPECT_EQ(find_place_spiral(origin, 4, request), (place_result_t{origin, false}));
+    EXPECT_EQ(find_place_near(origin, 4, request, 0, &target), (place_result_t{origin, false}));
+  }
+  EXPECT_TRUE(find_place_spiral({2, 2}, 4, request).second) << "a corner of the grid still spirals";
 }
 
 }  // namespace

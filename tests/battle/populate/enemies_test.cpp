@@ -116,6 +116,31 @@ TEST_F(InitialEnemies, AHugeCountStopsWhenNoCellIsLeft) {
       << "no attempt after the last cell was taken";
 }
 
+// A count no floor could take: without a floor nothing is tried at all, and
+// on a floor whose spawns all fail (no row for its race) the attempts are
+// those of as many enemies as the floor has cells, not of the count.
+TEST_F(InitialEnemies, TheAttemptsAreBoundByTheCellsOfTheFloor) {
+  ASSERT_TRUE(test_support::put_fld_table("btFloor", 168, {race_row({kRaceA}), floor_row(1001, 3, 3, {1.0f})}));
+  ASSERT_TRUE(test_support::put_fld_table("btUnit", 76, {unit_record(kRaceB)}));
+  world = ostrel::battle::make_system(false, false);
+  ASSERT_EQ(world->stratum.model, nullptr);
+  for (const std::int32_t kind : {0, 1, 2}) {
+    SCOPED_TRACE(kind);
+    EXPECT_FALSE(add_initial_enemies(*world, kind, 2147483647));
+  }
+
+  make_floor(6, 6, 1001);
+  std::int64_t floor_cells = 0;
+  for (const auto& tile : world->stratum.model->tiles()) floor_cells += tile.floor != 0 ? 1 : 0;
+  ASSERT_GT(floor_cells, 0);
+  const auto before = ostrel::battle::race_distributer(*world).random;
+  EXPECT_FALSE(add_initial_enemies(*world, 1, 2147483647));
+  EXPECT_TRUE(enemies().empty());
+  EXPECT_EQ(draws_between(before, ostrel::battle::race_distributer(*world).random, 1000),
+            ostrel::battle::spawn_attempts(static_cast<std::int32_t>(floor_cells)))
+      << "one race drawn an attempt";
+}
+
 // A second call on a floor the first one filled: the cells the enemies stand
 // on are no candidates, so the call ends after one attempt, not 150,005.
 TEST_F(InitialEnemies, ASecondCallOnAFullFloorEndsAtOnce) {

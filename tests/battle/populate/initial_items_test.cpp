@@ -67,7 +67,9 @@ TEST_F(InitialItems, CountsComeFromTheRowAndCategoryThirteenNeverCounts) {
   EXPECT_EQ(std::count(ids.begin(), ids.end(), kStone), 0);
   EXPECT_EQ(ids.front(), kFixed);
   for (const auto& item : items()) {
-    if (item->data_id() == kHerb) EXPECT_EQ(item->item.count, 3) << "stackable kinds take the row's stack size";
+    if (item->data_id() == kHerb) {
+      EXPECT_EQ(item->item.count, 3) << "stackable kinds take the row's stack size";
+    }
   }
 }
 

@@ -149,7 +149,9 @@ TEST_F(StopsAndTraps, AtMostOneUniqueTrapPerCall) {
     EXPECT_EQ(n, 12);
     const auto list = placed();
     EXPECT_EQ(std::count(list.begin(), list.end(), lower(kUnique)), c.uniques);
-    if (!c.pits_allowed) EXPECT_EQ(std::count(list.begin(), list.end(), lower(kPit)), 0);
+    if (!c.pits_allowed) {
+      EXPECT_EQ(std::count(list.begin(), list.end(), lower(kPit)), 0);
+    }
     world.reset();
   }
 }

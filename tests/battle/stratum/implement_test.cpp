@@ -36,7 +36,9 @@ void expect_derived_data_holds(const implement_t& f) {
     for (std::int32_t y = 0; y < f.height(); ++y)
       for (std::int32_t x = 0; x < f.width(); ++x) {
         const bool inside = x >= rect.x0 && x < rect.x1 && y >= rect.y0 && y < rect.y1;
-        if (f.cell_at({x, y}).room == static_cast<std::int32_t>(r + 1)) EXPECT_TRUE(inside) << x << "," << y;
+        if (f.cell_at({x, y}).room == static_cast<std::int32_t>(r + 1)) {
+          EXPECT_TRUE(inside) << x << "," << y;
+        }
       }
   }
   auto is_exit = [&f](std::int32_t room, grid_no c) {

@@ -90,7 +90,7 @@ TEST_F(MapMemory, DamagedOrForeignBlocksAreRefusedAndLogged) {
   ostrel::stratum::set_grid_size(10, 5);
   auto with_count = [&good](std::size_t at, std::uint32_t v) {
     std::vector<std::uint8_t> b = good;
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i) b.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
     return b;
   };
   struct bad_case_t {

@@ -210,7 +210,9 @@ TEST_F(UnitRecords, MissingKeysTakeTheirDefaultsAndTheTypePicksTheClass) {
     EXPECT_NE(u->seeds.state(), 0u) << "a fresh seed";
     EXPECT_EQ(u->general, 0);
     EXPECT_FALSE(u->hug.hug);
-    if (!c.player) EXPECT_EQ(u->level(), 1);
+    if (!c.player) {
+      EXPECT_EQ(u->level(), 1);
+    }
     // The factory gives a player its memory even when the record held none.
     EXPECT_EQ(u->pc != nullptr, c.player);
   }

@@ -164,7 +164,7 @@ TEST_F(Appearance, APlayerAfterARaisedMagicPointShowsTheRaiseAQuarterSecondLater
   EXPECT_EQ(screen->journal, first);
   screen->advance(0.25);
   lines_t all = first;
-  all.insert(all.end(), {describe("make_mp_callback", 12.0, 30.0, false), "raise_effect()", "se(\"sc299\",1)"});
+  all.insert(all.end(), {describe("make_mp_callback", 12.0, 30.0, false), "mp_flash(11)", "se(\"sc299\",1)"});
   EXPECT_EQ(screen->journal, all);
 }
 

@@ -19,6 +19,7 @@
 #include "scenario/save/SaveContainer.h"
 #include "tests/battle/support/battle_fixture.h"
 #include "tests/support/fld_tables.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ class Lifecycle : public battle_test::BattleTest {
     ostrel::battle::autosave_pending = false;
     BattleTest::TearDown();
   }
+  test_support::log_capture_t log;
 };
 
 TEST_F(Lifecycle, InitializeReplacesTheWorldAndReleaseEndsIt) {
@@ -147,6 +149,17 @@ TEST_F(Lifecycle, RunMovesTheBodyToTheTopAndSwitchesItOnOnce) {
   CProcess script("Script");
   ASSERT_EQ(GetTopProcess(), &script);
   ostrel::battle::system_t* world = running_system();
+  // A world without a floor is not started: the script stays on top and is
+  // told why, at its line.
+  EXPECT_FALSE(ostrel::battle::run());
+  EXPECT_EQ(GetTopProcess(), &script);
+  EXPECT_NE(log.text().find("error: no floor is built (_BTL_LoadStratum or _BTL_LoadRawStratum built none): the "
+                            "battle does not start"),
+            std::string::npos)
+      << log.text();
+  ASSERT_TRUE(ostrel::stratum::build(world->stratum, nullptr, nullptr, nullptr, [](ROGUE::CRogueMap& m) {
+    ostrel::stratum::single_room_layout(m, 5, 4);
+  }));
   EXPECT_TRUE(ostrel::battle::run());
   EXPECT_EQ(GetTopProcess(), wrapper().body);
   EXPECT_TRUE(wrapper().body->active);

@@ -130,7 +130,9 @@ TEST_F(MainTurns, EachRequestKindRunsItsTurnAndLeavesItsLastAction) {
     // The finish step consumed the input of a turn; a refusal leaves it.
     EXPECT_EQ(state.input_ready, !c.ran);
     EXPECT_EQ((ostrel::stratum::point_t{player->area.x0, player->area.y0}), c.cell);
-    if (!c.ran) EXPECT_TRUE(screen->journal.empty());
+    if (!c.ran) {
+      EXPECT_TRUE(screen->journal.empty());
+    }
   }
 }
 

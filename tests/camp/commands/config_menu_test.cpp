@@ -192,7 +192,9 @@ TEST_F(ConfigMenuTest, TheTidyHelpEndsWithTheShiftNoteExceptForMode2) {
     EXPECT_EQ(body.rfind("{00}", 0), 0u) << mode;
     const bool has_note = body.size() >= note.size() && body.compare(body.size() - note.size(), note.size(), note) == 0;
     EXPECT_EQ(has_note, mode != 2) << mode << ": " << body;
-    if (mode != 2) EXPECT_NE(body.find("/{00}" + note), std::string::npos) << mode;
+    if (mode != 2) {
+      EXPECT_NE(body.find("/{00}" + note), std::string::npos) << mode;
+    }
   }
   EXPECT_EQ(ostrel::camp::tidy_help_body(2), "{00}" + cp("整頓コマンドが表示されます。"));
 }

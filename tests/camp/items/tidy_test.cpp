@@ -91,8 +91,12 @@ TEST_F(TidyTest, EveryKeyOverFortyItems) {
   for (std::int32_t key = 114; key <= 138; ++key) {
     text += std::to_string(key) + ":";
     for (const item_t& item : tidied(forty, key)) {
-      text += " " + std::to_string(static_cast<int>(item.float_value));
-      if (!item.single()) text += "x" + std::to_string(item.count);
+      text += ' ';
+      text += std::to_string(static_cast<int>(item.float_value));
+      if (!item.single()) {
+        text += 'x';
+        text += std::to_string(item.count);
+      }
     }
     text += "\n";
   }

@@ -30,7 +30,6 @@ constexpr std::int32_t kExcluded = 0x00000013;
 
 ostrel::info::skill_slot_t g_slots[] = {{kPlain, 0, 0, 0}, {ostrel::camp::kSummonSkill, 0, 0, 0}, {kCostly, 0, 0, 0},
                                         {kMissing, 0, 0, 0}, {kSharedA, 0, 0, 0}, {kSharedB, 0, 0, 0}};
-ostrel::info::skill_slot_t g_devil_slot{kDevil, 0, 0, 0};
 
 fld_record_t plain_skill(std::int32_t id, std::uint8_t cost, std::uint8_t flags82 = 0, std::uint8_t flags84 = 0) {
   fld_record_t r(88);

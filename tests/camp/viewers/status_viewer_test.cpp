@@ -1,7 +1,8 @@
 // The status panel: the player's lines with the difficulty, level, best
 // level and experience, the extra line, the four values with a preview's
 // changes in colour (the newest live preview shown), hidden values, the
-// underlined row, and the empty equipment slots.
+// underlined row (drawn under its text's ink), and the empty equipment
+// slots.
 #include "camp/viewers/status_viewer.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "scenario/state/ScriptVariables.h"
 #include "tests/camp/items/items_fixture.h"
 #include "tests/camp/viewers/panel_layout.h"
+#include "tests/camp/viewers/underline_pixels.h"
 #include "ui/widget/font_text.h"
 #include "ui/widget/frame_box.h"
 #include "ui/widget/line_segment.h"
@@ -218,15 +220,44 @@ TEST_F(StatusViewerTest, AnUnderlineLastsWhileItsTokenLives) {
   EXPECT_TRUE(underlines(viewer->lower_widgets).empty());
   {
     auto underline = viewer->remark(1);
-    EXPECT_EQ(underlines(viewer->lower_widgets), (std::vector<float>{128.0f}));
+    EXPECT_EQ(underlines(viewer->lower_widgets), (std::vector<float>{134.0f}));
     auto newer = viewer->remark(3);
-    EXPECT_EQ(underlines(viewer->lower_widgets), (std::vector<float>{176.0f}));
+    EXPECT_EQ(underlines(viewer->lower_widgets), (std::vector<float>{182.0f}));
     newer.reset();
-    EXPECT_EQ(underlines(viewer->lower_widgets), (std::vector<float>{128.0f})) << "refreshed at once";
+    EXPECT_EQ(underlines(viewer->lower_widgets), (std::vector<float>{134.0f})) << "refreshed at once";
   }
   EXPECT_TRUE(underlines(viewer->lower_widgets).empty());
   auto none = viewer->remark(4);
   EXPECT_TRUE(underlines(viewer->lower_widgets).empty());
+}
+
+// Drawn on GL, the underlined status line (its label and its value) keeps
+// all its ink above the line: the line is under the text, not across it.
+TEST_F(StatusViewerTest, TheUnderlineLiesBelowItsLinesInk) {
+  camp_test::gl_row_canvas_t canvas;
+  if (!canvas.open()) GTEST_SKIP() << "no GL back end here";
+  open();
+  auto underline = viewer->remark(1);
+  std::vector<std::shared_ptr<ostrel::draw::node_t>> row;  // the underlined line's texts and the line
+  for (const auto& w : viewer->lower_widgets) {
+    const auto* t = dynamic_cast<const ostrel::widget::font_text_t*>(w.get());
+    if ((t && t->position().y == 118.0f) || dynamic_cast<const ostrel::widget::line_segment_t*>(w.get()))
+      row.push_back(w);
+  }
+  ASSERT_EQ(row.size(), 3u) << "ATK, its value and the underline";
+  ostrel::draw::state_t state;
+  state.transform = ostrel::graphic::identity_matrix();
+  // A mid grey, so that the white text and its black edge both show.
+  const host::image::picture_t picture = canvas.draw(row, 0xFF808080u, state);
+  ASSERT_GT(picture.width, 300u);
+
+  // The ink is white or black; the line is the panel's blue.
+  const camp_test::ink_and_line_t found = camp_test::ink_and_line(picture, 300, [](int r, int g, int b) {
+    return std::abs(r - b) < 0x20 && std::abs(r - g) < 0x20 && (r > 0xc0 || r < 0x40);
+  });
+  ASSERT_GE(found.ink_bottom, 0) << "no text was drawn";
+  ASSERT_GE(found.line_top, 0) << "no line was drawn";
+  EXPECT_LT(found.ink_bottom, found.line_top) << "the line crosses the text";
 }
 
 TEST_F(StatusViewerTest, EmptyEquipmentSlotsShowTheirIcons) {

@@ -12,8 +12,7 @@
 #include "camp/viewers/balloon_viewer.h"
 #include "data/info_records.h"
 #include "tests/camp/valets/valets_fixture.h"
-#include "tests/platform/d3d/back_buffer_picture.h"
-#include "tests/platform/d3d/d3d_fixture.h"
+#include "tests/camp/viewers/underline_pixels.h"
 
 namespace valets_test {
 namespace {
@@ -155,48 +154,20 @@ TEST_F(SheetTest, TheLevelsUnderlineLiesBelowItsTextsInk) {
   }
   ASSERT_EQ(row.size(), 3u) << "Reached, its number and the underline";
 
-  IDirect3D9* d3d = host::gpu::create_direct3d("gl");
-  if (!d3d) GTEST_SKIP() << "no GL back end here";
-  auto* app = new D3DApplication();
-  app->direct3d = d3d;
-  g_D3DApplication = app;
-  D3DPRESENT_PARAMETERS params = g_PresentParameters;
-  ASSERT_EQ(S_OK, D3DApp::SetDevice(&params, D3DDEVTYPE_HAL));
-  IDirect3DDevice9* d = app->device;
-  d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0);
-  d->BeginScene();
-  host::image::picture_t picture;
-  {
-    ostrel::draw::has_children_t root;
-    balloon_t::made_t made;
-    for (const auto& part : row) part->build(root, made, *camp()->balloon_viewer);
-    ostrel::draw::state_t state;
-    for (const auto& node : made) {
-      node->prepare(state);
-      node->draw(state);
-    }
-    d->EndScene();
-    picture = d3d_test::BackBufferPicture(d);
-  }
-  app->Destroy();
-  g_D3DApplication = nullptr;
+  camp_test::gl_row_canvas_t canvas;
+  if (!canvas.open()) GTEST_SKIP() << "no GL back end here";
+  ostrel::draw::has_children_t root;
+  balloon_t::made_t made;
+  for (const auto& part : row) part->build(root, made, *camp()->balloon_viewer);
+  const host::image::picture_t picture = canvas.draw(made, 0xFFFFFFFFu, {});
   ASSERT_GT(picture.width, 200u);
 
   // Black ink; the line is the sheet's blue.
-  int ink_bottom = -1, line_top = -1;
-  for (std::uint32_t y = 0; y < picture.height; ++y)
-    for (std::uint32_t x = 0; x < 200; ++x) {
-      const std::uint8_t* c = &picture.bgra[(static_cast<std::size_t>(y) * picture.width + x) * 4];
-      const int r = c[2], b = c[0];
-      if (r < 0x80 && b < 0x80) ink_bottom = static_cast<int>(y);
-      if (r < 0xa0 && b > 0xc0 && line_top < 0) line_top = static_cast<int>(y);
-    }
-  ASSERT_GE(ink_bottom, 0) << "no text was drawn";
-  ASSERT_GE(line_top, 0) << "no line was drawn";
-  EXPECT_LT(ink_bottom, line_top) << "the line crosses the text";
+  const camp_test::ink_and_line_t found =
+      camp_test::ink_and_line(picture, 200, [](int r, int, int b) { return r < 0x80 && b < 0x80; });
+  ASSERT_GE(found.ink_bottom, 0) << "no text was drawn";
+  ASSERT_GE(found.line_top, 0) << "no line was drawn";
+  EXPECT_LT(found.ink_bottom, found.line_top) << "the line crosses the text";
 }
 
 }  // namespace

@@ -188,7 +188,7 @@ TEST_F(SoundPlayback, AStarNameIsAVoiceFileWithTheVoiceRules) {
 TEST_F(SoundPlayback, TheLeastRecentlyUsedOf129IsDecodedAgain) {
   for (int i = 0; i < 129; ++i) Sound("sound/e" + std::to_string(i) + ".wav", 2);
   for (int i = 0; i < 129; ++i) {
-    ASSERT_TRUE(ostrel::sound::get_buffer(1, ("e" + std::to_string(i)).c_str(), false));
+    ASSERT_TRUE(ostrel::sound::get_buffer(1, std::string("e").append(std::to_string(i)).c_str(), false));
   }
   // Without its file, only the evicted one is lost.
   std::remove((Data() + "sound/e0.wav").c_str());

@@ -65,7 +65,9 @@ TEST_F(EffectTest, ABurstWithoutSpreadStaysOnItsCentre) {
     if (dynamic_cast<const CPrimitive*>(b)) continue;
     EXPECT_EQ(kCircleAt.x, b->m_cur.position[0]);
     EXPECT_EQ(kCircleAt.z, b->m_cur.position[2]);
-    if (b->m_base.offset[1] == 1) EXPECT_EQ(0.0f, b->m_cur.size[1]);
+    if (b->m_base.offset[1] == 1) {
+      EXPECT_EQ(0.0f, b->m_cur.size[1]);
+    }
   }
 }
 

@@ -94,7 +94,9 @@ TEST_F(EffectTest, TheStrikeRunsAlongItsHeadingAndItsOffsetCrossesTheHeading) {
   effect_test::ResetEffectState();
   efEffect::CLightningVolt volt(D3DXVECTOR3(0, 0, 0), 1.0f, false, 0, 0, 7.9f);
   for (CEffect* e : EffectTable.slots)
-    if (auto* run = dynamic_cast<CLightningRun*>(e)) EXPECT_EQ(3, run->m_segments);
+    if (auto* run = dynamic_cast<CLightningRun*>(e)) {
+      EXPECT_EQ(3, run->m_segments);
+    }
   std::vector<EffectScreenRect> rects;
   StrikeScreenRects(volt.m_streak, rects);
   StrikeScreenRects(nullptr, rects);
@@ -182,7 +184,9 @@ TEST_F(ThrustHitTest, FlareConesComeOnceAndTheThrustEndsAtAThirdOfASecond) {
     UpdateEffects(1.0 / 60);
     ++frame;
     // The two flares, made in the first frame, live 0.3 s.
-    if (frame <= 10) EXPECT_EQ(2, flares()) << frame;
+    if (frame <= 10) {
+      EXPECT_EQ(2, flares()) << frame;
+    }
   }
   EXPECT_EQ(21, frame) << "ends in the update that reaches 0.35 s";
 }

@@ -148,7 +148,9 @@ TEST_F(EffectTest, SmokeDriftRisesOnlyByItsPullWithoutADrift) {
     CBillboard* b = SpawnSmokeDrift(kAuraAt, 1, 0x80FFFFFF, i ? &drift : nullptr, 0.4);
     ASSERT_NE(nullptr, b);
     vx[i] = b->m_tracks[kTrackPosition].a[0];
-    if (i) EXPECT_FLOAT_EQ(2 / 0.4f, b->m_tracks[kTrackPosition].a[1]);
+    if (i) {
+      EXPECT_FLOAT_EQ(2 / 0.4f, b->m_tracks[kTrackPosition].a[1]);
+    }
   }
   EXPECT_NEAR(2 / 0.4f, vx[1] - vx[0], 1e-4f);
 }

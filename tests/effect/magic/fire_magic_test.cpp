@@ -28,6 +28,7 @@
 #include "tests/effect/piece_dump.h"
 #include "tests/effect/spawn_table.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/sample_texts.h"
 #include "tests/support/golden.h"
 
 namespace fire_magic_test {
@@ -211,7 +212,9 @@ TEST_F(FireMagicTest, TheBurstShardDropsAlongItsSlant) {
     const D3DXVECTOR3 d = D3DXVECTOR3(b[0], b[1], b[2]) - start;
     const float lag = life > 0 ? static_cast<float>(travel / life * kFrame) : 0.0f;
     EXPECT_NEAR(travel, D3DXVec3Length(&d), lag + 1e-3f);
-    if (p1 == 0.5f) EXPECT_NEAR(0, b[1], lag + 1e-3f);
+    if (p1 == 0.5f) {
+      EXPECT_NEAR(0, b[1], lag + 1e-3f);
+    }
     delete burst;
   }
 }
@@ -342,7 +345,7 @@ TEST_F(FireMagicTest, TheSampleFireShotRowRequestsTheFireShot) {
   const nlohmann::json fern = table("btMaster")[3];
   ASSERT_EQ(4, fern["id"]);
   const int skill = fern["third_skill"];
-  EXPECT_EQ("Fire Shot", table("btText")["1"][std::to_string(skill)]);
+  EXPECT_EQ("ファイアショット", test_support::sample_name(table("btText")["1"][std::to_string(skill)]));
   bool known = false;
   for (const nlohmann::json& row : table("btSkill")) known = known || row["id"] == skill;
   EXPECT_TRUE(known);

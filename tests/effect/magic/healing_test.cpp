@@ -151,7 +151,9 @@ TEST(SharedGlows, CurvesRiseEarlyOrPulseFiveTimes) {
   EXPECT_FLOAT_EQ(1.0f, static_cast<float>(EaseSqrtRiseFifth(0.2)));
   for (int i = 0; i <= 10; ++i) {
     EXPECT_NEAR(0.0, EaseAbsSinFive(0.1 * i), 1e-5) << i;
-    if (i < 10) EXPECT_NEAR(1.0, EaseAbsSinFive(0.1 * i + 0.05), 1e-5) << i;
+    if (i < 10) {
+      EXPECT_NEAR(1.0, EaseAbsSinFive(0.1 * i + 0.05), 1e-5) << i;
+    }
   }
 }
 

@@ -216,7 +216,9 @@ TEST_F(EffectDeviceTest, AThunderboltWaitsItsDelayBehindAGlow) {
     const std::vector<const CBillboard*> pieces = effect_test::HeldPieces();
     ASSERT_EQ(delay > 0 ? 2u : 1u, pieces.size());
     for (CEffect* e : EffectTable.slots)
-      if (auto* bolt = dynamic_cast<CLightningVolt*>(e)) EXPECT_EQ(-delay, bolt->m_time);
+      if (auto* bolt = dynamic_cast<CLightningVolt*>(e)) {
+        EXPECT_EQ(-delay, bolt->m_time);
+      }
     Step(0);
     std::vector<EffectScreenRect> rects;
     volt->AddScreenRects(rects);

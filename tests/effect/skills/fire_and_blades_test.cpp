@@ -29,6 +29,7 @@
 #include "tests/effect/piece_dump.h"
 #include "tests/effect/spawn_table.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/sample_texts.h"
 #include "tests/support/golden.h"
 
 namespace fire_and_blades_test {
@@ -368,12 +369,12 @@ TEST_F(EffectDeviceTest, TheSampleWhirlAndFireBottleRowsRequestTheirEffects) {
     int row, effect;
     const char* built;
   };
-  for (const skill_t& skill : {skill_t{master["fifth_skill"].get<int>(), "Whirl", 5, 182, "efEffect::CRotateAttack"},
-                               skill_t{50331650, "Fire bottle", 6, 532, "efEffect::CMolotov"}}) {
+  for (const skill_t& skill : {skill_t{master["fifth_skill"].get<int>(), "回転斬り", 5, 182, "efEffect::CRotateAttack"},
+                               skill_t{50331650, "火炎瓶", 6, 532, "efEffect::CMolotov"}}) {
     SCOPED_TRACE(skill.name);
     effect_test::ResetEffectState();
     const int id = skill.id;
-    EXPECT_EQ(skill.name, texts[std::to_string(id)]);
+    EXPECT_EQ(skill.name, test_support::sample_name(texts[std::to_string(id)]));
     const nlohmann::json* row = nullptr;
     for (const nlohmann::json& r : singly)
       if (r["id"] == skill.row) row = &r;

@@ -70,8 +70,9 @@ TEST_F(FireStormTest, ATenthOfASecondMakesTwentyFiveSpiralSteps) {
     EXPECT_EQ(15, PiecesNamed("smoke_00"));
     EXPECT_EQ(1, storm->m_bursts);
     for (const CBillboard* b : effect_test::HeldPieces())
-      if (b->m_texture && std::string(b->m_texture->LogName()) == "ball_05.png")
+      if (b->m_texture && std::string(b->m_texture->LogName()) == "ball_05.png") {
         EXPECT_EQ(cold ? 0x646464C8u : 0x64C86432u, b->m_base.color);
+      }
   }
 }
 

@@ -20,6 +20,7 @@
 #include "tests/effect/piece_dump.h"
 #include "tests/effect/spawn_table.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/sample_texts.h"
 #include "tests/support/golden.h"
 
 namespace healing_test {
@@ -198,12 +199,14 @@ TEST_F(EffectDeviceTest, TheSampleArrowCutInAndHerbRowsRequestTheirEffects) {
     int row, effect;
     const char* built;
   };
-  for (const use_t& use : {use_t{"seventh_skill", "Aimed Shot", 7, 271, "efEffect::CArrow"},
-                           use_t{"eighth_skill", "Wind Cut", 8, 555, "efEffect::CCutIn"},
-                           use_t{nullptr, "Healing herb", 9, 21, "efEffect::CHealing"}}) {
+  for (const use_t& use : {use_t{"seventh_skill", "狙い撃ち", 7, 271, "efEffect::CArrow"},
+                           use_t{"eighth_skill", "風斬り", 8, 555, "efEffect::CCutIn"},
+                           use_t{nullptr, "薬草", 9, 21, "efEffect::CHealing"}}) {
     SCOPED_TRACE(use.name);
     effect_test::ResetEffectState();
-    if (use.slot) EXPECT_EQ(use.name, texts[std::to_string(static_cast<int>(master[use.slot]))]);
+    if (use.slot) {
+      EXPECT_EQ(use.name, test_support::sample_name(texts[std::to_string(static_cast<int>(master[use.slot]))]));
+    }
     const nlohmann::json* row = nullptr;
     for (const nlohmann::json& r : singly)
       if (r["id"] == use.row) row = &r;
@@ -214,7 +217,7 @@ TEST_F(EffectDeviceTest, TheSampleArrowCutInAndHerbRowsRequestTheirEffects) {
     EXPECT_EQ(nullptr, PlayEffectAt((*row)["effect"], D3DXVECTOR3(0, height, 0), (*row)["scale"], nullptr));
     EXPECT_EQ(1, record.ClassCounts()[use.built]);
   }
-  EXPECT_EQ("Healing herb", texts["50331649"]);
+  EXPECT_EQ("薬草", test_support::sample_name(texts["50331649"]));
 }
 
 }  // namespace healing_test

@@ -152,7 +152,9 @@ TEST_F(CirclesTest, TheFastSpiralPlaysTwiceAsFast) {
       }
     EXPECT_EQ(2, centres);
     for (const auto& [name, delay] : log.sounds)
-      if (name == "ef929b") EXPECT_NEAR(centre, delay, 1e-9);
+      if (name == "ef929b") {
+        EXPECT_NEAR(centre, delay, 1e-9);
+      }
   }
   effect_test::ResetEffectState();
   SpawnFireSpiral(kOrigin, 1, 1);

@@ -88,8 +88,9 @@ TEST_F(EffectDeviceTest, AReppaOfNoTravelBurstsAtOnceAndOnlyOnce) {
   effect_test::ResetEffectState();
   SpawnReppaThrow(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(3, 0, 0), 5, false, false, 0);
   for (const CBillboard* b : effect_test::HeldPieces())
-    if (effect_test::DumpBillboard(*b).find("tex=wind_00.png") != std::string::npos)
+    if (effect_test::DumpBillboard(*b).find("tex=wind_00.png") != std::string::npos) {
       EXPECT_DOUBLE_EQ(0, b->m_duration) << "the blade has no life";
+    }
 }
 
 }  // namespace crater_and_reppa_test

@@ -107,7 +107,9 @@ TEST_F(CrushTest, TheRockRisesThrowsDebrisBreaksAndLetsItsMeshGo) {
     EXPECT_EQ(s.alive, Step(rock, s.dt));
     EXPECT_EQ(s.pieces, CountPieces() - before);
     EXPECT_EQ(s.sounds, sounds_);
-    if (t < 0.14) EXPECT_LT(rock->m_mesh ? rock->m_mesh->position.y : 0, -1.2f) << "still below its rest place";
+    if (t < 0.14) {
+      EXPECT_LT(rock->m_mesh ? rock->m_mesh->position.y : 0, -1.2f) << "still below its rest place";
+    }
   }
   EXPECT_EQ(nullptr, rock->m_mesh.get());
   EXPECT_DOUBLE_EQ(1.5, rock->m_meshClock) << "the break animation ran from the break on";

@@ -210,8 +210,9 @@ TEST_F(SpecialTest, TheHeartsAreFourHundredEightyWithEightyFlashes) {
   EXPECT_EQ(80, PiecesWith("ball_03"));
   EXPECT_EQ(3u, EffectsOf<efEffect::CHakutoSexy>().size());
   for (const CBillboard* b : effect_test::HeldPieces())
-    if (b->m_texture && std::string(b->m_texture->LogName()).find("heart_01") != std::string::npos)
+    if (b->m_texture && std::string(b->m_texture->LogName()).find("heart_01") != std::string::npos) {
       EXPECT_LE(b->m_base.size[0], 0.6f);
+    }
 }
 
 // With no flight time the first update arrives: the head at the target,

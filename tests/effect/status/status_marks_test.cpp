@@ -100,7 +100,9 @@ TEST_F(MarksTest, TheDarkSpiralWindsInOverItsDelay) {
     EXPECT_EQ(800, puffs);
     EXPECT_NEAR(0.995 * d, latest, 1e-6);
     for (const CEffect* e : EffectTable.slots)
-      if (e && dynamic_cast<const efEffect::CBatPoison*>(e)) EXPECT_DOUBLE_EQ(-d, e->m_time);
+      if (e && dynamic_cast<const efEffect::CBatPoison*>(e)) {
+        EXPECT_DOUBLE_EQ(-d, e->m_time);
+      }
   }
 }
 

@@ -77,7 +77,9 @@ TEST_F(EffectTest, AGridsDelayHoldsEveryPieceAndItsBallMayStayInTheMiddle) {
   for (CEffect* e : EffectTable.slots) {
     if (!e || dynamic_cast<CVertexMgr*>(e)) continue;
     EXPECT_EQ(-0.4, e->m_time);
-    if (auto* ball = dynamic_cast<CThunderBall*>(e)) EXPECT_EQ(D3DXVECTOR3(0, 0, 0), ball->m_centre);
+    if (auto* ball = dynamic_cast<CThunderBall*>(e)) {
+      EXPECT_EQ(D3DXVECTOR3(0, 0, 0), ball->m_centre);
+    }
   }
   for (const CBillboard* ring : effect_test::HeldPieces()) {
     EXPECT_EQ(-0.4, ring->m_time);

@@ -203,7 +203,7 @@ TEST_F(EffTestScene, AModelFigureFacesTheSecondDirection) {
   EXPECT_FALSE(Scene().SpriteFigure());
 }
 
-TEST_F(EffTestScene, AFieldOrFigureThatDoesNotLoadIsNoSceneButTheProcessStays) {
+TEST_F(EffTestScene, AFieldOrFigureThatDoesNotLoadLeavesNothingToBegin) {
   const struct {
     const char* name;
     const char* field;
@@ -219,14 +219,15 @@ TEST_F(EffTestScene, AFieldOrFigureThatDoesNotLoadIsNoSceneButTheProcessStays) {
     test_support::log_capture_t log;
     EXPECT_FALSE(pashen::EffTestCreate(c.field, c.model));
     EXPECT_NE(std::string::npos, log.text().find(c.logged)) << log.text();
-    EXPECT_NE(nullptr, pashen::EffTestProcess);
+    EXPECT_EQ(nullptr, pashen::EffTestProcess);
+    // A scene without its figure on top would keep every key: none begins.
+    EXPECT_FALSE(pashen::EffTestBegin());
+    EXPECT_FALSE(SceneOnTop());
   }
-  // Begun anyway, the scene without a figure steps and draws its field but
-  // its controls do nothing.
-  EXPECT_TRUE(pashen::EffTestBegin());
-  Frame(Keys({DIK_ESCAPE}));
-  EXPECT_TRUE(SceneOnTop());
-  pashen::EffTestProcess->Draw();
+  // A scene made before goes with the failed one.
+  ASSERT_TRUE(pashen::EffTestCreate(kField, kWalker));
+  EXPECT_FALSE(pashen::EffTestCreate(nullptr, nullptr));
+  EXPECT_FALSE(pashen::EffTestBegin());
 }
 
 TEST_F(EffTestScene, WithoutASceneNothingBeginsOrIsCaptured) {

@@ -226,8 +226,6 @@ TEST(MixerLaw, GainsAndPanAgreeWithTheBufferRule) {
   EXPECT_NEAR(r, std::pow(10.0, -0.5), 1e-6);
 }
 
-}  // namespace
-
 TEST_F(Mixer, TheLevelIsTheMeanLoudnessAroundThePlayCursor) {
   // 1 s at 1000 Hz sampling: 0.05 s is 50 frames each way. The first half
   // swings ±400, the second ±2000.
@@ -243,3 +241,5 @@ TEST_F(Mixer, TheLevelIsTheMeanLoudnessAroundThePlayCursor) {
   EXPECT_DOUBLE_EQ(host::audio::play_level(b), 2000.0);  // cut at the end
   EXPECT_EQ(host::audio::play_level(nullptr), 0.0);
 }
+
+}  // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "host/gpu/format.h"
 #include "tests/host/gpu/gpu_test_device.h"
@@ -545,6 +549,30 @@ TEST(Direct3D, ChoosesTheBackEndAndReportsCapsAndFormats) {
   ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &mode), D3D_OK);
   EXPECT_GT(mode.Width, 0u);
   EXPECT_GT(d3d->GetAdapterModeCount(0, D3DFMT_X8R8G8B8), 0u);
+  d3d->Release();
+}
+
+// Full screen scales the back buffer to the desktop's own mode, so the
+// adapter lists every common window size up to the desktop as a full-screen
+// mode, whatever modes the display itself lists.
+TEST(Direct3D, GlAdapterOffersEveryCommonSizeUpToTheDesktop) {
+  IDirect3D9* d3d = create_direct3d("gl");
+  ASSERT_NE(d3d, nullptr);
+  D3DDISPLAYMODE desktop;
+  ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &desktop), D3D_OK);
+  std::vector<std::pair<UINT, UINT>> listed;
+  const UINT count = d3d->GetAdapterModeCount(0, D3DFMT_X8R8G8B8);
+  for (UINT i = 0; i < count; ++i) {
+    D3DDISPLAYMODE m;
+    ASSERT_EQ(d3d->EnumAdapterModes(0, D3DFMT_X8R8G8B8, i, &m), D3D_OK);
+    listed.emplace_back(m.Width, m.Height);
+  }
+  const std::pair<UINT, UINT> common[] = {{800, 600}, {1024, 768}, {1280, 720}, {1920, 1080}};
+  for (const auto& size : common) {
+    SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second));
+    const bool fits = size.first <= desktop.Width && size.second <= desktop.Height;
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), size) != listed.end(), fits) << "listed exactly when it fits";
+  }
   d3d->Release();
 }
 

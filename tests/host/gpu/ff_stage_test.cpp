@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 
 #include "tests/host/gpu/gpu_test_device.h"
@@ -140,9 +141,9 @@ TEST(FfStage, VertexAndTableFogAndAClipPlaneOfTransformedVertices) {
   d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
   d->SetRenderState(D3DRS_FOGENABLE, TRUE);
   d->SetRenderState(D3DRS_FOGCOLOR, 0xFF0000FF);
-  float start = 0.0f, end = 1.0f;
-  d->SetRenderState(D3DRS_FOGSTART, *reinterpret_cast<DWORD*>(&start));
-  d->SetRenderState(D3DRS_FOGEND, *reinterpret_cast<DWORD*>(&end));
+  const float start = 0.0f, end = 1.0f;
+  d->SetRenderState(D3DRS_FOGSTART, std::bit_cast<DWORD>(start));
+  d->SetRenderState(D3DRS_FOGEND, std::bit_cast<DWORD>(end));
   for (D3DRENDERSTATETYPE mode : {D3DRS_FOGVERTEXMODE, D3DRS_FOGTABLEMODE}) {
     SCOPED_TRACE(mode);
     d->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);

@@ -97,7 +97,9 @@ class GlFill : public ::testing::Test {
         d_->SetTexture(0, target_);
         f_.quad(0, 0, static_cast<float>(size), static_cast<float>(size), 0xFFFFFFFF);
         d_->SetTexture(0, nullptr);
-        if (how == look_t::shown) EXPECT_EQ(d_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        if (how == look_t::shown) {
+          EXPECT_EQ(d_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        }
         return f_.read(back_);
     }
     return {};
@@ -123,7 +125,10 @@ TEST_F(GlFill, FillsDrawsClearsAndCopiesInEveryOrderGiveTheLastOnesColour) {
   do {
     const look_t how = looks[order % 4];
     std::string name = "order";
-    for (const op_t& op : ops) name += " " + std::to_string(static_cast<int>(op.kind));
+    for (const op_t& op : ops) {
+      name += ' ';
+      name += std::to_string(static_cast<int>(op.kind));
+    }
     SCOPED_TRACE(name + ", look " + std::to_string(static_cast<int>(how)));
     // Direct3D's picture: each step paints its rectangle in turn over black.
     std::vector<D3DCOLOR> want(size * size, 0xFF000000);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,14 @@ std::vector<value_t> every_type() {
       {"empty", REG_BINARY, ""},
       {std::string("\x83\x5C\"q\\", 5), REG_DWORD, std::string(4, '\x7F')},
   };
+}
+
+// A settings file of `count` DWORD values named "v0", "v1" ...
+std::string many_values(std::size_t count) {
+  std::vector<value_t> values;
+  values.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) values.push_back({"v" + std::to_string(i), REG_DWORD, std::string(4, '\1')});
+  return host::registry::serialize(values);
 }
 
 TEST(Registry, EveryValueTypeKeepsItsTypeAndExactBytes) {
@@ -140,6 +149,7 @@ TEST(Registry, UnparsableFileIsRenamedAsideAndReadsEmpty) {
       {"bad escape", "solmarch-settings 1\nvalue 4 \"\\q\" 01\nend 1\n"},
       {"twice", "solmarch-settings 1\nvalue 4 \"a\" 01\nvalue 4 \"A\" 02\nend 2\n"},
       {"after end", "solmarch-settings 1\nend 0\nmore\n"},
+      {"past the limit", many_values(host::registry::settings_file_limit / 20)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,6 +177,45 @@ TEST(Registry, UnparsableFileIsRenamedAsideAndReadsEmpty) {
     EXPECT_EQ(kept, c.text);
     host::fs::remove_file(folder + entries[1].name);
   }
+}
+
+// Each name is checked against those before it at once, not one by one: a
+// file as large as the limit allows parses in a moment, and a name twice
+// at its far end is still found.
+TEST(Registry, AFileAtTheLimitParsesAtOnce) {
+  std::string text = many_values(1);
+  const std::size_t line = text.size() - std::string("solmarch-settings 1\nend 1\n").size();
+  const std::size_t count = (host::registry::settings_file_limit - 64) / (line + 4);
+  text = many_values(count);
+  ASSERT_LE(text.size(), host::registry::settings_file_limit);
+  std::vector<value_t> values;
+  std::string reason;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(host::registry::parse(text, values, reason)) << reason;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << count << " values";
+  EXPECT_EQ(values.size(), count);
+
+  const std::string end = "end " + std::to_string(count) + "\n";
+  text.replace(text.size() - end.size(), end.size(),
+               "value 4 \"V" + std::to_string(count / 2) + "\" 01000000\nend " + std::to_string(count + 1) + "\n");
+  EXPECT_FALSE(host::registry::parse(text, values, reason));
+  EXPECT_EQ(reason, "value named twice on line " + std::to_string(count + 2));
+}
+
+// A value whose file would grow past the limit is not written: the next
+// read would have to set the whole file aside.
+TEST(Registry, AWriteThatWouldPassTheLimitIsRefused) {
+  test_support::temp_roots_t roots;
+  HKEY key = create("Software\\VorleskWorks\\product\\main");
+  const DWORD one = 1;
+  ASSERT_EQ(RegSetValueExA(key, "a", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);
+  const std::string big(host::registry::settings_file_limit / 2, 'x');
+  EXPECT_NE(RegSetValueExA(key, "big", 0, REG_BINARY, reinterpret_cast<const BYTE*>(big.data()),
+                           static_cast<DWORD>(big.size())),
+            ERROR_SUCCESS);
+  EXPECT_EQ(query(key, "big"), "<missing>");
+  EXPECT_EQ(query(key, "a"), std::string("\x01\0\0\0", 4));
+  RegCloseKey(key);
 }
 
 // A write that fails is remembered (the first file only), for the program to

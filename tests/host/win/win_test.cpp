@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <limits>
 #include <thread>
 
+#include "host/win/headless/headless_win.h"
 #include "tests/host/win/win_fixture.h"
 
 namespace win_test {
@@ -57,7 +57,7 @@ TEST_F(WinTest, PostFromAnotherThreadWakesABlockedGetAndOwnsItsPayload) {
   };
   std::weak_ptr<request_t> watch;
   std::thread poster([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(host::win::headless::wait_for_waiter(10000)) << "the main thread blocks in GetMessageA";
     auto request = std::make_shared<request_t>(request_t{"hello"});
     watch = request;
     PostMessagePayload(main, WM_USER + 17, 0, std::move(request));

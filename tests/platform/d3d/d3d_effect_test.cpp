@@ -30,8 +30,6 @@ class EffectRecordTest : public d3d_test::DeviceTest {
   test_support::temp_roots_t roots_;
 };
 
-}  // namespace
-
 TEST_F(EffectRecordTest, FoundByPathInAnyCase) {
   const std::string path = Write("Fade.fx", d3d_test::kPlainEffect);
   D3DEffect* e = nullptr;
@@ -103,3 +101,5 @@ TEST_F(EffectRecordTest, ResetKeepsEffectsAndTeardownDropsThem) {
   EXPECT_EQ(nullptr, g_CurrentEffect);
   EXPECT_EQ(0, e->Release());
 }
+
+}  // namespace

@@ -339,8 +339,12 @@ TEST_F(FontDrawTest, GlyphsOfMixedTextSitInTheirCells) {
     SCOPED_TRACE(i);
     D3DCOLOR sample = 0;
     EXPECT_GT(Ink(pen + 2, pen + widths[i] - 2, &sample), 4);
-    if (i >= 2) EXPECT_LT((sample >> 16) & 0xFF, 64u) << std::hex << sample;  // no red: green text
-    if (i < 2) EXPECT_GT((sample >> 16) & 0xFF, 96u) << std::hex << sample;   // white text
+    if (i >= 2) {
+      EXPECT_LT((sample >> 16) & 0xFF, 64u) << std::hex << sample;  // no red: green text
+    }
+    if (i < 2) {
+      EXPECT_GT((sample >> 16) & 0xFF, 96u) << std::hex << sample;  // white text
+    }
     pen += widths[i];
   }
   EXPECT_EQ(0, Ink(pen + 2, 256));

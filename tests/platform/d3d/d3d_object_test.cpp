@@ -71,7 +71,9 @@ class ObjectTest : public d3d_test::DeviceTest {
   D3DObject* Load(const std::string& text, const char* path = "model\\body.x") {
     auto* o = new D3DObject();
     EXPECT_EQ(S_OK, o->LoadObjectFromMemory(text.data(), static_cast<DWORD>(text.size()), path));
-    if (o->controller) EXPECT_EQ(S_OK, o->AssignEvent());
+    if (o->controller) {
+      EXPECT_EQ(S_OK, o->AssignEvent());
+    }
     return o;
   }
 

@@ -49,8 +49,6 @@ class PlaneTest : public d3d_test::DeviceTest {
 int g_updates = 0;
 D3DPlane* g_made = nullptr;
 
-}  // namespace
-
 TEST_F(PlaneTest, CreateVBTakesOnlyTheTwoPlaneLayouts) {
   test_support::log_capture_t log;
   D3DPlane plane;
@@ -103,7 +101,9 @@ TEST_F(PlaneTest, TransformPlacesMirrorsAndRotatesAboutThePivot) {
     EXPECT_NEAR(c.y0, v[0].y, 1e-3);
     EXPECT_NEAR(c.x3, v[3].x, 1e-3);
     EXPECT_NEAR(c.y3, v[3].y, 1e-3);
-    if (!c.half) EXPECT_EQ(0.0f, v[0].z);  // a mirror leaves no depth behind: it would clip
+    if (!c.half) {
+      EXPECT_EQ(0.0f, v[0].z);  // a mirror leaves no depth behind: it would clip
+    }
     EXPECT_NEAR(std::min(c.x0, c.x3), p->boundsLeft, 1e-3);
     EXPECT_NEAR(std::max(c.y0, c.y3), p->boundsBottom, 1e-3);
     EXPECT_EQ(0u, p->flags & D3DPlane::kDirtyBits);
@@ -276,8 +276,6 @@ TEST_F(PlaneTest, DefaultPoolSurfaceComesBackAfterAReset) {
   plane.surface->UnlockRect();
 }
 
-namespace {
-
 class PlaneImageTest : public d3d_test::GlDeviceTest {
  protected:
   void SetUp() override {
@@ -308,8 +306,6 @@ bool Near(D3DCOLOR a, D3DCOLOR b) {
     if (std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)) > 1) return false;
   return true;
 }
-
-}  // namespace
 
 TEST_F(PlaneImageTest, FramePassDrawsMarkedPlanesInListOrderMirroredAndTinted) {
   D3DPlane* under = TexturedPlane(0xFFFF0000, 0xFF00FF00);
@@ -342,3 +338,5 @@ TEST_F(PlaneImageTest, FramePassDrawsMarkedPlanesInListOrderMirroredAndTinted) {
   EXPECT_TRUE(Near(0xFF00FF00, Pixel(204, 108))) << std::hex << Pixel(204, 108);
   EXPECT_TRUE(Near(0xFFFF0000, Pixel(228, 108))) << std::hex << Pixel(228, 108);
 }
+
+}  // namespace

@@ -90,7 +90,10 @@ TEST(FontMarkup, TokensSpanTheirBytes) {
   const std::string text = "\\[[ff]\r\n<1>";
   FontMarkupReader reader(text.data(), text.data() + text.size(), FontMarkupMode::Draw, true);
   std::string spans;
-  for (FontToken t; reader.Next(t);) spans += "|" + std::string(t.begin, t.end);
+  for (FontToken t; reader.Next(t);) {
+    spans += '|';
+    spans.append(t.begin, t.end);
+  }
   EXPECT_EQ("|[|[ff]|\r\n|<1>", spans);
 }
 

@@ -21,8 +21,6 @@ class ImageCacheTest : public ::testing::Test {
   DWORD previousLimit_ = 0;
 };
 
-}  // namespace
-
 TEST_F(ImageCacheTest, SecondFetchInAnyCaseIsAHitOnOneEntry) {
   const std::string path = "Pic.png";
   pictures_.Png(path, 3, 2, 0x80FF0000);
@@ -132,3 +130,5 @@ TEST(ImageCache, SuspendGuardsNestAndRestore) {
   }
   EXPECT_FALSE(cache.Suspended());
 }
+
+}  // namespace

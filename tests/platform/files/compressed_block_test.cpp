@@ -44,7 +44,9 @@ TEST(CompressedBlock, RoundTripsAndRecordsBothSizes) {
     DWORD original = 0;
     std::memcpy(&original, block.data() + 4, 4);
     EXPECT_EQ(original, data.size());
-    if (data.empty()) EXPECT_EQ(block.size(), 14u);  // the empty raw deflate stream
+    if (data.empty()) {
+      EXPECT_EQ(block.size(), 14u);  // the empty raw deflate stream
+    }
 
     DWORD size = 123;
     void* out = UncompressZF(block.data(), static_cast<DWORD>(block.size()), &size);

@@ -87,7 +87,9 @@ TEST(PakFormat, DamagedEntryDataFailsTheRead) {
     ASSERT_EQ(image.Files().size(), 1u);
     EXPECT_EQ(image.Read(*image.Files()[0].record, data, error), c.good);
     EXPECT_EQ(error, c.error);
-    if (c.good) EXPECT_EQ(data, text.substr(0, image.Files()[0].record->size));
+    if (c.good) {
+      EXPECT_EQ(data, text.substr(0, image.Files()[0].record->size));
+    }
   }
 }
 

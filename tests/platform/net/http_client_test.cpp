@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "base/crt_random.h"
 #include "host/fs/fs.h"
 #include "tests/support/https_server.h"
 #include "tests/support/temp_roots.h"
@@ -99,10 +102,23 @@ TEST(HttpClient, MultipartSendsFilesFirstUnderTheirBaseNames) {
 }
 
 TEST(HttpClient, BoundariesNeverOccurInTheParts) {
+  // The boundary comes from the program's rand() sequence: seeded, the same
+  // draws come again, and a part that holds the boundary they make must send
+  // the maker on to the next ones.
+  ostrel::crt_random_t& random = ostrel::crt_random();
+  const ostrel::crt_random_t kept = random;
+  random.seed(7);
   const std::string first = HttpClient::MakeBoundary({});
   EXPECT_EQ(first.size(), 39u);
-  const std::string second = HttpClient::MakeBoundary({std::string_view("x" + first)});
-  EXPECT_NE(first, second);
+  random.seed(7);
+  EXPECT_EQ(HttpClient::MakeBoundary({"plain"}), first) << "parts without it take the first draws";
+  random.seed(7);
+  const std::string holder = "x" + first + "y";
+  const std::string second = HttpClient::MakeBoundary({"plain", holder});
+  EXPECT_NE(second, first);
+  EXPECT_EQ(second.size(), 39u);
+  EXPECT_EQ(holder.find(second), std::string::npos);
+  random = kept;
   EXPECT_EQ(FileNamePart("C:\\a\\b\\\x95\x5C.png"), "\x95\x5C.png");  // a trail byte is no separator
   EXPECT_EQ(FileNamePart("https://h/x/setup.bin"), "setup.bin");
 }

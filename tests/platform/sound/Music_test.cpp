@@ -67,7 +67,7 @@ class MusicTest : public SoundDevice {
       const auto out = Pull(static_cast<std::size_t>(n));
       for (int i = 0; i < n; ++i) left.push_back(out[static_cast<std::size_t>(i) * 2]);
       frames -= n;
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));  // the thread looks every 100 ms
+      EXPECT_TRUE(WaitMusicStreamPass(10000)) << "the thread refills what was played";
     }
     return left;
   }
@@ -203,7 +203,7 @@ TEST_F(MusicTest, ADeviceRestartTakesTheBufferAwaySafely) {
   SendMessageA(g_musicWindow, WM_MUSIC_LEVEL, 3000, 0);
   PauseMusic(true);
   PauseMusic(false);
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));  // the thread notices within 100 ms
+  EXPECT_TRUE(WaitMusicStreamPass(10000)) << "the thread notices its buffer is gone";
   Pull(1000);
   StopMusic();
   EXPECT_TRUE(g_DirectSound->m_buffers.empty());

@@ -16,8 +16,11 @@
 #include "scenario/state/ScenarioState.h"
 #include "scenario/backlog/Backlog.h"
 #include "scenario/backlog/BacklogWindow.h"
+#include "scenario/layer/Layers.h"
+#include "scenario/layer/Timeline.h"
 #include "scenario/text/WindowRecords.h"
 #include "scenario/voice/Voice.h"
+#include "tests/scenario/layer/layer_fixture.h"
 #include "tests/support/story_stage.h"
 #include "core/sound/sound.h"
 #include "ui/list_menu/list_menu.h"
@@ -147,6 +150,32 @@ TEST_F(BacklogWindow, TenEntriesScrollByWheelKeysAndPages) {
     EXPECT_EQ(Count("se004"), c.se004);
   }
   EXPECT_EQ(Rows(), (std::vector<std::int32_t>{0, 1, 2, 3}));
+}
+
+// Through the story's own frames: while the script waits on a layer whose
+// timeline runs (as `_wait` leaves it), Up opens nothing; once the timeline
+// has ended the same key opens the backlog.
+TEST_F(BacklogWindow, ALayerWaitHoldsTheBacklogUntilTheLayersTimelineEnds) {
+  Fill(3);
+  ASSERT_EQ(S_OK, Script::CreateColourLayer("pane", 0xFFFFFFFF, 1, 64, 64));
+  Script::CLayer* pane = Script::FindPictureLayer("pane");
+  ASSERT_NE(pane, nullptr);
+  pane->timeline = {layer_test::IntCommand(Script::kTimelineAlpha, 0, 10.0)};
+  state().layerWait = "pane";
+  const auto up = [this] {
+    Waiting();
+    press({DIK_UP});
+    frame();
+    frame();
+  };
+  up();
+  EXPECT_FALSE(B().IsOpen()) << "refused during the layer wait";
+  EXPECT_EQ(state().layerWait, "pane");
+  pane->timeline.clear();
+  up();
+  EXPECT_TRUE(state().layerWait.empty()) << "the wait ends with the timeline";
+  EXPECT_TRUE(B().IsOpen());
+  Script::ClearLayers(nullptr);
 }
 
 TEST_F(BacklogWindow, HomeFromTheClosedStateOpensAtTheOldest) {

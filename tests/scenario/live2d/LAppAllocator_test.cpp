@@ -16,7 +16,9 @@ TEST(LAppAllocator, AlignedBlocksAreAlignedAndWhole) {
     for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{100}}) {
       void* p = allocator.AllocateAligned(size, alignment);
       ASSERT_NE(p, nullptr);
-      if (alignment > 1) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignment, 0u);
+      if (alignment > 1) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignment, 0u);
+      }
       std::memset(p, 0xAB, size);  // the sanitizer sees any write past the block
       allocator.DeallocateAligned(p);
     }

@@ -55,7 +55,7 @@ class ButtonBar : public test_support::StoryStage {
       c.offset_y = -30;
       f.cells.push_back(c);
       for (const char* state : {"ENABLE", "OVER", "DOWN", "DISABLE"})
-        f.animations.push_back({std::string(kNames[i]) + "_" + state, "p" + std::to_string(i + 2)});
+        f.animations.push_back({std::string(kNames[i]) + "_" + state, std::string("p").append(std::to_string(i + 2))});
     }
     pictures_.Raw("sprite\\message.spr", f.bytes());
     pictures_.Png("sprite\\cells.png", 64, 32);

@@ -338,9 +338,13 @@ TEST_F(MessageWindows, AControlCharacterIsLoggedWithTheLine) {
   Script::MessageValues().TextSpeed = 12;
   Script::AppendText("a\tb");
   Script::FlushTextQueue();
-  EXPECT_NE(log.text().find("script:_text: warning. a\tb"), std::string::npos);
-  // With nothing recorded yet, the backlog's dump says so.
-  EXPECT_NE(log.text().find("<none>"), std::string::npos);
+  EXPECT_NE(log.text().find("script:_text: warning. a\tb: a byte that is no character the window shows is drawn as a "
+                            "space\r\n"),
+            std::string::npos)
+      << log.text();
+  // The dump is of the page the line is on, not of an earlier one.
+  EXPECT_NE(log.text().find(" msg   : a\tb\r\n"), std::string::npos) << log.text();
+  EXPECT_EQ(log.text().find("<none>"), std::string::npos);
 }
 
 }  // namespace

@@ -151,7 +151,9 @@ TEST_F(PageLines, WhenCharactersAreRevealedOneByOne) {
     for (const Script::TimedTextEvent& e : s.timedTextEvents) pending += e.due >= 0 ? 1 : 0;
     EXPECT_EQ(pending, c.timed);
     EXPECT_EQ(fonts->draws.empty(), c.timed != 0);
-    if (c.timed) EXPECT_DOUBLE_EQ(s.revealCursor, 2 * 0.015);
+    if (c.timed) {
+      EXPECT_DOUBLE_EQ(s.revealCursor, 2 * 0.015);
+    }
   }
 }
 

@@ -97,7 +97,9 @@ TEST(SpriteFile, CellsAndPartRecordsOfVersionFive) {
   ASSERT_TRUE(d);
   ASSERT_EQ(9u, d->cells.size());
   for (const SpriteCell& other : d->cells)
-    if (&other != &d->cells[2]) EXPECT_FLOAT_EQ(0.0f, other.pitch);
+    if (&other != &d->cells[2]) {
+      EXPECT_FLOAT_EQ(0.0f, other.pitch);
+    }
   const SpriteCell& c = d->cells[2];
   EXPECT_EQ(2, c.frame);
   EXPECT_EQ(16, c.left);

@@ -244,7 +244,7 @@ class SpriteDrawTest : public d3d_test::GlDeviceTest {
   ISprite& Sprite(const std::vector<std::pair<com_ptr<D3DTexture>, std::int32_t>>& textures,
                   const std::vector<sprite_cell_t>& cells) {
     std::vector<test_support::sprite_texture_t> named;
-    for (std::size_t i = 0; i < textures.size(); ++i) named.push_back({"t" + std::to_string(i), textures[i].second});
+    for (std::size_t i = 0; i < textures.size(); ++i) named.push_back({std::string("t").append(std::to_string(i)), textures[i].second});
     sprites_.push_back(Showing(named, cells));
     ISprite& s = *sprites_.back();
     for (std::size_t i = 0; i < textures.size(); ++i) s.data->textures[i].texture = textures[i].first;

@@ -52,7 +52,9 @@ TEST_F(SystemFlags, EveryNumberSetsReadsAndResetsItsField) {
     }
     Script::ResetSystemFlag(c.n);
     // 9 and 10 are settings a reset leaves alone.
-    if (c.n != 9 && c.n != 10 && c.n != 7 && c.n != 15) EXPECT_EQ(Script::GetSystemFlag(c.n), c.reset_to);
+    if (c.n != 9 && c.n != 10 && c.n != 7 && c.n != 15) {
+      EXPECT_EQ(Script::GetSystemFlag(c.n), c.reset_to);
+    }
   }
   for (int n : {-1, 26, 1000}) {
     EXPECT_FALSE(Script::SetSystemFlag(n, true));

@@ -99,7 +99,9 @@ TEST_F(Disguise, TheEditorShowsTheMemoAndKeepsWhatWasTyped) {
     const auto* font = host::ui::font_record(reinterpret_cast<HFONT>(
         SendDlgItemMessageA(dialog, ostrel::system::kEditorText, WM_GETFONT, 0, 0)));
     EXPECT_NE(font, nullptr) << "the editor's text has its font";
-    if (font) EXPECT_EQ(font->lfHeight, 14);
+    if (font) {
+      EXPECT_EQ(font->lfHeight, 14);
+    }
     SetDlgItemTextA(dialog, ostrel::system::kEditorText, "note\r\nmore");
     SendMessageA(dialog, WM_COMMAND, ostrel::system::kRestoreCommand, 0);
     return true;

@@ -10,9 +10,15 @@ namespace {
 
 std::string Cells(const std::vector<Title::TitleItem>& items) {
   std::string out;
-  for (const Title::TitleItem& i : items)
-    out += "(" + std::to_string((i.rect.left - 10) / 120) + "," + std::to_string((i.rect.top - 20) / 60) + ")" +
-           std::to_string(i.leftResult) + " ";
+  for (const Title::TitleItem& i : items) {
+    out += '(';
+    out += std::to_string((i.rect.left - 10) / 120);
+    out += ',';
+    out += std::to_string((i.rect.top - 20) / 60);
+    out += ')';
+    out += std::to_string(i.leftResult);
+    out += ' ';
+  }
   return out;
 }
 

@@ -54,7 +54,13 @@ class GridMenuTest : public d3d_test::DeviceTest {
     m->SetColumnCount(static_cast<int>(rows.size()));
     for (std::size_t c = 0; c < rows.size(); ++c) {
       m->edit_column = static_cast<int>(c);
-      for (int r = 0; r < rows[c]; ++r) m->EditItems().push_back(CMenu2Item(0, "c" + std::to_string(c) + "r" + std::to_string(r)));
+      for (int r = 0; r < rows[c]; ++r) {
+        std::string label = "c";
+        label += std::to_string(c);
+        label += 'r';
+        label += std::to_string(r);
+        m->EditItems().push_back(CMenu2Item(0, label));
+      }
     }
     m->edit_column = 0;
     m->OnDecide = [this](CMenu2&, bool decided, const Grid* cell, bool) {

@@ -86,10 +86,7 @@ engine64_t& check_engine(unit::unit_t& u) {
 // How many cells the floor has: no count of things laid on it can exceed it.
 std::int64_t floor_cell_count(const system_t& world) {
   const stratum::implement_t* floor = world.stratum.model;
-  if (!floor) return 0;
-  std::int64_t n = 0;
-  for (const auto& tile : floor->tiles()) n += tile.floor != 0 ? 1 : 0;
-  return n;
+  return floor ? floor->walkable_count() : 0;
 }
 
 std::int64_t tries_for(std::int64_t wanted) {
@@ -322,21 +319,26 @@ struct ring_cell_t {
 
 std::vector<ring_cell_t> ring_around(const unit::unit_t& u) {
   struct keyed_t {
-    float key;
+    double key;
     ring_cell_t cell;
   };
+  constexpr double pi = std::numbers::pi;
   std::vector<keyed_t> keyed;
+  // The area's centre is in cell numbers (a one-cell area's centre is its
+  // cell), so each ring cell is measured from its own number. In double
+  // precision: two cells mirrored about the facing then lie at the same
+  // angle, and the step below puts the one on the negative side first.
   const stratum::float_point_t c = stratum::rect_centre(u.area);
-  const float own = static_cast<float>(u.dir) * (std::numbers::pi_v<float> / 4.0f);
+  const double own = static_cast<double>(u.dir) * (pi / 4.0);
   for (std::int32_t y = u.area.y0 - 1; y <= u.area.y1; ++y)
     for (std::int32_t x = u.area.x0 - 1; x <= u.area.x1; ++x) {
       if (x >= u.area.x0 && x < u.area.x1 && y >= u.area.y0 && y < u.area.y1) continue;
-      const float a = stratum::dir_angle(static_cast<float>(x) + 0.5f - c.x, static_cast<float>(y) + 0.5f - c.y);
-      float d = std::remainder(a - own, 2.0f * std::numbers::pi_v<float>);
-      if (d <= -std::numbers::pi_v<float>) d += 2.0f * std::numbers::pi_v<float>;
-      const float key = d >= 0.0f ? std::nextafter(std::fabs(d), std::numeric_limits<float>::infinity())
-                                  : std::nextafter(std::fabs(d), 0.0f);
-      const std::int32_t rel = effect_common::wrap8(static_cast<std::int32_t>(std::lround(d / (std::numbers::pi_v<float> / 4.0f))));
+      const double a = std::atan2(static_cast<double>(y) - c.y, static_cast<double>(x) - c.x) + pi / 2.0;
+      double d = std::remainder(a - own, 2.0 * pi);
+      if (d <= -pi) d += 2.0 * pi;
+      const double key = d >= 0.0 ? std::nextafter(std::fabs(d), std::numeric_limits<double>::infinity())
+                                  : std::nextafter(std::fabs(d), 0.0);
+      const std::int32_t rel = effect_common::wrap8(static_cast<std::int32_t>(std::lround(d / (pi / 4.0))));
       keyed.push_back({key, {{x, y}, rel}});
     }
   std::stable_sort(keyed.begin(), keyed.end(), [](const keyed_t& a, const keyed_t& b) { return a.key < b.key; });

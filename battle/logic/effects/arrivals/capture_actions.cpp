@@ -158,10 +158,12 @@ bool capture_t::compute(act::subject_t& subject, unit_status_t& target) {
   const bool valet = has_party_bit_1(u);
   std::int32_t code = capture_code(target);
   system_t* world = u.system;
-  if (subject.hits >= hit_hit && code == 0 && world && !is_unaffected(u)) {
+  if (subject.hits >= hit_hit && code == 0 && world) {
     const std::set<std::int32_t> skills_before = table_skills(*world);
+    // A unit that takes no part in effects has no capture info: there is no
+    // kind to register, and the capture fails below with its own line.
     const info::captureinf_t* source = capture_row_of(u);
-    const std::int32_t kind = is_party(u) ? u.data_id() : source ? read_row(*source).valet : 0;
+    const std::int32_t kind = is_unaffected(u) ? 0 : is_party(u) ? u.data_id() : source ? read_row(*source).valet : 0;
     const data::valet_made_t made = kind != 0 ? data::create_valet(kind, start_cap(u)) : data::valet_made_t{};
     if (!made.record) {
       if (subject.hits == hit_missed) subject.hits = hit_not_affected;

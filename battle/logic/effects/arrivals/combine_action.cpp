@@ -121,6 +121,7 @@ bool combine_t::compute(act::subject_t& subject, unit_status_t& status) {
                              (hostile_byte(target) & 0x02u) != 0, false, false, nullptr, false, nullptr)
                .unit;
     if (!made) return false;
+    carry_hostile_bits_1_2(*made, target);
     for (const unit_ptr& p : participants)
       if (p->find_condition(cb_hold_condition)) {
         const std::vector<std::int32_t> before = effect_common::condition_ids_of(*p);

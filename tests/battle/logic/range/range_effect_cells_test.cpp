@@ -161,7 +161,9 @@ TEST_F(EffectCells, APassiveNamesTheSecondaryPatternAndItsMode) {
     const effect_cells_t out = collect(6, 0x220000F1, 2, true);
     ASSERT_EQ(out.areas.size(), 1u);
     EXPECT_EQ(out.areas[0].units.size(), c.hit ? 1u : 0u);
-    if (c.hit) EXPECT_EQ(out.areas[0].rect, (rect_t{3, 2, 4, 3}));
+    if (c.hit) {
+      EXPECT_EQ(out.areas[0].rect, (rect_t{3, 2, 4, 3}));
+    }
   }
 }
 

@@ -27,7 +27,7 @@ class Summons : public rule_test::RuleTest {
  protected:
   void SetUp() override {
     RuleTest::SetUp();
-    floor("#######\n#1pab1#\n#######\n");
+    floor("########\n#1pabc1#\n########\n");
     texts({{2, 289, {"withdrawn"}}, {2, 292, {"refused"}}});
   }
   std::vector<std::string> lines(const act::action_t& order) { return rule_test::timed_log_lines(order); }
@@ -49,29 +49,47 @@ TEST_F(Summons, RosterRepeatsOnTheSameStateAndMovesTheEngineOneStep) {
   for (const auto& [id, is_active] : first) EXPECT_EQ(is_active, id == 0x31 || id == 0x40) << id;
 }
 
-TEST_F(Summons, WithdrawalSparesFallenUnitsAndNamesTheRestUnlessSilent) {
+// The hit state decides: a record that was not affected (1) keeps its unit,
+// a new or missed one (0) becomes a hit (2); a record that died stays as it
+// is and the unit goes all the same.
+TEST_F(Summons, WithdrawalSparesUnaffectedRecordsAndNamesTheRestUnlessSilent) {
   auto p = player_unit('p');
   auto a = unit('a');
   auto b = unit('b');
+  auto c = unit('c');
   act::action_t order(*world, *p, use_row, nullptr, 0, false);
-  order.targets.emplace_back(*a).doa = 1;
-  std::vector<std::shared_ptr<ostrel::battle::unit::unit_t>> list{a, nullptr, b};
+  order.targets.emplace_back(*a).hits = hit_not_affected;
+  act::subject_t& dead = order.targets.emplace_back(*c);
+  dead.doa = 1;
+  std::vector<std::shared_ptr<ostrel::battle::unit::unit_t>> list{a, nullptr, b, c};
   withdraw_units(*world, order, list, false);
-  EXPECT_EQ(list[0], a) << "a fallen record keeps its unit";
+  EXPECT_EQ(list[0], a) << "an unaffected record keeps its unit";
   EXPECT_EQ(list[2], nullptr);
+  EXPECT_EQ(list[3], nullptr) << "the died flag spares no one";
   EXPECT_EQ(world->units.count(static_cast<std::int32_t>(a->serial)), 1u);
   EXPECT_EQ(world->units.count(static_cast<std::int32_t>(b->serial)), 0u);
+  EXPECT_EQ(world->units.count(static_cast<std::int32_t>(c->serial)), 0u);
+  EXPECT_GE(a->hp(), 1.0);
   EXPECT_EQ(b->hp(), 0.0);
-  ASSERT_EQ(order.targets.size(), 2u);
-  EXPECT_EQ(order.targets[1].doa, 2);
+  ASSERT_EQ(order.targets.size(), 3u);
+  EXPECT_EQ(order.targets[0].hits, hit_not_affected);
+  EXPECT_EQ(order.targets[0].manner, 0);
+  const act::subject_t& withdrawn = order.targets[2];
+  EXPECT_EQ(withdrawn.serial, b->serial);
+  EXPECT_EQ(withdrawn.hits, hit_hit);
+  EXPECT_EQ(withdrawn.doa, 0) << "a withdrawal is no death";
+  EXPECT_EQ(withdrawn.manner, 3);
+  EXPECT_EQ(order.targets[1].hits, hit_hit);
+  EXPECT_EQ(order.targets[1].doa, 1);
   EXPECT_EQ(order.targets[1].manner, 3);
-  EXPECT_EQ(lines(order), (std::vector<std::string>{"3 withdrawn"}));
+  EXPECT_EQ(lines(order), (std::vector<std::string>{"3 withdrawn", "3 withdrawn"}));
 
   act::action_t quiet(*world, *p, use_row, nullptr, 0, false);
   std::vector<std::shared_ptr<ostrel::battle::unit::unit_t>> again{a};
   withdraw_units(*world, quiet, again, true);
   EXPECT_TRUE(lines(quiet).empty());
   EXPECT_EQ(world->units.count(static_cast<std::int32_t>(a->serial)), 0u);
+  EXPECT_EQ(quiet.targets.at(0).hits, hit_hit);
 }
 
 TEST_F(Summons, RefusalLine) {

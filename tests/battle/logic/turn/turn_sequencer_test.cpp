@@ -138,7 +138,7 @@ class TurnSequencer : public rule_test::RuleTest {
       for (std::size_t at = line.find(s); at != std::string::npos; at = line.find(s, at + 1)) {
         const bool left = line[at - 1] == '(' || line[at - 1] == ',';
         const bool right = at + s.size() < line.size() && (line[at + s.size()] == ',' || line[at + s.size()] == ')');
-        if (left && right) line.replace(at, s.size(), std::string(1, letter));
+        if (left && right) line.replace(at, s.size(), 1, letter);
       }
     }
     return line;

@@ -546,8 +546,12 @@ TEST_F(TurnUpkeep, TrapCountdownsAtThePlayersAdvance) {
   ASSERT_EQ(orders_of_kind<act::del_unit_actor_t>(orders), 1u);
   ASSERT_EQ(orders_of_kind<act::footer_t>(orders), 1u);
   for (const auto& o : orders) {
-    if (const auto* erase = dynamic_cast<act::del_unit_actor_t*>(o.get())) EXPECT_EQ(erase->target, serials[0]);
-    if (const auto* footer = dynamic_cast<act::footer_t*>(o.get())) EXPECT_EQ(footer->target, serials[1]);
+    if (const auto* erase = dynamic_cast<act::del_unit_actor_t*>(o.get())) {
+      EXPECT_EQ(erase->target, serials[0]);
+    }
+    if (const auto* footer = dynamic_cast<act::footer_t*>(o.get())) {
+      EXPECT_EQ(footer->target, serials[1]);
+    }
   }
   EXPECT_EQ(upkeep_lines(orders), std::vector<std::string>{"gone"});
   orders.clear();
@@ -571,7 +575,10 @@ std::string journal_line(const act::order_t& order) {
   std::string line = name;
   if (const auto* top = dynamic_cast<const act::toppable_t*>(&order)) {
     line += " unit=" + std::to_string(top->unit) + " units=[";
-    for (std::size_t i = 0; i < top->units.size(); ++i) line += (i ? "," : "") + std::to_string(top->units[i]);
+    for (std::size_t i = 0; i < top->units.size(); ++i) {
+      if (i) line += ',';
+      line += std::to_string(top->units[i]);
+    }
     line += "]";
     line += top->chain ? " chain" : "";
     line += top->sync ? " sync" : "";

@@ -67,7 +67,9 @@ TEST_F(ActionFactory, EveryBuiltClassConformsToItsTableRow) {
     EXPECT_EQ(dynamic_cast<has_is_hit_t*>(action.get()) != nullptr, (kind.mixins & mixin_hit) != 0) << kind.code;
     auto* before = dynamic_cast<has_global_before_compute_t*>(action.get());
     EXPECT_EQ(before != nullptr, (kind.mixins & mixin_before) != 0) << kind.code;
-    if (before) EXPECT_EQ(before->counts_for_outcome(), (kind.mixins & mixin_uncounted) == 0) << kind.code;
+    if (before) {
+      EXPECT_EQ(before->counts_for_outcome(), (kind.mixins & mixin_uncounted) == 0) << kind.code;
+    }
     EXPECT_EQ(dynamic_cast<has_global_after_compute_t*>(action.get()) != nullptr, (kind.mixins & mixin_after) != 0)
         << kind.code;
   }
@@ -189,7 +191,9 @@ TEST_F(ActionFactory, EveryCodeMakesItsClassWithItsInterfacesAndCheck) {
     EXPECT_EQ(dynamic_cast<has_global_after_compute_t*>(action.get()) != nullptr, (row->mixins & after) != 0);
     auto* hook = dynamic_cast<has_global_before_compute_t*>(action.get());
     EXPECT_EQ(hook != nullptr, (row->mixins & before) != 0);
-    if (hook) EXPECT_EQ(hook->counts_for_outcome(), (row->mixins & uncounted) == 0);
+    if (hook) {
+      EXPECT_EQ(hook->counts_for_outcome(), (row->mixins & uncounted) == 0);
+    }
   }
   EXPECT_EQ(std::size(rows), action_kinds().size());
   // The passive rows: each on its synthetic row, with the after hook of the

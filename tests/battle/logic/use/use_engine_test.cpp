@@ -120,9 +120,12 @@ class UseEngine : public rule_test::RuleTest {
   // The order's log lines, "|" between them.
   static std::string log_lines(const act::action_t& order) {
     std::string lines;
-    for (const auto& so : order.suborders)
-      if (const auto* line = dynamic_cast<const act::show_log_t<0>*>(so.get()))
-        lines += (lines.empty() ? "" : "|") + std::string(line->text.c_str());
+    for (const auto& so : order.suborders) {
+      const auto* line = dynamic_cast<const act::show_log_t<0>*>(so.get());
+      if (!line) continue;
+      if (!lines.empty()) lines += '|';
+      lines += line->text.c_str();
+    }
     return lines;
   }
   // The use's actions are probes that journal into journal_.

@@ -169,8 +169,9 @@ TEST_F(UseFollowUps, AThrownObjectLandsOrBreaks) {
     });
     EXPECT_EQ(indexed, c.mode == landing_landed);
     EXPECT_EQ(order.suborders.size(), c.mode == landing_broke ? 1u : 0u);
-    if (c.mode == landing_broke)
+    if (c.mode == landing_broke) {
       EXPECT_STREQ(dynamic_cast<act::show_log_t<0>&>(*order.suborders.front()).text.c_str(), "[ffff40]Pot[] broke");
+    }
     world->cell_index.erase_serial(thrown->serial);
   }
 }

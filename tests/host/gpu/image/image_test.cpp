@@ -596,8 +596,9 @@ bytes_t paletted_bmp(unsigned header, unsigned entries) {
   return b;
 }
 
-// A 16-bit file without a colour chunk is sRGB as an 8-bit one is: it reads
-// as its 8-bit twin does; one tagged as linear light reads brighter.
+// A 16-bit file without a gamma (gAMA or sRGB) is sRGB as an 8-bit one is,
+// whatever other colour chunks it has: it reads as its 8-bit twin does; one
+// tagged as linear light reads brighter.
 TEST(ImageDecode, SixteenBitGreyReadsAsItsEightBitTwin) {
   const std::vector<std::uint16_t> eight = {0, 1, 64, 128, 187, 254, 255};
   std::vector<std::uint16_t> sixteen;
@@ -613,9 +614,28 @@ TEST(ImageDecode, SixteenBitGreyReadsAsItsEightBitTwin) {
   EXPECT_EQ(twin[2 * 4], 64);
   EXPECT_EQ(read(grey_png(16, sixteen)), twin);
   EXPECT_EQ(read(grey_png(16, sixteen, {{"tEXt", bytes_t{'a', 0, 'b'}}})), twin);
+  // Editors write 16-bit files with a profile or primaries but no gamma:
+  // neither says the light is linear.
+  bytes_t primaries;
+  for (const std::uint32_t v : {31270u, 32900u, 64000u, 33000u, 30000u, 60000u, 15000u, 6000u}) put_be32(primaries, v);
+  EXPECT_EQ(read(grey_png(16, sixteen, {{"cHRM", primaries}})), twin) << "primaries";
+  // The smallest grey display profile: its header and no tags.
+  bytes_t profile;
+  for (const std::uint32_t v : {132u, 0u, 0x02100000u, 0x6D6E7472u /* mntr */, 0x47524159u /* GRAY */,
+                                0x58595A20u /* XYZ */, 0u, 0u, 0u, 0x61637370u /* acsp */, 0u, 0u, 0u, 0u, 0u, 0u,
+                                0u, 0x0000F6D6u, 0x00010000u, 0x0000D32Du /* D50 */})
+    put_be32(profile, v);
+  profile.resize(132, 0);
+  bytes_t icc = {'g', 'r', 'e', 'y', 0, 0};
+  const bytes_t packed = deflated(profile);
+  icc.insert(icc.end(), packed.begin(), packed.end());
+  EXPECT_EQ(read(grey_png(16, sixteen, {{"iCCP", icc}})), twin) << "a profile";
+  EXPECT_EQ(read(grey_png(16, sixteen, {{"iCCP", icc}, {"cHRM", primaries}})), twin) << "both";
   const bytes_t linear = read(grey_png(16, sixteen, {{"gAMA", bytes_t{0, 1, 0x86, 0xA0}}}));
   ASSERT_EQ(linear.size(), twin.size());
   EXPECT_GT(linear[3 * 4], twin[3 * 4] + 40) << "a mid-tone tagged as linear light";
+  EXPECT_EQ(read(grey_png(16, sixteen, {{"cHRM", primaries}, {"gAMA", bytes_t{0, 1, 0x86, 0xA0}}})), linear)
+      << "primaries and a linear gamma";
 }
 
 // Indices past a short palette read black, the same on every load; a full
@@ -783,9 +803,15 @@ TEST_F(D3DXImage, A32BitSurfaceSavesAsThePictureOfItsTexels) {
       SCOPED_TRACE(testing::Message() << "surface format " << surface_format << ", file format " << format);
       bytes_t want;
       std::string why;
-      if (format == D3DXIFF_BMP) ASSERT_TRUE(host::image::write_bmp(expected, want));
-      if (format == D3DXIFF_PNG) ASSERT_TRUE(host::image::write_png(expected, alpha, want, &why)) << why;
-      if (format == D3DXIFF_JPG) ASSERT_TRUE(host::image::write_jpeg(expected, 90, want, &why)) << why;
+      if (format == D3DXIFF_BMP) {
+        ASSERT_TRUE(host::image::write_bmp(expected, want));
+      }
+      if (format == D3DXIFF_PNG) {
+        ASSERT_TRUE(host::image::write_png(expected, alpha, want, &why)) << why;
+      }
+      if (format == D3DXIFF_JPG) {
+        ASSERT_TRUE(host::image::write_jpeg(expected, 90, want, &why)) << why;
+      }
       bytes_t out;
       ASSERT_EQ(D3D_OK, D3DXSaveSurfaceToFileInMemory(out, format, s, nullptr, &part));
       EXPECT_EQ(want, out);

@@ -324,8 +324,11 @@ std::string decl_data_quad(const std::string& elements = "", int words = 32) {
   std::string data;
   int written = 0;
   for (int v = 0; v < 4; ++v) {
-    for (float f : {0.0f, 0.0f, -1.0f, uv[v][0], uv[v][1], 1.0f, 0.0f, 0.0f})
-      if (written++ < words) data += (data.empty() ? "" : ",") + bits(f);
+    for (float f : {0.0f, 0.0f, -1.0f, uv[v][0], uv[v][1], 1.0f, 0.0f, 0.0f}) {
+      if (written++ >= words) continue;
+      if (!data.empty()) data += ',';
+      data += bits(f);
+    }
   }
   return std::string("xof 0303txt 0032\nFrame Root {\n Mesh Quad {\n") +
          "  4; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 1.0;1.0;0.0;, 0.0;1.0;0.0;;\n  1; 4; 0,1,2,3;;\n  DeclData {\n" +

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "battle/act/action.h"
 #include "battle/act/show_log.h"
@@ -11,6 +12,7 @@
 #include "battle/btSystem.h"
 #include "battle/logic/context_stack.h"
 #include "battle/logic/use_context.h"
+#include "battle/populate/enemies.h"
 #include "battle/unit/unit_memory.h"
 #include "data/fld.h"
 #include "tests/battle/support/order_parts.h"
@@ -120,6 +122,51 @@ TEST_F(CallActions, BombsScatterAtLeastOneAndNoneWithoutRoom) {
   EXPECT_EQ(order->bombs, nullptr);
   EXPECT_EQ(arrivals(), 0u);
   EXPECT_EQ(lines(), 0u) << "the line is built but nothing arrived to show it";
+}
+
+// The ring is ordered by the angle between the user's facing and the
+// direction from the centre of its area to the centre of each ring cell, the
+// left side first where two cells lie at the same angle.
+TEST_F(CallActions, RingSummonsFillTheRingFromTheFrontOfTheUser) {
+  struct case_t {
+    const char* name;
+    std::int32_t size, dir, count;
+    std::vector<ostrel::stratum::point_t> cells;  // offsets from the user's corner, in arrival order
+  };
+  const case_t cases[] = {
+      // Facing north: in front, then the two front corners (north-west,
+      // whose angle is negative, first), the sides, the back corners, behind.
+      {"one cell facing north", 1, 0, 8, {{0, -1}, {-1, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {1, 1}, {0, 1}}},
+      {"one cell facing north-east", 1, 1, 3, {{1, -1}, {0, -1}, {1, 0}}},
+      {"one cell facing west", 1, 6, 2, {{-1, 0}, {-1, 1}}},
+      // A two-cell user facing south: its centre lies between the two cells
+      // below it, half a cell from each; on each pair the east cell has the
+      // negative angle and comes first, round to the two cells behind.
+      {"two cells facing south",
+       2,
+       4,
+       12,
+       {{1, 2}, {0, 2}, {2, 2}, {-1, 2}, {2, 1}, {-1, 1}, {2, 0}, {-1, 0}, {2, -1}, {-1, -1}, {1, -1}, {0, -1}}},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    floor("#########\n#1111111#\n#1111111#\n#111a111#\n#1111111#\n#1111111#\n#1111111#\n#########\n");
+    user = enemy_unit('a');
+    user->size = c.size;
+    user->move_to(cell_of('a'));
+    user->dir = c.dir;
+    auto& kinds = ostrel::battle::race_distributer(*world);
+    kinds.entries = {{1.0, kCalled}};
+    kinds.recompute();
+    ASSERT_TRUE(compute<y_summon_t>(skill(0x10800047).code(73).param(0, c.count).row, user));
+    ASSERT_EQ(units_added().size(), c.cells.size());
+    for (std::size_t i = 0; i < c.cells.size(); ++i) {
+      const auto made = units_added()[i].lock();
+      ASSERT_NE(made, nullptr);
+      EXPECT_EQ(made->cell(), (ostrel::stratum::point_t{cell_of('a').x + c.cells[i].x, cell_of('a').y + c.cells[i].y}))
+          << "unit " << i;
+    }
+  }
 }
 
 TEST_F(CallActions, TheSpecialKindCheckWithNoneWantedAndNoneStandingDrawsNothing) {

@@ -61,7 +61,9 @@ TEST_F(CaptureEffects, TheThirdAttemptOnAKindCapturesWhateverTheChance) {
     auto& capture = make<ostrel::battle::logic::capture_t>(player, capture_row());
     const bool captured = compute(enemy);
     EXPECT_EQ(captured, attempt == 3) << attempt;
-    if (!captured) EXPECT_EQ(lines(), (std::vector<std::string>{"4 failed", "4 not weak"}));
+    if (!captured) {
+      EXPECT_EQ(lines(), (std::vector<std::string>{"4 failed", "4 not weak"}));
+    }
     (void)capture;
   }
   EXPECT_EQ(subject(enemy).capture_kind, 1);
@@ -96,6 +98,28 @@ TEST_F(CaptureEffects, AValetIsTakenBackAtOnce) {
   make<ostrel::battle::logic::capture_t>(player, capture_row());
   EXPECT_FALSE(compute(player)) << "the player is never captured";
   EXPECT_EQ(lines(), std::vector<std::string>{"4 cannot"});
+}
+
+// A target whose data takes no part in effects has no kind to register: a
+// capture that would succeed (a valet, or an enemy at its kind's last
+// attempt) cannot register one and says so at the capture's own point.
+TEST_F(CaptureEffects, AnUnaffectedTargetThatWouldBeCapturedCannotBe) {
+  rule_test::RuleTest::row_bits(unit_row(0x100 + 'v'), 0x46, 0x02);
+  rule_test::RuleTest::row_bits(unit_row(0x100 + 'a'), 0x46, 0x02);
+  ostrel::data::game_sections().cvalet.get_for_update()[kValet] = 2;
+  for (const auto& target : {std::shared_ptr<ostrel::battle::unit::unit_t>(valet),
+                             std::shared_ptr<ostrel::battle::unit::unit_t>(enemy)}) {
+    SCOPED_TRACE(target == valet ? "valet" : "enemy at its last attempt");
+    auto& capture = make<ostrel::battle::logic::capture_t>(player, capture_row());
+    EXPECT_TRUE(capture.is_hit(status(target))) << "the capture code is 0";
+    EXPECT_FALSE(compute(target));
+    EXPECT_EQ(subject(target).capture_kind, 0);
+    EXPECT_EQ(subject(target).hits, hit_hit);
+    EXPECT_EQ(lines(), std::vector<std::string>{"7 cannot"});
+  }
+  EXPECT_EQ(ostrel::data::valet_record(kValet), nullptr);
+  EXPECT_EQ(ostrel::data::valet_record(0x100 + 'v'), nullptr);
+  EXPECT_EQ(world->capture_count, 0);
 }
 
 TEST_F(CaptureEffects, TheAutomaticCaptureIsSureOnlyForThePlayersLethalStrike) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/act/action.h"
+#include "battle/logic/sides.h"
 #include "battle/logic/use_context.h"
 #include "battle/unit/enemy_unit.h"
 #include "battle/unit/unit_memory.h"
@@ -112,7 +113,43 @@ TEST_F(Combination, TheMergedUnitHasAtLeastOneHp) {
   EXPECT_EQ(world->units.size(), before - 1) << "one unit came, two went";
   for (const auto& [key, object] : world->units) {
     const auto* u = dynamic_cast<const ostrel::battle::unit::unit_t*>(object.get());
-    if (u && u->data_id() == kCombined) EXPECT_GE(u->hp(), 1.0);
+    if (u && u->data_id() == kCombined) {
+      EXPECT_GE(u->hp(), 1.0);
+    }
+  }
+}
+
+// The merged unit stands on the target's side as the target did: a boss
+// (bit 1) stays one, and a unit kept from capture and from the summons'
+// level rule (bit 2) stays so.
+TEST_F(Combination, TheMergedUnitKeepsTheTargetsHostileBitsOneAndTwo) {
+  struct case_t {
+    const char* name;
+    std::uint32_t target_hostile, merged_hostile;
+  };
+  const case_t cases[] = {
+      {"plain enemy", 0x01, 0x01},
+      {"bit 2", 0x05, 0x05},
+      {"boss", 0x02, 0x02},
+      {"boss with bit 2", 0x06, 0x06},
+      // Bit 0 is the plain enemy's own, which a boss is made without.
+      {"bits 0 to 3", 0x0F, 0x06},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    floor("##########\n#1ab1c111#\n#11111111#\n##########\n");
+    combined_kind();
+    auto a = foe('a');
+    foe('b');
+    a->type = c.target_hostile << 8;
+    ASSERT_TRUE(compute(a, a, row(1)));
+    const ostrel::battle::unit::unit_t* merged = nullptr;
+    for (const auto& [key, object] : world->units) {
+      const auto* u = dynamic_cast<const ostrel::battle::unit::unit_t*>(object.get());
+      if (u && u->data_id() == kCombined) merged = u;
+    }
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(hostile_byte(*merged), c.merged_hostile);
   }
 }
 

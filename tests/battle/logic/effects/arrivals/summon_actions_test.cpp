@@ -158,23 +158,23 @@ TEST_F(SummonEffects, AWithdrawnUnitLeavesItsHoldAndItsActorIsHidden) {
     return u;
   };
   auto held = npc('c');
-  auto fallen = npc('d');
+  auto spared = npc('d');
   held->hug.hug = std::make_shared<unit::hug_t>();
   held->passive_table->emplace(7, std::make_pair(ostrel::data::passive_t{hold_condition, 0, nullptr}, 1u));
   held->passive_table->emplace(9, std::make_pair(ostrel::data::passive_t{0x24000001, 0, nullptr}, 1u));
   const ostrel::info::skillinf_t row{};
   act::action_t order(*world, *player, row, nullptr, 0, false);
-  order.targets.emplace_back(*fallen).doa = 1;
-  std::vector<std::shared_ptr<unit::unit_t>> list{enemy, held, fallen};
+  order.targets.emplace_back(*spared).hits = hit_not_affected;
+  std::vector<std::shared_ptr<unit::unit_t>> list{enemy, held, spared};
   rules->journal.clear();
   withdraw_units(*world, order, list, true);
-  EXPECT_NE(held->conceal_token, nullptr) << "its actor is concealed; a plain unit has none, a fallen one stays";
-  EXPECT_EQ(fallen->conceal_token, nullptr);
+  EXPECT_NE(held->conceal_token, nullptr) << "its actor is concealed; a plain unit has none, an unaffected one stays";
+  EXPECT_EQ(spared->conceal_token, nullptr);
   std::vector<std::int32_t> kinds;
   for (const auto& [kind, entry] : *held->passive_table) kinds.push_back(static_cast<std::int32_t>(kind));
   EXPECT_EQ(kinds, std::vector<std::int32_t>{9}) << "what the hold gave is gone";
   EXPECT_FALSE(on_floor(held));
-  EXPECT_TRUE(on_floor(fallen));
+  EXPECT_TRUE(on_floor(spared));
 }
 
 TEST_F(SummonEffects, RandomSummonBringsAtMostOnePerCandidateEvenOnAForbiddingFloor) {

@@ -175,7 +175,9 @@ TEST_F(DamageApplication, TheCounterAttackShowsOneLine) {
     if (k.reflects) passive(*a, 101);
     strike(attack_row(10.0f, k.pile_up), c);
     EXPECT_EQ(shown_counter_lines(), k.shown);
-    if (k.reflects) EXPECT_TRUE(c->find_condition(poison_condition));
+    if (k.reflects) {
+      EXPECT_TRUE(c->find_condition(poison_condition));
+    }
   }
 }
 
@@ -204,7 +206,9 @@ TEST_F(FloorCallbacks, CounterNoticeReplacesTheSecondLineOnlyWhenBothAreHeld) {
     EXPECT_EQ(done, c.replaced);
     EXPECT_EQ(heard, c.replaced ? 1 : 0);
     EXPECT_EQ(second != old_second, c.replaced);
-    if (c.replaced) EXPECT_TRUE(*second) << "the new line waits too";
+    if (c.replaced) {
+      EXPECT_TRUE(*second) << "the new line waits too";
+    }
   }
   EXPECT_EQ(rule_test::timed_log_lines(order).size(), 1u);
   EXPECT_EQ(push_held_line(order, ""), nullptr) << "an empty text makes no line";

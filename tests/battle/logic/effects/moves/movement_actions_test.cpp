@@ -169,7 +169,9 @@ TEST_F(Movement, PushChains) {
       EXPECT_DOUBLE_EQ(cu->hp(), c.c_hp);
       EXPECT_EQ(cu->cell(), c.c_to);
     }
-    if (c.line) EXPECT_EQ(log_lines_with(use->order, c.line), 1u);
+    if (c.line) {
+      EXPECT_EQ(log_lines_with(use->order, c.line), 1u);
+    }
     EXPECT_EQ(log_lines_with(use->order, "knocked back"), 1u);
     EXPECT_EQ(use->order.targets.front().area_after, b->area);
     EXPECT_EQ(use->order.targets.front().turn_dir, 6) << "facing back toward the push";
