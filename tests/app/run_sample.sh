@@ -716,10 +716,11 @@ timeout 240 "$exe" --headless --seed 7 --frames 292 --input "$root/wake.txt"
 grep -q '^input: 28 of 28 events replayed' "$log" || { echo "the steps were not replayed"; cat "$log"; exit 1; }
 grep -q '^battle: モグラ starts asleep' "$log" || { echo "the mole did not start asleep"; cat "$log"; exit 1; }
 grep -q '^battle: モグラ wakes up' "$log" || { echo "the mole did not wake beside the player"; cat "$log"; exit 1; }
-# The first step leaves it two cells off: it sleeps through that turn's end.
-first_end=$(grep -n '^battle log: 旅人の体力が' "$log" | head -1 | cut -d: -f1)
+# The first step leaves it two cells off: it sleeps through that turn's end
+# and wakes only after the second step.
+second_step=$(grep -n '^input: frame 283 down Up arrived' "$log" | head -1 | cut -d: -f1)
 woken=$(grep -n '^battle: モグラ wakes up' "$log" | head -1 | cut -d: -f1)
-[ -n "$first_end" ] && [ "$first_end" -lt "$woken" ] || { echo "the mole woke before the player came next to it"; cat "$log"; exit 1; }
+[ -n "$second_step" ] && [ "$second_step" -lt "$woken" ] || { echo "the mole woke before the player came next to it"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the walk to the mole reads a file the sample does not ship"; exit 1; }
 fi
 if part "new game"; then

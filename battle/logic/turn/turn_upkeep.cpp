@@ -350,6 +350,16 @@ void apply_turn_passives(unit::unit_t& unit, turn_damage_t& summary, orders_t& o
     else
       hurt_other += value;
   }
+  // While nothing hurts the unit this turn its heals say what they add, in
+  // the order they are shown: a unit at full HP is told of no regeneration
+  // and sees no pop-up. Against a hurt the heals offset the loss in full.
+  if (damage.empty() && !heal.empty()) {
+    double room = std::max(0.0, summary.base - unit.hp_within(summary.base));
+    for (double* h : {&heal_other, &heal_poison, &heal_regen, &heal_kept}) {
+      *h = std::min(*h, room);
+      room -= *h;
+    }
+  }
   push_turn_damage(unit, summary, orders, acting, hurt_reflected, 209, 5, 0);
   push_turn_heal(unit, summary, orders, acting, heal_other, 26);
   push_turn_heal(unit, summary, orders, acting, heal_poison, 207);

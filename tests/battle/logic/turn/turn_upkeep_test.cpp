@@ -177,6 +177,41 @@ TEST_F(TurnUpkeep, RegenerationAndPoisonAreSummedByCause) {
   EXPECT_EQ(both.amounts, (std::vector<std::int32_t>{2, -1}));
 }
 
+// A regeneration says what it adds: nothing at full HP (no line, no pop-up),
+// one point at one below; against a poison of the same turn it counts its
+// whole amount.
+TEST_F(TurnUpkeep, ARegenerationAtFullHpSaysNothing) {
+  texts({{2, 171, {"Regen <num>"}}, {2, 24, {"Poison <num>"}}});
+  struct case_t {
+    const char* name;
+    double hp;
+    bool poisoned;
+    std::vector<std::int32_t> amounts;
+    std::vector<std::string> lines;
+  } const cases[] = {
+      {"full", DBL_MAX, false, {}, {}},
+      {"two below full", 18.0, false, {2}, {"Regen 2"}},
+      {"one below full", 19.0, false, {1}, {"Regen 1"}},
+      {"full and poisoned", DBL_MAX, true, {2, -1}, {"Regen 2", "Poison 1"}},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    orders.clear();
+    auto u = unit_with_max_hp('a', rule_test::valet, 20.0);
+    u->hp_value = c.hp;
+    turn_passive(*u, 23, 0x24000004, 1, 0.1f);
+    afflict(*u, 0x24000004);
+    if (c.poisoned) {
+      turn_passive(*u, 23, 0x24000001, 1, -0.05f);
+      afflict(*u, 0x24000001);
+    }
+    logic::turn_damage_t summary;
+    logic::apply_turn_passives(*u, summary, orders, nullptr, logic::turn_part_all, false);
+    EXPECT_EQ(summary.amounts, c.amounts);
+    EXPECT_EQ(upkeep_lines(orders), c.lines);
+  }
+}
+
 // A friendly unit at 3 HP taking 10 on a protected floor ends at 1 with the
 // total -2; three amounts pop up 0.25 s apart.
 TEST_F(TurnUpkeep, AProtectedFloorKeepsAFriendlyUnitAtOneHp) {
