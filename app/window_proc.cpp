@@ -47,6 +47,7 @@
 #include "scenario/voice/Voice.h"
 #include "settings/preferences.h"
 #include "system/system_screens.h"
+#include "system/title/title_process.h"
 #include "ui/list_menu/list_menu.h"
 
 bool g_Closing = false;
@@ -252,8 +253,13 @@ LRESULT command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   }
   if (id >= ID_PREFERENCES_FIRST && id <= ID_PREFERENCES_LAST) {
     CProcess* top = GetTopProcess();
-    print_log("preferences: page %d opened over \"%s\"", static_cast<int>(id),
-              top && top->name ? top->name : "");
+    // The title screen serves more scenes than the title (the sample's town
+    // is its second mode): the line names the mode it shows.
+    char mode[32] = "";
+    if (top && top == Title::Globals().process && Title::GetTitleMode() >= 0)
+      std::snprintf(mode, sizeof mode, " in mode %d", static_cast<int>(Title::GetTitleMode()));
+    print_log("preferences: page %d opened over \"%s\"%s", static_cast<int>(id), top && top->name ? top->name : "",
+              mode);
     preferences().ShowPreferencesDialog(static_cast<int>(id));
     poll_mouse_buttons();
     return 0;

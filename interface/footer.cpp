@@ -270,7 +270,9 @@ void footer_t::draw(draw::state_t& state) {
       const puppet::implement_t& figure = **a->puppet;
       D3DXVECTOR3 screen;
       const D3DXVECTOR3 foot(figure.base_position.x, 0.05f, figure.base_position.z);
-      if (!project_to_screen(foot, screen) || !(screen.z > 0.0f && screen.z < 1.0f)) {
+      // A foot above the view's top edge is a unit out of the picture: its
+      // panel, which hangs below the feet, would show alone along the edge.
+      if (!project_to_screen(foot, screen) || !(screen.z > 0.0f && screen.z < 1.0f) || screen.y < view_top()) {
         alpha = 0.0;
       } else {
         if (draw::node_t::priority != footer_priority || depth != screen.z) set_order(footer_priority, screen.z);

@@ -29,6 +29,8 @@ bool project_to_screen(const D3DXVECTOR3& world, D3DXVECTOR3& screen) {
   return through_view(&D3DXVec3Project, world, screen);
 }
 
+float view_top() { return g_D3DApplication ? static_cast<float>(g_D3DApplication->viewport.Y) : 0.0f; }
+
 bool unproject_from_screen(const D3DXVECTOR3& screen, D3DXVECTOR3& world) {
   return through_view(&D3DXVec3Unproject, screen, world);
 }

@@ -9,6 +9,8 @@ namespace ostrel::Interface {
 // The window point (x, y in pixels, z the depth 0 to 1) of a world point;
 // false without a device record.
 bool project_to_screen(const D3DXVECTOR3& world, D3DXVECTOR3& screen);
+// The window row of the view's top edge (0 without a device record).
+float view_top();
 // The world point of a window point and depth, through the same view.
 bool unproject_from_screen(const D3DXVECTOR3& screen, D3DXVECTOR3& world);
 // A window pixel on the virtual screen the widgets are drawn on: the

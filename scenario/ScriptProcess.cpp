@@ -137,11 +137,6 @@ void SendPadKeysForLinks(ScenarioState& s, const ostrel::input_info::frame_input
 
 bool StrictWaitRunning(const ScenarioState& s) { return s.strictWaitState != 0 && s.strictWaitState != -1; }
 
-bool AnyTimedTextPending(const ScenarioState& s) {
-  return std::any_of(s.timedTextEvents.begin(), s.timedTextEvents.end(),
-                     [](const TimedTextEvent& e) { return e.due >= 0; });
-}
-
 // The finished page is let go: its window's lines end, the windows hide at
 // once and, when so set, the voices stop.
 void FinishPage(ScenarioState& s) {
@@ -162,8 +157,7 @@ void Advance(ScenarioState& s, bool wheel_only, std::int32_t wheel_start) {
   MoveCursorOffBar();
   if (s.clickWait && WindowShown()) {
     if (AnyTimedTextPending(s)) {
-      for (TimedTextEvent& e : s.timedTextEvents)
-        if (e.due >= 0) e.due = std::min(e.due, s.timedTextClock);
+      MakeTimedTextDue(s);
       if (!wheel_only && s.pageEndDelay > 0) {
         const bool no_delay = s.autoMode && MessageValues().MsgAutoNoVoiceToSkip;
         s.waitMs = no_delay ? 0 : ostrel::saturate_to_uint32(s.pageEndDelay * 1000.0);

@@ -73,16 +73,20 @@ alpha_fn_t sheet(int columns, int rows, alpha_fn_t cell) {
   };
 }
 
-// One digit in seven strokes inside a cell (u, v from 0 to 1).
+// One digit in seven strokes inside a cell (u, v from 0 to 1). The glyph
+// takes the middle of the cell's width: the pop-ups stand their digits
+// closer than a cell is wide, and wider glyphs would run into each other.
 double seven_segment(int digit, double u, double v) {
   // Strokes a (top) to g (middle), clockwise from the top, as bits per digit.
   static const int kStrokes[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
   const int on = kStrokes[digit];
-  const double x = (u - 0.2) / 0.6, y = (v - 0.1) / 0.8;  // the glyph box
-  if (x < -0.1 || x > 1.1 || y < -0.05 || y > 1.05) return 0;
-  const double t = 0.12;  // stroke half-width in glyph units
-  const auto across = [&](double at) { return std::abs(y - at) < t / 1.6 && x > 0 && x < 1; };
-  const auto upright = [&](double at, double from, double to) { return std::abs(x - at) < t && y > from && y < to; };
+  constexpr double kLeft = 0.28, kWidth = 0.44;
+  const double x = (u - kLeft) / kWidth, y = (v - 0.1) / 0.8;  // the glyph box
+  // Stroke half-widths in glyph units, 0.072 and 0.06 of the cell.
+  const double tx = 0.072 / kWidth, ty = 0.06 / 0.8;
+  if (x < -tx || x > 1 + tx || y < -ty || y > 1 + ty) return 0;
+  const auto across = [&](double at) { return std::abs(y - at) < ty && x > 0 && x < 1; };
+  const auto upright = [&](double at, double from, double to) { return std::abs(x - at) < tx && y > from && y < to; };
   const bool lit = ((on & 0x01) && across(0)) || ((on & 0x02) && upright(1, 0, 0.5)) ||
                    ((on & 0x04) && upright(1, 0.5, 1)) || ((on & 0x08) && across(1)) ||
                    ((on & 0x10) && upright(0, 0.5, 1)) || ((on & 0x20) && upright(0, 0, 0.5)) ||

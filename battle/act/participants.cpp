@@ -30,6 +30,11 @@ std::int32_t hp_ex::shown_amount() const {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(shown, INT32_MIN, INT32_MAX));
 }
 
+std::int32_t hp_ex::changed_amount() const {
+  const auto within = [this](double v) { return std::clamp(v, 0.0, max > 0.0 ? max : v); };
+  return saturate_to_int32(std::trunc(within(after) - within(before)));
+}
+
 namespace detail {
 
 pre_unit_t::pre_unit_t(const unit::unit_t& unit)

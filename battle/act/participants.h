@@ -46,6 +46,8 @@ struct hp_ex {
 
   // The figure the pop-up shows.
   std::int32_t shown_amount() const;
+  // The HP the unit really gained or lost, within 0 and the maximum.
+  std::int32_t changed_amount() const;
 };
 
 // One gauge's change over an order; `first` and `last` read no_value until

@@ -118,6 +118,7 @@ HRESULT device_t::start(D3DPRESENT_PARAMETERS& pp) {
   if (FAILED(hr)) return hr;
   started_ = true;
   pp_ = pp;
+  host::win::set_full_screen(device_window(), !pp_.Windowed);
   hr = create_surfaces();
   if (FAILED(hr)) return hr;
   return D3D_OK;
@@ -292,6 +293,7 @@ HRESULT device_t::Reset(D3DPRESENT_PARAMETERS* pp) {
   }
   pp_ = next;
   *pp = next;
+  host::win::set_full_screen(device_window(), !pp_.Windowed);
   create_surfaces();
   if (SUCCEEDED(hr)) simulated_ = D3D_OK;
   return hr;

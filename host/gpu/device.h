@@ -142,6 +142,8 @@ class device_t final : public IDirect3DDevice9 {
   void bind_stream(UINT stream, vertex_buffer_t* buffer, UINT offset, UINT stride);
   bool current_layout(const vertex_layout_t** layout);
   void set_surface_binding(surface_t*& slot, surface_t* value);
+  // The window the device presents in: the presentation's, else the focus window.
+  HWND device_window() const { return pp_.hDeviceWindow ? pp_.hDeviceWindow : focus_; }
 
   ULONG refs_ = 1;
   direct3d_t* d3d_;

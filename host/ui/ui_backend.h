@@ -31,6 +31,7 @@ struct control_t {
   std::vector<std::string> tab_items;
   int tab_selection = -1;
   int tab_shown = -1;  // the tab the drawing showed selected in its last frame
+  std::vector<RECT> tab_rects;  // where its last frame drew each tab, in its surface's pixels
   HFONT font = nullptr;     // WM_SETFONT, owned by whoever made it
   std::string edit_buffer;  // UTF-8 working copy of an editable field
   size_t text_limit = 0;    // EM_LIMITTEXT: the most bytes typed, 0 for no limit

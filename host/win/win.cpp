@@ -46,6 +46,7 @@ struct target_t : window_state_t {
   DWORD ex_style = 0;
   HWND parent = nullptr;
   bool os_window = false;
+  bool full_screen = false;  // the window system's full screen, where the stacking is its own
   bool destroying = false;
   LONG_PTR user_data = 0;
   int x = 0;          // screen position of the outer rectangle
@@ -1044,6 +1045,25 @@ void set_picture_cursor(const BYTE* pixels, UINT width, UINT height, UINT pitch,
   apply_cursor(l);
 }
 
+void set_full_screen(HWND hwnd, bool on) {
+  layer_t* l = nullptr;
+  {
+    std::lock_guard lock(g_init_mutex);
+    l = g_layer;
+  }
+  if (!l) return;
+  bool topmost = false;
+  {
+    std::lock_guard lock(l->mutex);
+    target_t* t = l->find(hwnd);
+    if (!t || !t->os_window || t->full_screen == on) return;
+    t->full_screen = on;
+    topmost = (t->ex_style & WS_EX_TOPMOST) != 0;
+  }
+  l->backend().set_full_screen(on);
+  if (!on) l->backend().set_topmost(topmost);
+}
+
 void show_picture_cursor(bool show) {
   // A device that goes after the window layer has nothing left to hide.
   layer_t* l = nullptr;
@@ -1248,7 +1268,7 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UI
   layer_t& l = layer();
   bool os = false;
   int nx = 0, ny = 0, nw = 0, nh = 0, inset = 0;
-  bool resized = false;
+  bool resized = false, full_screen = false;
   {
     std::lock_guard lock(l.mutex);
     target_t* t = l.find(hwnd);
@@ -1270,6 +1290,7 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UI
         t->ex_style &= ~WS_EX_TOPMOST;
     }
     os = t->os_window;
+    full_screen = t->full_screen;
     nx = t->x;
     ny = t->y;
     nw = t->width;
@@ -1277,7 +1298,7 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UI
     inset = t->top_inset;
   }
   if (os) {
-    if (!(flags & SWP_NOZORDER) && (after == HWND_TOPMOST || after == HWND_NOTOPMOST))
+    if (!(flags & SWP_NOZORDER) && (after == HWND_TOPMOST || after == HWND_NOTOPMOST) && !full_screen)
       l.backend().set_topmost(after == HWND_TOPMOST);
     if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE))
       l.backend().set_window_rect(nx, ny, nw, nh + inset);
@@ -1299,7 +1320,7 @@ LONG GetWindowLongA(HWND hwnd, int index) {
 LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
   layer_t& l = layer();
   LONG before = 0;
-  bool os = false;
+  bool os = false, full_screen = false;
   DWORD style = 0, ex_style = 0;
   {
     std::lock_guard lock(l.mutex);
@@ -1315,12 +1336,13 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
       return 0;
     }
     os = t->os_window;
+    full_screen = t->full_screen;
     style = t->style;
     ex_style = t->ex_style;
   }
   if (os) {
     l.backend().set_decorated((style & WS_CAPTION) == WS_CAPTION && !(style & WS_POPUP));
-    l.backend().set_topmost((ex_style & WS_EX_TOPMOST) != 0);
+    if (!full_screen) l.backend().set_topmost((ex_style & WS_EX_TOPMOST) != 0);
   }
   return before;
 }

@@ -251,6 +251,12 @@ void reset_text_input();
 // the SDL back end), for the GPU back end's window resolver; null for
 // message-only targets and under the headless back end.
 void* native_window(HWND hwnd);
+// The device's window goes over its whole display, or back into a window
+// (the device's start and reset say which). A window manager keeps the
+// stacking it gave a full-screen window and puts back the one from before
+// when the window comes out of it, so a change of WS_EX_TOPMOST asked
+// meanwhile is handed to the window system once the window is back.
+void set_full_screen(HWND hwnd, bool on);
 
 // Shows an existing folder (a disk path) in the system's file manager, as a
 // file address; false (logged) when it is no folder or cannot be shown.

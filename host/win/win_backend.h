@@ -125,6 +125,8 @@ class backend_t {
   virtual void set_window_rect(int x, int y, int width, int height) { (void)x, (void)y, (void)width, (void)height; }
   virtual void set_decorated(bool decorated) { (void)decorated; }
   virtual void set_topmost(bool topmost) { (void)topmost; }
+  // The window over its whole display, or back into a window.
+  virtual void set_full_screen(bool on) { (void)on; }
   // Rows taken above the client area (a menu strip); mouse positions are
   // reported relative to the client area below them.
   virtual void set_top_inset(int rows) { (void)rows; }

@@ -102,6 +102,12 @@ void FollowHelp(CSelectMenu& menu, std::uint32_t flags) { menu.helpEnabled = (fl
 int Chosen(CSelectMenu& menu, intptr_t parameter) {
   if (parameter < 0 || menu.current < 0 || static_cast<std::size_t>(menu.current) >= menu.items.size()) return 0;
   ScenarioState& s = GetScenarioState();
+  // While the question is still being written, the decision shows the rest
+  // of it, as on every page, and the choice waits for the next one.
+  if (AnyTimedTextPending(s)) {
+    MakeTimedTextDue(s);
+    return 1;
+  }
   const CMenuItem& item = *menu.items[static_cast<std::size_t>(menu.current)];
   const std::int32_t result = static_cast<std::int32_t>(parameter);
   const std::int32_t code = item.value;

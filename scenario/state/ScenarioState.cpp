@@ -1,5 +1,7 @@
 #include "scenario/state/ScenarioState.h"
 
+#include <algorithm>
+
 #include "base/installed.h"
 #include "base/main_window.h"
 #include "host/ui/ui.h"
@@ -15,6 +17,16 @@ ScenarioState& GetScenarioState() {
 ReplayRecord& GetReplayRecord() {
   static ReplayRecord record;
   return ostrel::restorable_table(record, +[] { return ReplayRecord{}; });
+}
+
+bool AnyTimedTextPending(const ScenarioState& s) {
+  return std::any_of(s.timedTextEvents.begin(), s.timedTextEvents.end(),
+                     [](const TimedTextEvent& e) { return e.due >= 0; });
+}
+
+void MakeTimedTextDue(ScenarioState& s) {
+  for (TimedTextEvent& e : s.timedTextEvents)
+    if (e.due >= 0) e.due = std::min(e.due, s.timedTextClock);
 }
 
 void RefreshVariableWindow() {

@@ -221,6 +221,11 @@ ReplayRecord& GetReplayRecord();
 // Whether a loaded game is being replayed.
 inline bool Replaying() { return GetReplayRecord().replayActive != 0; }
 
+// Characters of the page are still waiting for their reveal time.
+bool AnyTimedTextPending(const ScenarioState& s);
+// Every character still waiting is due now: the next reveal shows the rest.
+void MakeTimedTextDue(ScenarioState& s);
+
 // Asks the open variable-watch dialog to show the variables again.
 void RefreshVariableWindow();
 

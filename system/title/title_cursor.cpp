@@ -145,35 +145,33 @@ bool CCursor::OnKey(HWND window, POINT pointer, int key) {
   const int* slot = std::find(std::begin(kKeys), std::end(kKeys), key);
   if (slot == std::end(kKeys)) return false;
   const int index = static_cast<int>(slot - std::begin(kKeys));
-  if (index == 4) {
-    PostClick(window, true, pointer);
-    return true;
-  }
   if (index == 5) {
     PostClick(window, false, pointer);
     return true;
   }
-  // Arrows: Left, Up, Right, Down are directions 0 to 3 in the same order.
-  for (std::size_t i = 0; i < cells_.size(); ++i) {
-    if (!Contains(cells_[i].rect, pointer)) continue;
-    MoveTo(window, Neighbour(i, index));
+  std::size_t under = cells_.size();
+  for (std::size_t i = 0; i < cells_.size() && under == cells_.size(); ++i)
+    if (Contains(cells_[i].rect, pointer)) under = i;
+  // The keys start at the first item, wherever the pointer rests beside the
+  // items (a click on the picture leaves it there): an arrow or Return from
+  // there puts the pointer on it, and Return chooses it from there on.
+  if (under == cells_.size()) {
+    MoveTo(window, FirstCell());
     return true;
   }
-  std::size_t best = cells_.size();
-  double bestDistance = std::numeric_limits<double>::max();
-  for (std::size_t pass = 0; pass < 2 && best == cells_.size(); ++pass) {
-    for (std::size_t i = 0; i < cells_.size(); ++i) {
-      const CursorCell& c = cells_[i];
-      if (pass == 0 && (!InDirection(index, pointer.x, pointer.y, c.x, c.y) || Contains(c.rect, pointer))) continue;
-      const double distance = Square(c.x, pointer.x) + Square(c.y, pointer.y);
-      if (distance < bestDistance) {
-        bestDistance = distance;
-        best = i;
-      }
-    }
+  if (index == 4) {
+    PostClick(window, true, pointer);
+    return true;
   }
-  MoveTo(window, best);
+  // Arrows: Left, Up, Right, Down are directions 0 to 3 in the same order.
+  MoveTo(window, Neighbour(under, index));
   return true;
+}
+
+std::size_t CCursor::FirstCell() const {
+  for (std::size_t i = 0; i < cells_.size(); ++i)
+    if (cells_[i].key == 0) return i;
+  return 0;
 }
 
 }  // namespace Title

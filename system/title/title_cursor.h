@@ -46,6 +46,8 @@ class CCursor {
   std::size_t Neighbour(std::size_t cell, int direction) const;
   // True when the key was handled (messages posted to the window).
   bool OnKey(HWND window, POINT pointer, int key);
+  // The cell the keys start from: the first that is not a page button.
+  std::size_t FirstCell() const;
   // Puts the pointer on the cell ((left + right) / 2, bottom - 1) and posts
   // the mouse move.
   void MoveTo(HWND window, std::size_t cell);

@@ -381,6 +381,10 @@ void ExecTitle() {
   TitleGlobals& g = Globals();
   if (g.process) return;
   new CTitleProcess();
+  // A key or button held when the screen comes (the Enter that ended the
+  // story, the click that left a place) is no choice on it: the screen
+  // takes input once everything has been let go.
+  g.waitRelease = true;
   if (g.state) {
     Script::SetVar("Result", 0);
     POINT p{};

@@ -480,23 +480,31 @@ if part town; then
 # leaves each without a trade. The camp, the shop and the refinery report
 # their "Result", the storage and the delivery counter none; the town comes
 # back after each, with its money and belongings. Then the way back to the
-# title: the title is shown again.
+# title, which asks first: "いいえ" (Down, Enter) keeps the town, which shows
+# again; the way once more, and Enter answers "はい": the title is shown again.
 awk '!/^#/ && $1 < 130' "$prelude" >"$root/town.txt"
 keys() { local f=$1 key; shift; for key in "$@"; do echo "$f down $key"; echo "$((f + 2)) up $key"; f=$((f + 12)); done; }
 f=134
 for place in 0 1 2 3 4 5; do
   keys $f Up Up Up Up Up Up Up; f=$((f + 84))
   for ((i = 0; i <= place; i++)); do keys $f Down; f=$((f + 12)); done
-  keys $f Enter; [ "$place" = 5 ] || keys $((f + 25)) Esc; f=$((f + 70))
+  keys $f Enter
+  if [ "$place" = 5 ]; then keys $((f + 25)) Down Enter; else keys $((f + 25)) Esc; fi
+  f=$((f + 70))
 done >>"$root/town.txt"
-# The title is back within a few frames of the last Enter.
-timeout 240 "$exe" --headless --frames $((f - 60)) --input "$root/town.txt"
+{ keys $f Up Up Up Up Up Up Up; f=$((f + 84))
+  for ((i = 0; i <= 5; i++)); do keys $f Down; f=$((f + 12)); done
+  keys $f Enter; keys $((f + 25)) Enter; f=$((f + 70)); } >>"$root/town.txt"
+# The title is back within a few frames of the answer.
+timeout 240 "$exe" --headless --frames $((f - 30)) --input "$root/town.txt"
 grep -q '^camp: the camp closed, Result 0' "$log" && grep -q '^camp: the shop closed, Result 0' "$log" &&
   grep -q '^camp: the refinery closed, Result 0' "$log" && grep -q '^camp: the storage closed' "$log" &&
   grep -q '^camp: the delivery counter closed' "$log" ||
   { echo "the town's places did not open and close in turn"; cat "$log"; exit 1; }
-[ "$(grep -c '^town: money 1000, belongings 5' "$log")" = 6 ] || { echo "the town did not come back after each place"; cat "$log"; exit 1; }
-grep -q '^town: back to the title' "$log" && [ "$(grep -c '^title: the title is shown, items true' "$log")" = 2 ] ||
+[ "$(grep -c '^town: money 1000, belongings 5' "$log")" = 7 ] || { echo "the town did not come back after each place"; cat "$log"; exit 1; }
+[ "$(grep -c '^town: asked before the way back to the title' "$log")" = 2 ] && grep -q '^town: the town stays' "$log" &&
+  grep -q '^town: back to the title' "$log" &&
+  [ "$(grep -c '^title: the title is shown, items true' "$log")" = 2 ] ||
   { echo "the town's way back did not show the title"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the town reads a file the sample does not ship"; exit 1; }
 fi
@@ -708,10 +716,11 @@ timeout 240 "$exe" --headless --seed 7 --frames 292 --input "$root/wake.txt"
 grep -q '^input: 28 of 28 events replayed' "$log" || { echo "the steps were not replayed"; cat "$log"; exit 1; }
 grep -q '^battle: モグラ starts asleep' "$log" || { echo "the mole did not start asleep"; cat "$log"; exit 1; }
 grep -q '^battle: モグラ wakes up' "$log" || { echo "the mole did not wake beside the player"; cat "$log"; exit 1; }
-# The first step leaves it two cells off: it sleeps through that turn's end.
-first_end=$(grep -n '^battle log: 旅人の体力が' "$log" | head -1 | cut -d: -f1)
+# The first step leaves it two cells off: it sleeps through that turn's end
+# and wakes only after the second step.
+second_step=$(grep -n '^input: frame 283 down Up arrived' "$log" | head -1 | cut -d: -f1)
 woken=$(grep -n '^battle: モグラ wakes up' "$log" | head -1 | cut -d: -f1)
-[ -n "$first_end" ] && [ "$first_end" -lt "$woken" ] || { echo "the mole woke before the player came next to it"; cat "$log"; exit 1; }
+[ -n "$second_step" ] && [ "$second_step" -lt "$woken" ] || { echo "the mole woke before the player came next to it"; cat "$log"; exit 1; }
 grep -a 'File not found' "$log" && { echo "the walk to the mole reads a file the sample does not ship"; exit 1; }
 fi
 if part "new game"; then
@@ -719,18 +728,19 @@ if part "new game"; then
 # first game buys a short sword in the shop (Buy, the sword, "Buy 1" with
 # Enter: paid for once, and the count list closes; Esc leaves the goods and
 # the shop), takes the way back to the title (Up, pressed until it stands on
-# the way to the dungeon, then Down to the last place) and begins a new game
-# (Up to "はじめから"), whose story the shared prelude plays again.
+# the way to the dungeon, then Down to the last place, and "はい" to its
+# question) and begins a new game (Up to "はじめから"), whose story the
+# shared prelude plays again.
 before=$( [ -f "$log" ] && wc -l <"$log" || echo 0)
 keys() { local f=$1 key; shift; for key in "$@"; do echo "$f down $key"; echo "$((f + 2)) up $key"; f=$((f + 12)); done; }
 { awk '!/^#/ && $1 < 130' "$prelude"
   keys 134 Down; keys 154 Down Down Enter
   keys 225 Enter; keys 250 Enter; keys 270 Enter; keys 300 Esc Esc Esc
-  keys 380 Up; keys 400 Up Up Up Up Up Up Down Down Down Down Down Down Enter
-  keys 576 Up; keys 596 Up Up Up Enter
-  awk '!/^#/ && $1 >= 30 && $1 < 130 { print $1 + 628, $2, $3 }' "$prelude"; } >"$root/new_game.txt"
-# The second game's town shows by frame 760.
-timeout 240 "$exe" --headless --frames 770 --input "$root/new_game.txt"
+  keys 380 Up; keys 400 Up Up Up Up Up Up Down Down Down Down Down Down Enter; keys 576 Enter
+  keys 596 Up; keys 616 Up Up Up Enter
+  awk '!/^#/ && $1 >= 30 && $1 < 130 { print $1 + 648, $2, $3 }' "$prelude"; } >"$root/new_game.txt"
+# The second game's town shows by frame 780.
+timeout 240 "$exe" --headless --frames 790 --input "$root/new_game.txt"
 tail -n +"$((before + 1))" "$log" | tr -d '\r' >"$root/new_game.log"
 grep -q '^town: bought for [1-9][0-9]*, the belongings hold ' "$root/new_game.log" ||
   { echo "the sword was not paid for"; cat "$root/new_game.log"; exit 1; }

@@ -42,16 +42,16 @@ keys() { local f=$1 key; shift; for key in "$@"; do echo "$f down $key"; echo "$
   # The camp again: its fourth command opens the load screen; Esc closes it.
   keys 656 Up; keys 676 Up Up Up Up Up Up Down; keys 736 Enter
   keys 759 Down Down Down Enter; keys 814 Esc
-  # Back to the title, where the preferences open on the system page (F7);
-  # "つづきから", slot 1 and Yes.
-  keys 839 Up; keys 859 Up Up Up Up Up Up Down Down Down Down Down Down Enter
-  keys 979 F7; keys 987 Up; keys 1007 Up Up Up Down Enter
-  keys 1072 Enter; keys 1087 Enter
-  # The loaded town: back to the title; "スタッフロール".
-  keys 1117 Up; keys 1137 Up Up Up Up Up Up Down Down Down Down Down Down Enter
-  keys 1265 Up; keys 1285 Up Up Up Down Down Enter; } >"$root/title_play.txt"
-# The staff roll runs on the frames it draws: it is over by frame 1630.
-frames=1640
+  # Back to the title ("はい" to its question), where the preferences open on
+  # the system page (F7); "つづきから", slot 1 and Yes.
+  keys 839 Up; keys 859 Up Up Up Up Up Up Down Down Down Down Down Down Enter; keys 975 Enter
+  keys 999 F7; keys 1007 Up; keys 1027 Up Up Up Down Enter
+  keys 1092 Enter; keys 1107 Enter
+  # The loaded town: back to the title ("はい"); "スタッフロール".
+  keys 1137 Up; keys 1157 Up Up Up Up Up Up Down Down Down Down Down Down Enter; keys 1273 Enter
+  keys 1305 Up; keys 1325 Up Up Up Down Down Enter; } >"$root/title_play.txt"
+# The staff roll runs on the frames it draws: it is over by frame 1670.
+frames=1680
 # The restart after the first run: the program starts again on that run's
 # settings, and over the title F10 opens the preferences on their other
 # options, which store the battle options as they read them.
@@ -97,7 +97,7 @@ if [ -n "$only" ] && [ "$only" != check ]; then
   exit 0
 fi
 log="$kept/first.log"
-grep -q '^input: 218 of 218 events replayed' "$log" || { echo "not every event was replayed"; cat "$log"; exit 1; }
+grep -q '^input: 222 of 222 events replayed' "$log" || { echo "not every event was replayed"; cat "$log"; exit 1; }
 # The lines in order: the choice, the purchase, the save, the load, the town
 # after the load, the roll's end.
 before=$(sed -n '/^save: slot 1 saved/q; /^town: money /p' "$log" | tail -1)
@@ -129,9 +129,10 @@ awk '/^camp: the camp closed, Result 2/ { after = 1 } after && /^town: the .* sc
 # over the town stores, and after a restart the page reads it back.
 prefs=$(grep -a -e '^preferences: ' -e '^camp: the battle option ' -e '^town: back to the title' "$log" | tr -d '\r' | tr '\n' '|')
 stored='preferences: the battle options stored: skip 1, unit text 1, surprise 1, sort 2'
-over() { echo "preferences: page $1 opened over \"$2\""; }
-expected=$( { over 41013 Script; echo 'camp: the battle option "BtlSkipEnable" is now 1'; over 41014 Title
-              echo "$stored"; over 41012 Title; over 41015 Title; echo 'town: back to the title'; over 41011 Title
+# The town is the title screen's mode 1, the title its mode 0.
+over() { echo "preferences: page $1 opened over \"$2\"${3:+ in mode $3}"; }
+expected=$( { over 41013 Script; echo 'camp: the battle option "BtlSkipEnable" is now 1'; over 41014 Title 1
+              echo "$stored"; over 41012 Title 1; over 41015 Title 1; echo 'town: back to the title'; over 41011 Title 0
               echo 'town: back to the title'; } | tr '\n' '|')
 [ "$prefs" = "$expected" ] || { echo "the preferences did not open where they were asked for: $prefs"; cat "$log"; exit 1; }
 grep -q '"BtlSkipEnable" 01000000' "$kept/first.settings" || { echo "the battle skip was not kept"; exit 1; }

@@ -27,10 +27,13 @@
 #include "script/LuaScript.h"
 #include "script/ScriptSource.h"
 #include "settings/settings_preferences.h"
+#include "system/title/title_process.h"
 #include "ui/list_menu/list_menu.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/platform/sound/sound_fixture.h"
 #include "tests/support/data_tables.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/service_doubles.h"
 
 namespace shell_test {
 namespace {
@@ -238,6 +241,26 @@ TEST_F(WindowProc, CaptureFormatAndBattleTextAreStored) {
   EXPECT_FALSE(RegValueExists("main", "BtlTextVisible"));
   MSG m;
   EXPECT_TRUE(PeekMessageA(&m, g_MainWindow, WM_APP_SETTINGS_CHANGED, WM_APP_SETTINGS_CHANGED, PM_REMOVE));
+}
+
+// The preferences' log line names the scene they open over: the top
+// process, and for the title screen the mode it shows (the sample's town
+// is its mode 1, the title its mode 0).
+TEST_F(WindowProc, ThePreferencesLineNamesTheTitleScreensMode) {
+  auto preferences = ostrel::test::preferences_double_t::install();
+  Title::InitTitle();
+  Title::ExecTitle();
+  ASSERT_NE(Title::Globals().process, nullptr);
+  for (const int mode : {1, 0}) {
+    SCOPED_TRACE(mode);
+    Title::SetTitleMode(mode);
+    test_support::log_capture_t log;
+    command(41014);
+    EXPECT_NE(log.text().find("preferences: page 41014 opened over \"Title\" in mode " + std::to_string(mode)),
+              std::string::npos)
+        << log.text();
+  }
+  ReleaseProcess(Title::Globals().process);
 }
 
 // Items whose screens are not built yet are greyed; the version dialog shows

@@ -1,12 +1,14 @@
 // The main window's place: the one stored at the end of a run is where the
 // next run puts the window, under a window manager that frames it, and a
 // stored place off the display is pulled back onto it; after Alt+Enter
-// twice the window wears its frame again.
+// twice the window wears its frame again and stands among the others.
 #include "app/window.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/registry_store.h"
 #include "host/win/headless/headless_win.h"
@@ -100,6 +102,24 @@ TEST_F(WindowPlace, TheFrameComesBackAfterEachReturnFromFullScreen) {
     EXPECT_EQ(style & WS_CAPTION, static_cast<DWORD>(WS_CAPTION)) << "the title bar";
     EXPECT_NE(style & WS_SYSMENU, 0u) << "the close box";
   }
+}
+
+// Into full screen and back, twice, under a window manager that keeps a
+// full-screen window's stacking to itself: each time the window comes back
+// among the other windows, not kept above them.
+TEST_F(WindowPlace, EachReturnFromFullScreenPutsTheWindowBackAmongTheOthers) {
+  make_window_and_device();
+  for (int round = 1; round <= 2; ++round) {
+    ToggleScreenMode();
+    ASSERT_FALSE(g_Windowed);
+    ToggleScreenMode();
+    ASSERT_TRUE(g_Windowed);
+  }
+  const std::vector<std::string> round{"on top", "full screen", "window", "not on top"};
+  std::vector<std::string> both = round;
+  both.insert(both.end(), round.begin(), round.end());
+  EXPECT_EQ(host::win::headless::window_journal(), both);
+  EXPECT_FALSE(GetWindowLongA(g_MainWindow, GWL_EXSTYLE) & WS_EX_TOPMOST);
 }
 
 }  // namespace

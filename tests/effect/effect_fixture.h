@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "base/random.h"
 #include "effect/effect.h"
 #include "effect/effect_camera.h"
 #include "effect/effect_request.h"
 #include "effect/kit/enchant.h"
 #include "effect/kit/rising_aura.h"
+#include "platform/d3d/d3d_application.h"
 
 namespace effect_test {
 
@@ -27,6 +30,19 @@ inline void ResetEffectState() {
   // starts them afresh.
   ResetEnchantColorCycle();
   ResetUpperPalettes();
+}
+
+// A 256 x 128 view whose effects' camera looks at the origin from
+// `distance` units down -z: a unit at the origin is 1024 / distance pixels.
+inline void LookAtTheOrigin(D3DApplication& app, float distance) {
+  D3DVIEWPORT9 vp{0, 0, 256, 128, 0.0f, 1.0f};
+  app.SetViewport(&vp);
+  D3DXMATRIX projection;
+  D3DXMatrixPerspectiveFovLH(&projection, 2 * std::atan(1.0f / 16), 2.0f, 1.0f, 1000.0f);
+  app.SetTransform(D3DTS_PROJECTION, &projection);
+  const D3DXVECTOR3 eye(0, 0, -distance), at(0, 0, 0), up(0, 1, 0);
+  app.SetLookAt(&eye, &at, &up);
+  UpdateEffectCamera();
 }
 
 // Asks for a number at a position and scale, the rest of the request zero.

@@ -295,6 +295,41 @@ TEST_F(DecorationPlacement, FootersSitUnderTheFeetAtTheirDepth) {
   for (const auto& a : actors) EXPECT_EQ(a->footer->alpha, 0.0);
 }
 
+// A unit whose feet are just past the top edge is out of the picture, and so
+// is its footer, which would otherwise hang into the view under its feet.
+TEST_F(DecorationPlacement, AFootJustPastTheTopEdgeTakesItsFooterAlong) {
+  if (!Start({30.0f, 50.0f, -25.0f}, {30.0f, 0.0f, 20.0f})) return;
+  auto far = Actor(1, 6, 8, 0, 12);
+  auto near = Actor(2, 6, 2, 0, 12);
+  Run(screen->footer_hp(1, 0, 40.0, 25.0));
+  Run(screen->footer_hp(2, 0, 40.0, 25.0));
+  Step(1.0 / 60.0);
+  const D3DXVECTOR3 p = (**far->puppet).base_position;
+  const auto foot_row = [&p] {
+    D3DXVECTOR3 s;
+    EXPECT_TRUE(I::project_to_screen({p.x, 0.05f, p.z}, s));
+    return s.y;
+  };
+  // The camera backs away until the far unit's feet pass the top edge.
+  float back = 0.0f;
+  while (foot_row() >= 0.0f && back < 200.0f) {
+    back += 0.25f;
+    MoveCamera({30.0f, 50.0f, -25.0f - back}, {30.0f, 0.0f, 20.0f - back});
+  }
+  const float row = foot_row();
+  ASSERT_LT(row, 0.0f);
+  ASSERT_GT(row, -10.0f);  // its footer, 10 pixels below the feet, would show
+  DrawWidgets();
+  EXPECT_EQ(far->footer->alpha, 0.0);
+  EXPECT_EQ(near->footer->alpha, 1.0);
+
+  // A step closer and it is back with its footer.
+  MoveCamera({30.0f, 50.0f, -25.0f - back + 1.0f}, {30.0f, 0.0f, 20.0f - back + 1.0f});
+  ASSERT_GE(foot_row(), 0.0f);
+  DrawWidgets();
+  EXPECT_EQ(far->footer->alpha, 1.0);
+}
+
 TEST_F(DecorationPlacement, IconsSitOverTheHeadAndGrowAsTheCameraNears) {
   if (!Start({30.0f, 50.0f, -25.0f}, {30.0f, 10.0f, 30.0f})) return;
   auto a = Actor(1, 6, 6);

@@ -44,6 +44,8 @@ class Choices : public test_support::StoryStage {
     test_support::sprite_file_t frame = test_support::simple_sprite("SPA4", 1, 64, 32, {{"FRAME", "p1"}});
     pictures_.Raw("sprite\\message.spr", frame.bytes());
     pictures_.Png("sprite\\cells.png", 64, 32);
+    // Questions are written at once, unless a test asks for a pace.
+    Script::MessageValues().TextSpeed = 12;
   }
 
   // The open choice menu, or null.
@@ -198,6 +200,29 @@ TEST_F(Choices, TheDefaultItemAndEnterGiveItsCode) {
   EXPECT_EQ(Script::GetVar("Code"), 7);
 }
 
+
+TEST_F(Choices, EnterWhileTheQuestionIsWrittenShowsItAndTheNextEnterChooses) {
+  Asking("_SetTextDrawTime(0.5) _text('Which way?') _select(5, false, 0, 'Left', 'Right')");
+  ASSERT_TRUE(start());
+  frame();
+  frame();
+  ASSERT_NE(Menu(), nullptr);
+  ASSERT_TRUE(Script::AnyTimedTextPending(state()));
+  Tap(DIK_RETURN);
+  // The question is written out whole; the answers still wait.
+  EXPECT_FALSE(Script::AnyTimedTextPending(state()));
+  EXPECT_NE(Menu(), nullptr);
+  EXPECT_EQ(state().choiceOpen, 1);
+  EXPECT_EQ(Script::GetVar("after"), 0);
+  EXPECT_TRUE(Script::GetReplayRecord().choiceHistory.empty());
+  EXPECT_FALSE(Played("se001"));
+  press({DIK_RETURN});
+  frame();
+  EXPECT_EQ(Menu(), nullptr);
+  EXPECT_EQ(Script::GetVar("Result"), 0);
+  EXPECT_EQ(Script::GetVar("Code"), 0);
+  EXPECT_TRUE(Played("se001"));
+}
 TEST_F(Choices, AnEmptyParamDiscardsTheItemsBuiltSoFar) {
   Asking("_param('X', 3, '') _param('Y', 4, '') _param('', 0, '') _select(1, false, 0)");
   ASSERT_TRUE(start());

@@ -35,8 +35,9 @@ namespace {
 
 class StrikeTurn : public RunningBattle {
  protected:
-  // The enemy stands in front of the player with the HP given; its row
-  // yields the experience base given.
+  // The enemy stands in front of the player with the HP given, which is its
+  // maximum too (the rules read an HP capped at it); its row yields the
+  // experience base given.
   void SetUpStrike(float exp_base, double enemy_hp) {
     ASSERT_NO_FATAL_FAILURE(PrepareStrike());
     PlacePlayer({room.x0, room.y0});
@@ -46,6 +47,7 @@ class StrikeTurn : public RunningBattle {
     static const std::uint32_t table[4] = {1, 2, 3, 4};
     enemy_row = battle_test::unit_row(0x00000164);
     std::memcpy(enemy_row.pad4, &exp_base, sizeof exp_base);
+    enemy_row.params[0] = static_cast<float>(enemy_hp);
     enemy = std::make_shared<battle_test::test_npc_t>(ostrel::battle::unit::unit_args_new(
         world, world->stratum_cell, &enemy_row, {room.x0 + 1, room.y0}, 6, 0x0100, table));
     enemy->hp_value = enemy_hp;

@@ -99,6 +99,28 @@ TEST(SampleTables, EveryLevelBelowTheMaximumHasItsExperience) {
     EXPECT_GT(levels[level]["experience"].get<int>(), levels[level - 1]["experience"].get<int>()) << "level " << level;
 }
 
+// Each youkon step the sample names (its text in group 1: the part's value,
+// then what the step gives) has its bonus row in btPassive, a parameter row
+// (kind 1) on the part's parameter: the grid's report names what its preview
+// and the valet's sheet then show.
+TEST(SampleTables, EveryNamedYoukonStepHasItsBonusRow) {
+  const nlohmann::json passives = Table("btPassive");
+  const nlohmann::json names = Table("btText")["1"];
+  int steps = 0;
+  for (const auto& [key, text] : names.items()) {
+    const long id = std::stol(key);
+    if ((id >> 16) != 0x2C01) continue;
+    ++steps;
+    const long part = (id >> 8) & 0xFF;
+    bool found = false;
+    for (const nlohmann::json& row : passives)
+      found = found || (row["owner_id"] == id && row["kind"] == 1 && row["args"][0] == part &&
+                        row.value("value", 0.0) > 0);
+    EXPECT_TRUE(found) << std::hex << id;
+  }
+  EXPECT_GT(steps, 0);
+}
+
 }  // namespace
 
 namespace {

@@ -350,6 +350,16 @@ void apply_turn_passives(unit::unit_t& unit, turn_damage_t& summary, orders_t& o
     else
       hurt_other += value;
   }
+  // While nothing hurts the unit this turn its heals say what they add, in
+  // the order they are shown: a unit at full HP is told of no regeneration
+  // and sees no pop-up. Against a hurt the heals offset the loss in full.
+  if (damage.empty() && !heal.empty()) {
+    double room = std::max(0.0, summary.base - unit.hp_within(summary.base));
+    for (double* h : {&heal_other, &heal_poison, &heal_regen, &heal_kept}) {
+      *h = std::min(*h, room);
+      room -= *h;
+    }
+  }
   push_turn_damage(unit, summary, orders, acting, hurt_reflected, 209, 5, 0);
   push_turn_heal(unit, summary, orders, acting, heal_other, 26);
   push_turn_heal(unit, summary, orders, acting, heal_poison, 207);
@@ -363,7 +373,12 @@ void apply_turn_passives(unit::unit_t& unit, turn_damage_t& summary, orders_t& o
 
 // ---- deaths and world-wide states ----
 
-double hp_for_base(unit::unit_t& unit, double) { return unit.hp() + unit::take_whole_steps(unit.general); }
+// The HP the turn's changes start from: the stored HP capped at the base
+// (a full HP is stored as the largest double, which no change would move),
+// with the whole steps the step counter has gathered.
+double hp_for_base(unit::unit_t& unit, double base) {
+  return unit.hp_within(base) + unit::take_whole_steps(unit.general);
+}
 
 bool push_death_check(orders_t& orders, unit::unit_t& unit, turn_damage_t& summary, unit::unit_t* acting) {
   if (std::isnan(summary.base)) summary.base = unit.max_hp();

@@ -198,6 +198,7 @@ class use_engine_t {
   void one_target(use_target_t& t, std::vector<unit_status_t*>& statuses, death_context_t& deaths);
   void after_pass(std::vector<unit_status_t*>& statuses, death_context_t& deaths);
   void closing(std::vector<unit_status_t*>& statuses);
+  void keep_use_lines(order_list_t& orders) const;
   // The radar look, the item's identification and the thrown object's landing.
   void follow_ups(bool had_effect);
   // One piece of the used item is gone: from the belongings, or off the floor.
@@ -571,6 +572,15 @@ void use_engine_t::count_item_down() {
   }
 }
 
+void use_engine_t::keep_use_lines(order_list_t& orders) const {
+  for (const auto& suborder : order_->suborders)
+    if (const auto* line = dynamic_cast<const act::show_log_t<0>*>(suborder.get())) {
+      auto kept = make_log_order(line->text);
+      target_order(*kept, user_.get(), *user_);
+      orders.push_back(std::move(kept));
+    }
+}
+
 void use_engine_t::closing(std::vector<unit_status_t*>& statuses) {
   if (use_.on_done) use_.on_done(order_);
   // A walk the use planned is taken now that every effect has run.
@@ -594,7 +604,12 @@ std::int32_t use_engine_t::run() {
   const bool had_effect = include_self_ || !order_->targets.empty();
   order_->hit_level = use_state_;
   follow_ups(had_effect);
-  if (!had_effect) return 0;
+  if (!had_effect) {
+    // A use that reached nobody is dropped, yet the player's turn passes:
+    // its use line stays in the log, so the turn is not spent in silence.
+    if ((party_byte(*user_) & 1u) != 0 && a_.orders) keep_use_lines(*a_.orders);
+    return 0;
+  }
 
   if ((a_.show_flags & (show_use_message | show_no_cost)) != (show_use_message | show_no_cost))
     pay_use_costs(*order_, *user_, *main_, use_state_, is_player_, is_valet_like_);

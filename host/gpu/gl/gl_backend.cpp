@@ -308,14 +308,12 @@ class gl_backend_t final : public backend_t {
   HRESULT reset_device(const D3DPRESENT_PARAMETERS& pp) override {
     make_current();
     flush_fills();
+    // The game window goes full screen and back through the window layer
+    // (the device's reset asks it), which keeps its frame and stacking.
     if (own_window_) {
       SDL_SetWindowFullscreen(own_window_, pp.Windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
       if (pp.Windowed)
         SDL_SetWindowSize(own_window_, static_cast<int>(pp.BackBufferWidth), static_cast<int>(pp.BackBufferHeight));
-    } else if (window_ && window_ != probe_window_) {
-      // The game window: full screen over its display; its framed size is
-      // the window layer's to set.
-      SDL_SetWindowFullscreen(window_, pp.Windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
     set_interval(pp.PresentationInterval);
     // Every state is applied afresh after a reset, as after creation.

@@ -45,6 +45,10 @@ struct imgui_surface_t {
   SDL_GLContext gl = nullptr;
   ImGuiContext* ctx = nullptr;
   bool own = false;
+  // Input that waits for the surface's next frame (see observe), each with
+  // the number of frames the surface had drawn when it came.
+  std::vector<std::pair<SDL_Event, unsigned long>> held;
+  unsigned long frames = 0;
 };
 
 imgui_surface_t g_overlay;
@@ -181,15 +185,42 @@ Uint32 event_window(const SDL_Event& e) {
   }
 }
 
+bool is_button(const SDL_Event& e) { return e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP; }
+
+void feed(imgui_surface_t& s, const SDL_Event& e) {
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(s.ctx);
+  ImGui_ImplSDL2_ProcessEvent(&e);
+  ImGui::SetCurrentContext(previous);
+}
+
+// Before a surface's frame: what waited for it goes in, now that a frame has
+// seen the pointer where the buttons went.
+void release_held(imgui_surface_t& s) {
+  while (!s.held.empty() && s.held.front().second < s.frames) {
+    feed(s, s.held.front().first);
+    s.held.erase(s.held.begin());
+  }
+}
+
 void observe(const SDL_Event& e) {
   const Uint32 id = event_window(e);
   if (!id) return;
   for (imgui_surface_t* s : {&g_overlay, &g_own}) {
     if (!s->ctx || !s->window || SDL_GetWindowID(s->window) != id) continue;
-    ImGuiContext* previous = ImGui::GetCurrentContext();
-    ImGui::SetCurrentContext(s->ctx);
-    ImGui_ImplSDL2_ProcessEvent(&e);
-    ImGui::SetCurrentContext(previous);
+    // The drawing reads the pointer at each frame, the buttons from their
+    // events. A button that came with the move to it (a quick click, or
+    // frames drawn only on request) would be seen over what the pointer left:
+    // a tab takes a click only when the pointer was over it the frame
+    // before. So a button waits for the next frame and goes in the one
+    // after, and what comes after it waits behind it to keep the order.
+    if (is_button(e) || !s->held.empty()) {
+      s->held.emplace_back(e, s->frames);
+      if (s == &g_overlay)
+        if (HWND owner = menu_window()) InvalidateRect(owner, nullptr, FALSE);
+      continue;
+    }
+    feed(*s, e);
   }
   // The own window's close box cancels the dialog it shows.
   if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE && g_own.window &&
@@ -366,10 +397,15 @@ void draw_progress(const control_t& c) {
 void draw_tab(control_t& c, bool interactive) {
   if (ImGui::BeginTabBar(widget_id(c).c_str())) {
     const int forced = tab_to_force(c);
+    c.tab_rects.assign(c.tab_items.size(), RECT{});
     for (size_t i = 0; i < c.tab_items.size(); ++i) {
       const int index = static_cast<int>(i);
       const std::string label = label_of(c.tab_items[i]) + "##t" + std::to_string(i);
-      if (ImGui::BeginTabItem(label.c_str(), nullptr, index == forced ? ImGuiTabItemFlags_SetSelected : 0)) {
+      const bool open = ImGui::BeginTabItem(label.c_str(), nullptr, index == forced ? ImGuiTabItemFlags_SetSelected : 0);
+      const ImVec2 from = ImGui::GetItemRectMin(), to = ImGui::GetItemRectMax();
+      c.tab_rects[i] = RECT{static_cast<LONG>(from.x), static_cast<LONG>(from.y), static_cast<LONG>(to.x),
+                            static_cast<LONG>(to.y)};
+      if (open) {
         if (tab_shown(c, index) && interactive) {
           control_t* target = &c;
           HWND hwnd = c.hwnd;
@@ -605,10 +641,12 @@ void draw_overlay(void* window, int width, int height) {
     }
   }
   ImGuiContext* previous = ImGui::GetCurrentContext();
+  release_held(g_overlay);
   ImGui::SetCurrentContext(g_overlay.ctx);
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
+  ++g_overlay.frames;
   g_overlay_takes_pointer = ImGui::GetIO().WantCaptureMouse;
   std::set<HMENU> open_now;
   HWND owner = menu_window();
@@ -704,10 +742,12 @@ bool draw_own(const dialog_t& top) {
   SDL_GL_MakeCurrent(g_own.window, g_own.gl);
   SDL_SetWindowTitle(g_own.window, title.c_str());
   ImGuiContext* previous = ImGui::GetCurrentContext();
+  release_held(g_own);
   ImGui::SetCurrentContext(g_own.ctx);
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
+  ++g_own.frames;
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(g_own.window, &w, &h);
   draw_dialogs(w, h, true);

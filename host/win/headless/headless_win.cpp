@@ -144,6 +144,21 @@ class headless_backend_t final : public backend_t {
     std::lock_guard lock(mutex_);
     decorated_ = decorated;
   }
+  // The window manager played here keeps the stacking of a full-screen
+  // window to itself, and the window comes out of full screen with the
+  // stacking it had before: a change asked meanwhile is lost.
+  void set_topmost(bool topmost) override {
+    std::lock_guard lock(mutex_);
+    if (full_screen_ || topmost == on_top_) return;
+    on_top_ = topmost;
+    window_journal_.push_back(topmost ? "on top" : "not on top");
+  }
+  void set_full_screen(bool on) override {
+    std::lock_guard lock(mutex_);
+    if (on == full_screen_) return;
+    full_screen_ = on;
+    window_journal_.push_back(on ? "full screen" : "window");
+  }
   void client_origin(int& x, int& y) override {
     std::lock_guard lock(mutex_);
     x = client_x_;
@@ -217,6 +232,10 @@ class headless_backend_t final : public backend_t {
     std::lock_guard lock(mutex_);
     cursors_.clear();
   }
+  std::vector<std::string> window_changes() {
+    std::lock_guard lock(mutex_);
+    return window_journal_;
+  }
   void set_frame(int left, int top) {
     std::lock_guard lock(mutex_);
     framed_ = true;
@@ -258,12 +277,15 @@ class headless_backend_t final : public backend_t {
   bool warp_ = true;
   bool framed_ = false;
   bool decorated_ = true;
+  bool full_screen_ = false;
+  bool on_top_ = false;
   int frame_left_ = 0, frame_top_ = 0;
   // A 96-dpi screen, as a display without a window system is taken to be.
   float dpi_x_ = 96.0f, dpi_y_ = 96.0f;
   int client_x_ = 0, client_y_ = 0;
   std::vector<std::string> urls_;
   std::vector<std::string> cursors_;
+  std::vector<std::string> window_journal_;
   std::chrono::steady_clock::time_point start_;
 };
 
@@ -341,6 +363,11 @@ bool clear_opened_urls() {
 std::vector<std::string> cursor_journal() {
   auto* b = running_headless();
   return b ? b->cursors() : std::vector<std::string>{};
+}
+
+std::vector<std::string> window_journal() {
+  auto* b = running_headless();
+  return b ? b->window_changes() : std::vector<std::string>{};
 }
 
 bool clear_cursor_journal() {

@@ -33,6 +33,10 @@ bool clear_opened_urls();
 // "picture 32 x 32, hot spot 3, 4" when the device gives it a picture.
 std::vector<std::string> cursor_journal();
 bool clear_cursor_journal();
+// How the window shows, oldest first, a line each time it changes: "full
+// screen" or "window", and "on top" or "not on top" (above every other
+// window or among them).
+std::vector<std::string> window_journal();
 // Whether SetCursorPos may move the pointer (true at start); false stands for
 // a window system that forbids it.
 bool set_pointer_warp(bool supported);

@@ -409,6 +409,15 @@ class sdl_backend_t final : public backend_t {
     if (g_window && !retired_) SDL_SetWindowAlwaysOnTop(g_window, topmost ? SDL_TRUE : SDL_FALSE);
   }
 
+  // Full screen over the window's display; its framed size is the layer's
+  // to set once it is back.
+  void set_full_screen(bool on) override {
+    if (!g_window || retired_) return;
+    if (SDL_SetWindowFullscreen(g_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+      host::log("SDL_SetWindowFullscreen: %s", SDL_GetError());
+    apply_decoration();
+  }
+
   void set_top_inset(int rows) override { top_inset_ = std::max(rows, 0); }
 
   void raise() override {

@@ -177,6 +177,35 @@ TEST_F(SampleUses, EachSampleSkillAndItemAsksForItsEffectWhenUsed) {
   }
 }
 
+// A skill or a thrown bottle aimed at an empty cell still takes the turn, so
+// the log names the use ("旅人の氷結！"); the herb says what it heals instead.
+TEST_F(SampleUses, AUseAtAnEmptyCellIsNamedInTheLog) {
+  floor("#####\n#1a.#\n#####\n");
+  for (const std::int32_t id : {268435459, 50331650, 50331651}) {
+    world->units.clear();
+    auto a = unit('a', rule_test::player, ostrel::data::find_unit_row(1));
+    a->dir = 2;
+    const std::string name = host::text::cp932_to_utf8(ostrel::data::text_t::instance().find(1, id).c_str());
+    SCOPED_TRACE(name);
+    const ostrel::info::skillinf_t* row = ostrel::fld_t<ostrel::info::skillinf_t>::instance().find(id);
+    ASSERT_NE(nullptr, row);
+    logic::use_context_t use(row, 0, nullptr, 0);
+    logic::use_args_t args;
+    logic::order_list_t orders;
+    args.unit = a;
+    args.use = &use;
+    args.orders = &orders;
+    args.show_flags = logic::show_use_message | logic::show_from_turn;  // as a turn runs it
+    EXPECT_EQ(0, logic::execute_use(args)) << "it reached nobody";
+    ASSERT_EQ(orders.size(), 1u);
+    const auto* log = dynamic_cast<const act::log_t*>(orders.front().get());
+    ASSERT_NE(nullptr, log);
+    const std::string line = host::text::cp932_to_utf8(log->text.c_str());
+    EXPECT_NE(line.find(name), std::string::npos) << line;
+    EXPECT_NE(line.find("旅人"), std::string::npos) << line;
+  }
+}
+
 // The herb's row reaches its user's own cell, so eating it restores HP.
 TEST_F(SampleUses, TheHealingHerbHealsItsUser) {
   floor("#####\n#1ab#\n#####\n");

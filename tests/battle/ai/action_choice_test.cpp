@@ -59,6 +59,8 @@ class ActionChoice : public ai_test::AiTest {
     return s;
   }
   std::shared_ptr<ostrel::battle::unit::player_unit_t> the_player(char letter) {
+    // A maximum of 100 as well: the rules read the HP capped at it.
+    unit_row(1).params[0] = 100.0f;
     auto p = player_unit(letter);
     ostrel::battle::unit::player_status::set_hp(*p, 100.0);
     names_[p->serial] = letter;

@@ -134,6 +134,9 @@ inline party_t make_party(std::uint32_t seed, std::int32_t enemy_count) {
   const ostrel::stratum::rect_t home = floor->room_rect(0);
   const ostrel::stratum::point_t centre{(home.x0 + home.x1) / 2, (home.y0 + home.y1) / 2};
   p.rows.push_back(unit_row(1));
+  // The player's maximum as large as the HP it is given, which the rules
+  // read capped at the maximum: the blows of 200 turns never fell it.
+  p.rows.back().params[0] = 1.0e9f;
   p.player = p.world->make_player_unit(args(&p.rows.back(), centre, 0x0001));
   p.world->units[static_cast<std::int32_t>(p.player->serial)] = p.player;
   ostrel::battle::unit::player_status::set_hp(*p.player, 1.0e9);

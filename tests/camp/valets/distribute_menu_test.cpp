@@ -8,6 +8,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include "data/game_document.h"
 #include "data/game_sections.h"
 #include "tests/camp/valets/youkon_fixture.h"
 
@@ -135,6 +136,49 @@ TEST_F(YoukonTest, AConfirmedDistributionPaysAndReports) {
   EXPECT_EQ(boxes->notices.size(), 1u) << "the report";
   settle();
   EXPECT_FALSE(distribute()) << "the grid closed";
+}
+
+// The share a distribution buys is where its step's text says it is: the
+// step row's bonus raises the attack in the grid's preview and on the sheet
+// after the purchase, and the sheet still shows it after a save and a load
+// of the game data.
+TEST_F(YoukonTest, TheBoughtShareShowsOnTheSheetAndOutlivesASaveAndALoad) {
+  fld_record_t step(48);  // part 1 at 5: parameter 1 (the attack) + 2
+  step.i32(0, ostrel::camp::youkon_step_text_id(1, 5)).i32(12, 1).i32(16, 1).f32(32, 2.0f);
+  ASSERT_TRUE(test_support::put_fld_table("btPassive", 48, {step}));
+  ostrel::fld_base_t::unload_all();
+  parts(kAlpha, 0, 0, 0);
+  ostrel::data::set_ivalue(4, 20);
+  ostrel::data::set_ivalue(3, 100);
+  const auto attack = [&] {
+    const std::vector<placed_t> parts = sheet(camp()->balloon_viewer->describe_valet_at(kAlpha, -2, {}));
+    const placed_t* p = at(parts, 27.0, 5);
+    return p ? p->text : std::string("none");
+  };
+  distribute_menu_t* d = open_distribute(kAlpha);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(attack(), "10");
+  press(*d, menu2::kInputDecide);
+  const std::vector<placed_t> shown = sheet(nullptr, true);
+  const placed_t* preview = at(shown, 34.0, 5);
+  ASSERT_TRUE(preview);
+  EXPECT_EQ(preview->text, "[3f7fff]12") << "the preview of the attack";
+  put_cursor(*d, 4, 3);
+  d->menu->grid().Decide(true, &d->menu->grid().cursor, false);
+  ostrel::inputter::state_t state = camp_test::ready_state();
+  d->input(state);
+  ASSERT_EQ(boxes->answers.size(), 1u);
+  boxes->answers[0](true);
+  settle();
+  EXPECT_EQ(attack(), "12");
+  std::vector<std::uint8_t> saved;
+  ASSERT_TRUE(ostrel::data::save_sections(saved));
+  ostrel::data::reset_sections();
+  EXPECT_EQ(ostrel::data::valet_record(kAlpha), nullptr) << "a new game has no valets";
+  ASSERT_TRUE(ostrel::data::load_sections(saved.data(), saved.size()));
+  EXPECT_EQ(ostrel::data::valet_youkon(kAlpha, 1), 5);
+  if (!camp()) command = open_place(std::make_shared<ostrel::camp::barn_t>());
+  EXPECT_EQ(attack(), "12") << "the share after the load";
 }
 
 TEST_F(YoukonTest, WithoutAPriceTheMoneyStays) {

@@ -16,6 +16,7 @@
 #include "camp/message_boxes.h"
 #include "camp/valets/valet_progress.h"
 #include "camp/valets/valets_menu.h"
+#include "camp/viewers/balloon_viewer.h"
 #include "data/valets.h"
 #include "tests/camp/items/trade_fixture.h"
 
@@ -87,6 +88,14 @@ inline std::vector<test_support::text_entry_t> valet_texts() {
   };
 }
 
+// A text the balloon placed: its x, row and text.
+struct placed_t {
+  double x;
+  std::int32_t row;
+  std::string text;
+  bool operator==(const placed_t&) const = default;
+};
+
 class ValetsTest : public TradeTest {
  protected:
   void SetUp() override {
@@ -112,6 +121,26 @@ class ValetsTest : public TradeTest {
     TradeTest::TearDown();
     ostrel::data::reset_valet_max_level();
     ostrel::data::reset_level_value_table();
+  }
+
+  // What the sheet of the token placed, in order; with `every`, what every
+  // sheet the balloon shows placed.
+  std::vector<placed_t> sheet(const std::shared_ptr<void>& token, bool every = false) {
+    std::vector<placed_t> out;
+    const auto pair = std::static_pointer_cast<std::pair<std::shared_ptr<int>, std::shared_ptr<void>>>(token);
+    if (!pair && !every) return out;
+    for (const auto& [key, entry] : camp()->balloon_viewer->entries) {
+      if (!every && entry.token.lock() != pair->first) continue;
+      for (const auto& part : entry.parts)
+        if (const auto* t = dynamic_cast<const ostrel::camp::balloon_viewer_t::text_part_t*>(part.get()))
+          out.push_back({t->x, t->row, std::string(t->text.view())});
+    }
+    return out;
+  }
+  static const placed_t* at(const std::vector<placed_t>& parts, double x, std::int32_t row) {
+    for (const placed_t& p : parts)
+      if (p.x == x && p.row == row) return &p;
+    return nullptr;
   }
 
   static ostrel::data::valet_record_t& add_valet(std::int32_t id) {

@@ -25,13 +25,6 @@ constexpr std::int32_t kGuard = 0x10000302;   // Beta's passive skill, from leve
 constexpr std::int32_t kLate = 0x10000303;    // Beta's skill from level 4
 constexpr std::int32_t kHidden = 0x10000304;  // in nobody's list
 
-struct placed_t {
-  double x;
-  std::int32_t row;
-  std::string text;
-  bool operator==(const placed_t&) const = default;
-};
-
 class SheetTest : public ValetsTest {
  protected:
   void SetUp() override {
@@ -70,24 +63,6 @@ class SheetTest : public ValetsTest {
     fld_record_t r(48);
     r.i32(0, owner).i32(8, skill).i32(12, kind).i32(16, target).f32(36, rate).u8(44, flags);
     return r;
-  }
-  // What the sheet placed, in order.
-  std::vector<placed_t> sheet(const std::shared_ptr<void>& token) {
-    std::vector<placed_t> out;
-    const auto pair = std::static_pointer_cast<std::pair<std::shared_ptr<int>, std::shared_ptr<void>>>(token);
-    if (!pair) return out;
-    for (const auto& [key, entry] : camp()->balloon_viewer->entries) {
-      if (entry.token.lock() != pair->first) continue;
-      for (const auto& part : entry.parts)
-        if (const auto* t = dynamic_cast<const balloon_t::text_part_t*>(part.get()))
-          out.push_back({t->x, t->row, std::string(t->text.view())});
-    }
-    return out;
-  }
-  static const placed_t* at(const std::vector<placed_t>& parts, double x, std::int32_t row) {
-    for (const placed_t& p : parts)
-      if (p.x == x && p.row == row) return &p;
-    return nullptr;
   }
 };
 

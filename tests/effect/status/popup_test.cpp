@@ -180,17 +180,10 @@ TEST_F(PopupTest, AViewFromAboveLaysTheDigitsAlongX) {
 // depth d, and the digit grows with d beyond 40.
 TEST_F(EffectDeviceTest, ADigitCoversTheSamePixelsAtDistanceFortyAndEighty) {
   InitEffectSystem();
-  D3DVIEWPORT9 vp{0, 0, 256, 128, 0.0f, 1.0f};
-  app_->SetViewport(&vp);
-  D3DXMATRIX projection;
-  D3DXMatrixPerspectiveFovLH(&projection, 2 * std::atan(1.0f / 16), 2.0f, 1.0f, 1000.0f);
-  app_->SetTransform(D3DTS_PROJECTION, &projection);
   for (float distance : {40.0f, 80.0f}) {
     SCOPED_TRACE(distance);
     effect_test::ResetEffectState();
-    const D3DXVECTOR3 eye(0, 0, -distance), at(0, 0, 0), up(0, 1, 0);
-    app_->SetLookAt(&eye, &at, &up);
-    UpdateEffectCamera();
+    effect_test::LookAtTheOrigin(*app_, distance);
     ASSERT_FLOAT_EQ(distance, GetEffectCamera().distance);
     new CPopup(D3DXVECTOR3(0, 0, 0), 8, 0, false);
     UpdateEffects(0);

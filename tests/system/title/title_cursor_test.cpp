@@ -69,14 +69,31 @@ TEST_F(TitleCursor, OverlapWinsOverDistance) {
   EXPECT_EQ(cursor.Neighbour(0, Title::CCursor::kDown), 2u);
 }
 
-TEST_F(TitleCursor, FromOutsideDownGoesToTheNearestItemBelow) {
-  cursor.AddCell(RECT{100, 0, 200, 50}, 0);     // above the pointer, nearest of all
-  cursor.AddCell(RECT{100, 300, 200, 350}, 0);  // below
-  cursor.AddCell(RECT{100, 600, 200, 650}, 0);  // farther below
-  EXPECT_TRUE(cursor.OnKey(g_MainWindow, POINT{150, 100}, VK_DOWN));
+// With the pointer beside the items (a click on the picture left it at the
+// height of the last one), the first arrow or Return puts it on the first
+// item, never the one at its height; a page button first is passed over.
+TEST_F(TitleCursor, FromBesideTheItemsTheKeysStartAtTheFirstItem) {
+  cursor.AddCell(RECT{300, 20, 340, 40}, VK_PRIOR);  // a page button
+  cursor.AddCell(RECT{100, 300, 200, 350}, 0);       // the first item
+  cursor.AddCell(RECT{100, 400, 200, 450}, 0);
+  cursor.AddCell(RECT{100, 600, 200, 650}, 0);       // the last, at the pointer's height
+  struct case_t {
+    POINT pointer;
+    int key;
+  } const cases[] = {{{500, 620}, VK_DOWN}, {{500, 620}, VK_UP},    {{500, 620}, VK_LEFT},
+                     {{500, 620}, VK_RETURN}, {{150, 100}, VK_DOWN}, {{150, 700}, VK_UP}};
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_TRUE(cursor.OnKey(g_MainWindow, c.pointer, c.key));
+    const std::vector<posted_t> posted = Drain();
+    ASSERT_EQ(posted.size(), 1u) << "a move, no click";
+    EXPECT_EQ(posted[0], (posted_t{WM_MOUSEMOVE, 0, 150, 349}));
+  }
+  // From the item, Down goes on to the one below.
+  EXPECT_TRUE(cursor.OnKey(g_MainWindow, POINT{150, 349}, VK_DOWN));
   const std::vector<POINT> moves = Moves();
   ASSERT_EQ(moves.size(), 1u);
-  EXPECT_EQ(moves[0].y, 349);
+  EXPECT_EQ(moves[0].y, 449);
 }
 
 TEST_F(TitleCursor, ReturnAndEscapeClickAndPageKeysPressTheirButtons) {

@@ -23,10 +23,15 @@ class TitleProcess : public TitleTest {
     Title::TitleItemRecord record = GridRecord(2, 1, 2, 1);
     record.rightResult = -1;
     MakeTitle({record});
-    Title::ExecTitle();
-    process = Title::Globals().process;
+    Exec();
     ASSERT_NE(process, nullptr);
     Sounds();
+  }
+  // The title's process, past its first frame (nothing held: it takes input).
+  void Exec() {
+    Title::ExecTitle();
+    process = Title::Globals().process;
+    if (process) process->Update(0.0);
   }
   int Send(UINT message, int x, int y, WPARAM wparam = 0) {
     return process->WindowMessage(g_MainWindow, message, wparam, At(x, y));
@@ -50,6 +55,24 @@ TEST_F(TitleProcess, PressingOnOneItemAndReleasingOnAnotherChoosesNothing) {
   EXPECT_EQ(Sounds(), std::vector<std::string>{"se001"});
 }
 
+// The key that brought the screen (the Enter that ended the story) is no
+// choice on it: until everything is let go, keys and clicks are not taken.
+TEST_F(TitleProcess, WhatIsHeldWhenTheScreenComesIsNoChoice) {
+  MakeTitle({GridRecord(2, 1, 2, 1)});
+  Title::ExecTitle();
+  process = Title::Globals().process;
+  Drain();
+  Send(WM_KEYDOWN, 0, 0, VK_RETURN);
+  Send(WM_LBUTTONDOWN, 50, 40);
+  Send(WM_LBUTTONUP, 50, 40);
+  EXPECT_TRUE(Drain().empty());
+  EXPECT_EQ(Title::State()->chosen, -1);
+  process->Update(0.0);
+  Send(WM_LBUTTONDOWN, 50, 40);
+  Send(WM_LBUTTONUP, 50, 40);
+  EXPECT_EQ(Title::State()->chosen, 0) << "once let go";
+}
+
 TEST_F(TitleProcess, ARightClickWithoutARightResultDoesNothing) {
   Script::SetVar("Result", 7);
   Send(WM_RBUTTONDOWN, 50, 40);
@@ -63,8 +86,7 @@ TEST_F(TitleProcess, ARightResultIsCalledWithItsSound) {
   Title::TitleItemRecord record = GridRecord(1, 1, 1, 1);
   record.rightResult = 30;
   MakeTitle({record});
-  Title::ExecTitle();
-  process = Title::Globals().process;
+  Exec();
   Send(WM_RBUTTONDOWN, 50, 40);
   EXPECT_EQ(Title::State()->callPending, 0);
   EXPECT_EQ(Script::GetVar("Result"), 30);
@@ -88,6 +110,32 @@ TEST_F(TitleProcess, MovingOverAnItemHoversItWithItsSound) {
   EXPECT_EQ(Sounds(), std::vector<std::string>{"se004"});
 }
 
+// A column of places as the town shows them: a click on the picture at the
+// height of the last one chooses nothing; Down then puts the pointer on the
+// first place, and Enter chooses that one, not the last.
+TEST_F(TitleProcess, AfterAClickBesideTheColumnDownAndEnterChooseTheFirstPlace) {
+  MakeTitle({GridRecord(1, 3, 3, 1)});  // (10, 20)-(110, 70), 60 apart, results 1 to 3
+  Exec();
+  const auto deliver = [this] {
+    for (const posted_t& p : Drain())
+      if (p.message != WM_KEYDOWN) Send(p.message, p.x, p.y);
+  };
+  POINT screen{400, 160};
+  ClientToScreen(g_MainWindow, &screen);
+  SetCursorPos(screen.x, screen.y);
+  Send(WM_MOUSEMOVE, 400, 160);
+  Send(WM_LBUTTONDOWN, 400, 160);
+  Send(WM_LBUTTONUP, 400, 160);
+  EXPECT_EQ(Title::State()->chosen, -1);
+  Send(WM_KEYDOWN, 0, 0, VK_DOWN);
+  deliver();
+  EXPECT_EQ(Title::State()->hovered, 0) << "the first place";
+  Send(WM_KEYDOWN, 0, 0, VK_RETURN);
+  deliver();
+  EXPECT_EQ(Title::State()->chosen, 0);
+  EXPECT_EQ(Script::GetVar("Result"), 1);
+}
+
 TEST_F(TitleProcess, WithTheRecollectionMenuOpenClicksReachTheMenu) {
   Title::Gallery().entries = {"ev01a+ev01b"};
   Title::Gallery().flags = {3};
@@ -105,8 +153,7 @@ TEST_F(TitleProcess, AChosenLabelIsCalledInItsScript) {
   std::strcpy(record.script, "menu");
   std::strcpy(record.label, "chosen");
   MakeTitle({record});
-  Title::ExecTitle();
-  process = Title::Globals().process;
+  Exec();
   Send(WM_LBUTTONDOWN, 50, 40);
   Send(WM_LBUTTONUP, 50, 40);
   process->Update(0.0);

@@ -6,11 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tests/platform/d3d/d3d_fixture.h"
 #include "tests/ui/widget/widget_tables.h"
 #include "ui/widget/gradation_box.h"
 #include "ui/widget/image_box.h"
+#include "ui/widget/image_text.h"
 #include "ui/widget/line_segment.h"
 #include "ui/widget/solid_box.h"
 
@@ -158,6 +161,53 @@ TEST_F(WidgetDrawTest, AScaledPictureIsSampledLinearlyAndTheCallersFilterComesBa
   Show(plain, state);
   EXPECT_EQ(BackBufferPixel(40, 0), 0xFF000000u);
   EXPECT_EQ(BackBufferPixel(41, 0), 0xFFFFFFFFu);
+}
+
+// A number of the heads-up display, drawn with picture glyphs: each digit
+// shows its own cell of the glyph sheet (ten cells of 10 x 10 pixels, each
+// one colour), at its advance of 12 pixels from the left-aligned start.
+TEST_F(WidgetDrawTest, EachDigitOfAnImageTextShowsItsOwnCell) {
+  if (!app_) return;
+  const auto cell_color = [](int digit) { return 0xFF0000FFu | static_cast<D3DCOLOR>(20 * digit + 30) << 16; };
+  host::image::picture_t sheet = d3d_test::PictureFiles::Solid(100, 10, 0xFF000000u);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const D3DCOLOR c = cell_color(x / 10);
+      std::memcpy(&sheet.bgra[(static_cast<std::size_t>(y) * 100 + x) * 4], &c, 4);
+    }
+  files_->Png("bmp\\digits.png", sheet);
+  std::vector<test_support::fld_record_t> images;
+  for (int d = 0; d < 10; ++d)
+    images.push_back(ImageRecord(100 + d, 0, 0, 10.0f * d, 0, 10.0f * d + 10, 10, "digits"));
+  ASSERT_TRUE(test_support::put_fld_table("btImage", 64, images));
+  std::vector<test_support::fld_record_t> chars;
+  for (int first = 0; first < 10; first += 6) {
+    test_support::fld_record_t rec(124);
+    rec.i32(0, 7);
+    for (int slot = 0; slot < 6; ++slot) {
+      if (first + slot < 10)
+        Glyph(rec, slot, first + slot, 100 + first + slot, 0.0f, 12, 10);
+      else
+        Pair(rec, slot, 0, 0, 0.0f);
+    }
+    chars.push_back(rec);
+  }
+  ASSERT_TRUE(test_support::put_fld_table("btChCode", 124, chars));
+  ostrel::draw::state_t state;
+  for (const std::int32_t number : {9876543, 210, 65}) {
+    SCOPED_TRACE(number);
+    device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+    ostrel::widget::image_text_t text(7, D3DXVECTOR2(20, 60), 1.0, 1.0f);
+    text.set_align(-1, 1);
+    text.set_number(number);
+    Show(text, state);
+    const d3d_test::SurfacePixels frame = BackBufferPixels();
+    const std::string digits = std::to_string(number);
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(Near(frame(static_cast<UINT>(25 + 12 * i), 65), cell_color(digits[i] - '0')));
+    }
+  }
 }
 
 TEST_F(WidgetDrawTest, ALineIsDrawnAntialiasedInItsFadedColour) {

@@ -104,7 +104,10 @@ bool attack_t::compute_with(act::subject_t& subject, unit_status_t& target, cons
   auto* npc = dynamic_cast<unit::npc_unit_t*>(&victim);
   if (is_protected(victim) && &victim != user->unit.get() && npc && npc->get_ai().spare_count != 0) return false;
 
-  const double target_hp = victim.hp();
+  // The current HP as the rules read it (capped at the snapshot's
+  // maximum): a full HP is stored as the largest double, from which a hit
+  // would take nothing.
+  const double target_hp = target.capped_hp();
   const std::int32_t reflected = reflection(target);
   const attack_block_t block = attack_block_of(*record);
 
@@ -176,7 +179,7 @@ bool attack_t::compute_with(act::subject_t& subject, unit_status_t& target, cons
     hit.source_status = &target;
     hit.passives = passive_source_t{nullptr, &victim};
     hit.record = order ? &order->user : nullptr;
-    hit.hp = user->unit->hp();
+    hit.hp = user->capped_hp();
   } else {
     hit.victim = &target;
     hit.source = user->unit.get();

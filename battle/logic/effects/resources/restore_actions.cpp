@@ -61,8 +61,14 @@ bool has_reaction_cues(const unit::unit_t& u) { return (row_field<std::uint8_t>(
 void log_resource_changes(act::action_t* order, const act::subject_t& subject, const unit::unit_t& u,
                           std::int32_t resource, bool with_resources) {
   if (subject.hp) {
-    const std::int32_t shown = subject.hp->shown_amount();
-    log_unit_amount(order, subject.hp->amount >= 0.0 ? 26 : 23, u, shown);
+    // A restoration's line says the HP gained, which the maximum can cut
+    // short of the pop-up's figure (a herb at 64 of 65 gains 1); a loss keeps
+    // the pop-up's figure.
+    const act::hp_ex& hp = *subject.hp;
+    if (hp.amount >= 0.0)
+      log_unit_amount(order, 26, u, hp.changed_amount());
+    else
+      log_unit_amount(order, 23, u, hp.shown_amount());
   }
   if (!with_resources || !subject.gauges) return;
   const act::gauge_entry_t& mp = subject.gauges->mp;

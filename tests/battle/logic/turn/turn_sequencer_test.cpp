@@ -68,6 +68,8 @@ class TurnSequencer : public rule_test::RuleTest {
     rules = std::make_shared<ostrel::test::rules_double_t>();
     ostrel::test::rules_double_t::install(*world, rules);
     ASSERT_TRUE(ai_floor::put_tables());
+    // A maximum as large as the HP: the rules read the HP capped at it.
+    unit_row(1).params[0] = 1.0e9f;
     player = player_unit('p');
     unit::player_status::set_hp(*player, 1.0e9);
     ostrel::data::result_section().result = -1;

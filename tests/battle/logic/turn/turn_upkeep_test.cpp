@@ -4,6 +4,7 @@
 
 #include <cxxabi.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -176,6 +177,41 @@ TEST_F(TurnUpkeep, RegenerationAndPoisonAreSummedByCause) {
   EXPECT_EQ(both.amounts, (std::vector<std::int32_t>{2, -1}));
 }
 
+// A regeneration says what it adds: nothing at full HP (no line, no pop-up),
+// one point at one below; against a poison of the same turn it counts its
+// whole amount.
+TEST_F(TurnUpkeep, ARegenerationAtFullHpSaysNothing) {
+  texts({{2, 171, {"Regen <num>"}}, {2, 24, {"Poison <num>"}}});
+  struct case_t {
+    const char* name;
+    double hp;
+    bool poisoned;
+    std::vector<std::int32_t> amounts;
+    std::vector<std::string> lines;
+  } const cases[] = {
+      {"full", DBL_MAX, false, {}, {}},
+      {"two below full", 18.0, false, {2}, {"Regen 2"}},
+      {"one below full", 19.0, false, {1}, {"Regen 1"}},
+      {"full and poisoned", DBL_MAX, true, {2, -1}, {"Regen 2", "Poison 1"}},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    orders.clear();
+    auto u = unit_with_max_hp('a', rule_test::valet, 20.0);
+    u->hp_value = c.hp;
+    turn_passive(*u, 23, 0x24000004, 1, 0.1f);
+    afflict(*u, 0x24000004);
+    if (c.poisoned) {
+      turn_passive(*u, 23, 0x24000001, 1, -0.05f);
+      afflict(*u, 0x24000001);
+    }
+    logic::turn_damage_t summary;
+    logic::apply_turn_passives(*u, summary, orders, nullptr, logic::turn_part_all, false);
+    EXPECT_EQ(summary.amounts, c.amounts);
+    EXPECT_EQ(upkeep_lines(orders), c.lines);
+  }
+}
+
 // A friendly unit at 3 HP taking 10 on a protected floor ends at 1 with the
 // total -2; three amounts pop up 0.25 s apart.
 TEST_F(TurnUpkeep, AProtectedFloorKeepsAFriendlyUnitAtOneHp) {
@@ -193,6 +229,34 @@ TEST_F(TurnUpkeep, AProtectedFloorKeepsAFriendlyUnitAtOneHp) {
     if (const auto* pop = dynamic_cast<act::pop_hp_t*>(o.get())) delays.push_back(pop->delay);
   EXPECT_EQ(delays, (std::vector<double>{0.0, 0.25, 0.5}));
   EXPECT_EQ(orders_of_kind<act::change_hp_t>(orders), 1u);
+}
+
+// The turn's changes start from the HP capped at the base (the maximum): a
+// unit at full HP keeps the largest double as its HP, which a poison tick
+// or a regeneration would never move.
+TEST_F(TurnUpkeep, TheTurnsChangesStartFromTheHpCappedAtTheMaximum) {
+  struct case_t {
+    const char* name;
+    double hp;
+    std::int32_t change;
+    double after;
+  } const cases[] = {
+      {"full, poisoned", DBL_MAX, -1, 19.0},
+      {"full, regenerating", DBL_MAX, 3, 23.0},
+      {"hurt, poisoned", 12.0, -1, 11.0},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    orders.clear();
+    auto u = unit_with_max_hp('a', rule_test::valet, 20.0);
+    u->hp_value = c.hp;
+    logic::turn_damage_t summary;
+    summary.amounts = {c.change};
+    summary.total = c.change;
+    EXPECT_FALSE(logic::push_death_check(orders, *u, summary, nullptr));
+    EXPECT_DOUBLE_EQ(u->hp(), c.after);
+    EXPECT_EQ(orders_of_kind<act::change_hp_t>(orders), 1u);
+  }
 }
 
 // An enemy brought below 1 HP leaves the world with its line and animation.

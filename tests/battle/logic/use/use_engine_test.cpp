@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -85,6 +87,20 @@ class UseEngine : public rule_test::RuleTest {
     auto u = unit(letter, type);
     names_[u->serial] = letter;
     return u;
+  }
+  // A strike at the unit east of the user through the engine: fixed 12,
+  // defence ignored, no attribute; its order.
+  std::shared_ptr<act::action_t> strike_east(const std::shared_ptr<battle_test::test_unit_t>& user) {
+    auto& s = skill(skill_id).put<std::int32_t>(12, east_unit).code(2).flag(84, 0x30);
+    s.put<std::uint8_t>(32, 0x90).real(0, 1.0f).real(1, 12.0f).real(2, 1.0f).put<std::int32_t>(68, -1);
+    table({&s});
+    use_context_t use(&row(skill_id), 0, nullptr, 0);
+    use_args_t args;
+    args.unit = user;
+    args.use = &use;
+    std::shared_ptr<act::action_t> order;
+    EXPECT_EQ(run(args, order), 1);
+    return order;
   }
   // The use's order and what the world was asked for, in one line.
   std::string journal(const act::action_t& order) const {
@@ -347,31 +363,38 @@ TEST_F(UseEngine, ScriptedUses) {
   }
 }
 
-// A strike with the real attack: the target (10 HP)
-// loses the fixed damage, turns to the user and falls; its record carries
-// the change.
+// A strike with the real attack: the target loses the fixed damage from its
+// HP as the rules read it, capped at its maximum, turns to the user and, at
+// 10 HP, falls; its record carries the change that pops. A unit at full HP
+// keeps the largest double as its HP, from which nothing could be taken.
 TEST_F(UseEngine, AStrikeWithTheAttackHurtsTheTarget) {
-  floor("#####\n#1ab#\n#####\n");
-  auto a = put('a', rule_test::player);
-  auto b = put('b', rule_test::enemy);
-  auto& s = skill(skill_id).put<std::int32_t>(12, east_unit).code(2).flag(84, 0x30);
-  // Fixed 12, defence ignored; no attribute.
-  s.put<std::uint8_t>(32, 0x90).real(0, 1.0f).real(1, 12.0f).real(2, 1.0f).put<std::int32_t>(68, -1);
-  table({&s});
-  use_context_t use(&row(skill_id), 0, nullptr, 0);
-  use_args_t args;
-  args.unit = a;
-  args.use = &use;
-  std::shared_ptr<act::action_t> order;
-  EXPECT_EQ(run(args, order), 1);
-  EXPECT_EQ(journal(*order),
-            "use(use_state=2,at_user=false,cells=1,subjects=[subject(unit=\"b\",hit_state=2,turn_dir=6,"
-            "forced_miss=false)])");
-  EXPECT_DOUBLE_EQ(b->hp(), -2.0);
-  const act::subject_t& hit = order->targets.front();
-  ASSERT_NE(hit.hp, nullptr);
-  EXPECT_DOUBLE_EQ(hit.hp->amount, -12.0);
-  EXPECT_EQ(hit.doa, 1);
+  struct case_t {
+    const char* name;
+    float max_hp;
+    double hp, after;
+    std::int32_t popped, doa;
+  } const cases[] = {
+      {"10 of 10 HP", 10.0f, 10.0, -2.0, -12, 1},
+      {"full at 50", 50.0f, DBL_MAX, 38.0, -12, 0},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    floor("#####\n#1ab#\n#####\n");
+    auto a = put('a', rule_test::player);
+    unit_row(0x100 + 'b').params[0] = c.max_hp;
+    auto b = put('b', rule_test::enemy);
+    b->hp_value = c.hp;
+    const std::shared_ptr<act::action_t> order = strike_east(a);
+    EXPECT_EQ(journal(*order),
+              "use(use_state=2,at_user=false,cells=1,subjects=[subject(unit=\"b\",hit_state=2,turn_dir=6,"
+              "forced_miss=false)])");
+    EXPECT_DOUBLE_EQ(b->hp(), c.after);
+    const act::subject_t& hit = order->targets.front();
+    ASSERT_NE(hit.hp, nullptr);
+    EXPECT_DOUBLE_EQ(hit.hp->amount, -12.0);
+    EXPECT_EQ(hit.hp->shown_amount(), c.popped);
+    EXPECT_EQ(hit.doa, c.doa);
+  }
 }
 
 // The order is shown with the motion its row names; the "this row" word
@@ -424,15 +447,7 @@ TEST_F(UseEngine, ThePlayersFellingStrikeCapturesTheEnemy) {
   capture.limit = 3;
   captures({capture});
   texts({{2, 293, {"<unit> joins"}}});
-  auto& s = skill(skill_id).put<std::int32_t>(12, east_unit).code(2).flag(84, 0x30);
-  s.put<std::uint8_t>(32, 0x90).real(0, 1.0f).real(1, 12.0f).real(2, 1.0f).put<std::int32_t>(68, -1);
-  table({&s});
-  use_context_t use(&row(skill_id), 0, nullptr, 0);
-  use_args_t args;
-  args.unit = a;
-  args.use = &use;
-  std::shared_ptr<act::action_t> order;
-  EXPECT_EQ(run(args, order), 1);
+  const std::shared_ptr<act::action_t> order = strike_east(a);
   ASSERT_EQ(order->targets.size(), 1u);
   EXPECT_EQ(order->targets.front().capture_kind, 4);
   EXPECT_NE(ostrel::data::valet_record(kind), nullptr);

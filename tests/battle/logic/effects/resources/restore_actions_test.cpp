@@ -53,6 +53,32 @@ TEST_F(RestoreEffects, ComputedAmountsHaveAFloorOfOneAndAreTruncated) {
   }
 }
 
+// A restoration near the maximum: the pop-up shows the amount restored, the
+// line the HP gained (a herb at 64 of 65 recovers 1, at full HP 0).
+TEST_F(RestoreEffects, ARestorationNearTheMaximumLogsTheHpGained) {
+  struct case_t {
+    std::int32_t base;
+    float addend;
+    double hp;
+    std::int32_t shown;
+    const char* line;
+  } const cases[] = {
+      {27, 0.0f, 99.0, 100, "4 +1"},
+      {0, 65.0f, 64.0, 65, "4 +36"},
+      {0, 65.0f, 100.0, 65, "4 +0"},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.line);
+    foe->hp_value = c.hp;
+    make<repair_t>(player, repair(23, c.base, 0, c.addend, 1.0f).row);
+    EXPECT_TRUE(compute(foe));
+    EXPECT_EQ(foe->hp_value, 100.0);
+    ASSERT_NE(subject(foe).hp, nullptr);
+    EXPECT_EQ(subject(foe).hp->shown_amount(), c.shown);
+    EXPECT_EQ(lines(), std::vector<std::string>{c.line});
+  }
+}
+
 TEST_F(RestoreEffects, FullRestorationOfAZeroMaximumStillGivesOne) {
   make<repair_t>(player, repair(24, 27, 0, 0, 0).row);
   EXPECT_TRUE(compute(foe));
