@@ -31,7 +31,7 @@ std::int32_t hp_ex::shown_amount() const {
 }
 
 std::int32_t hp_ex::changed_amount() const {
-  const auto within = [this](double v) { return std::clamp(v, 0.0, max > 0.0 ? max : v); };
+  const auto within = [this](double v) { return std::max(0.0, max > 0.0 ? std::min(v, max) : v); };
   return saturate_to_int32(std::trunc(within(after) - within(before)));
 }
 
