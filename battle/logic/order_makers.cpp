@@ -87,6 +87,14 @@ void push_pop_hp_order(order_list_t& orders, const unit::unit_t* acting, const u
   orders.push_back(std::move(order));
 }
 
+void push_log_line_order(order_list_t& orders, const unit::unit_t* acting, const unit::unit_t& changed,
+                         const basic_string_t& text) {
+  if (text.empty()) return;
+  auto line = make_log_order(text);
+  target_order(*line, acting, changed);
+  orders.push_back(std::move(line));
+}
+
 std::shared_ptr<act::log_t> make_log_order(const basic_string_t& text) {
   auto order = std::make_shared<act::log_t>();
   order->sync_mode = 0;

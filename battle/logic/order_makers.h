@@ -51,6 +51,10 @@ void push_se_speak_order(order_list_t& orders, const unit::unit_t* acting, const
 // The unit's HP, maximum and danger as they are now.
 void push_change_hp_order(order_list_t& orders, const unit::unit_t* acting, const unit::unit_t& changed);
 void push_pop_hp_order(order_list_t& orders, const unit::unit_t* acting, const unit::unit_t& changed, double amount);
+// A log line of the current log serial about the unit; an empty text adds
+// nothing.
+void push_log_line_order(order_list_t& orders, const unit::unit_t* acting, const unit::unit_t& changed,
+                         const basic_string_t& text);
 
 // A log line of the current log serial, targeting nothing.
 std::shared_ptr<act::log_t> make_log_order(const basic_string_t& text);

@@ -73,10 +73,7 @@ std::vector<std::int32_t> condition_list_of(const unit::unit_t& u) {
 
 // A log line aimed by the acting-unit rule.
 void push_line(orders_t& orders, unit::unit_t* acting, const unit::unit_t& unit, const std::string& text) {
-  if (text.empty()) return;
-  auto line = make_log_order(basic_string_t(std::string_view(text)));
-  target_order(*line, acting, unit);
-  orders.push_back(std::move(line));
+  push_log_line_order(orders, acting, unit, basic_string_t(std::string_view(text)));
 }
 
 // The unit's name as the program's log shows it.

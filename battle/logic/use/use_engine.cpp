@@ -574,11 +574,8 @@ void use_engine_t::count_item_down() {
 
 void use_engine_t::keep_use_lines(order_list_t& orders) const {
   for (const auto& suborder : order_->suborders)
-    if (const auto* line = dynamic_cast<const act::show_log_t<0>*>(suborder.get())) {
-      auto kept = make_log_order(line->text);
-      target_order(*kept, user_.get(), *user_);
-      orders.push_back(std::move(kept));
-    }
+    if (const auto* line = dynamic_cast<const act::show_log_t<0>*>(suborder.get()))
+      push_log_line_order(orders, user_.get(), *user_, line->text);
 }
 
 void use_engine_t::closing(std::vector<unit_status_t*>& statuses) {
